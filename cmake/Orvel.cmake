@@ -1,0 +1,53 @@
+# Small helpers shared by the project's CMake files.
+
+# Build settings that the code must not spell itself.
+set(ORVEL_PASSWORD_SALT "KeyholdVex" CACHE STRING "Salt mixed into cashier password digests (shared with the back office)")
+set(ORVEL_PAYLINK_HOST "pay.example.by" CACHE STRING "Host of the national payment system's pay links")
+
+# orvel_add_library(NAME DIR [EXCLUDE regex] LIBS ...)
+# A static library from every .cpp/.h in DIR (recursively), main.cpp excluded.
+function(orvel_add_library name dir)
+  cmake_parse_arguments(L "" "EXCLUDE" "LIBS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+    ${dir}/*.cpp ${dir}/*.h ${dir}/*.hpp)
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  if(L_EXCLUDE)
+    list(FILTER _src EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
+  if(NOT _src)
+    # An empty subsystem still yields a linkable library.
+    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    if(NOT EXISTS ${_stub})
+      file(WRITE ${_stub} "// empty subsystem\nnamespace { int orvel_empty_${name} = 0; }\n")
+    endif()
+    set(_src ${_stub})
+  endif()
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${dir})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
+# orvel_add_test(NAME SOURCES... LIBS ...)
+# A Qt Test executable registered with CTest. Each test runs offscreen with
+# XDG folders of its own (created in the build tree, wiped before each run).
+function(orvel_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE orvel_testsupport Qt6::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(_home ${CMAKE_BINARY_DIR}/testhome/${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVEL_TEST_HOME=${_home};XDG_DATA_HOME=${_home}/data-user;XDG_DATA_DIRS=${_home}/data;XDG_CONFIG_HOME=${_home}/config;ORVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# orvel_add_benchmark(NAME SOURCES... LIBS ...)
+# Built by CI, never run by CTest.
+function(orvel_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE orvel_testsupport Qt6::Test ${B_LIBS})
+endfunction()

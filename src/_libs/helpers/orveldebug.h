@@ -1,0 +1,38 @@
+#pragma once
+
+// The logging helper: one call per level that writes a uniform line (tag,
+// calling object, message) through Qt's message channels, and the message
+// handler that sends every Qt message to the log files.
+//
+// The declarations below are the helper's public interface; every module
+// logs through them.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+void logDebug(const QString& tag, QObject* object, const QString& message);
+void logInfo(const QString& tag, QObject* object, const QString& message);
+void logWarning(const QString& tag, QObject* object, const QString& message);
+void logCritical(const QString& tag, QObject* object, const QString& message);
+
+// "TAG        0000abcd message": tag upper-cased and fitted to 10 characters,
+// object address in hexadecimal (8 blanks without an object), message.
+QString formatLogLine(const QString& tag, QObject* object, const QString& message);
+
+void installDebugMessagesHandler();
+void uninstallDebugMessagesHandler();
+void installDebugMessagesFilter(const QStringList& items);
+bool isFilteredMessage(const QString& message);
+void registerThreadName(Qt::HANDLE threadId, const QString& name);
+QString threadName(Qt::HANDLE threadId);
+void debugMessagesHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// Creates the three file appenders ("debug.log", "info.log", "error.log") in
+// baseDir + "logs"; baseDir ends with a path separator.
+void initLogging(const QString& baseDir);
+
+QString doubleToText1(double value);
+QString doubleToText2(double value);
+QString doubleToText3(double value);
