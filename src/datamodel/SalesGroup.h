@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMetaType>
+
+#include "Catalog.h"
+
+namespace Orvel {
+
+// A group of goods shown as a quick-sale list, with its department.
+class SalesGroup : public Catalog
+{
+public:
+    explicit SalesGroup(const QJsonObject& json = QJsonObject());
+    SalesGroup(const SalesGroup& other); // JSON round trip
+    SalesGroup(SalesGroup&&) = default;
+    SalesGroup& operator=(const SalesGroup&) = default;
+    SalesGroup& operator=(SalesGroup&&) = default;
+
+    QJsonObject toJson(bool brief = false) const override;
+    QString typeName() const override;
+    QString collectionName() const override;
+
+    int Departament = 0;
+};
+
+} // namespace Orvel
+
+Q_DECLARE_METATYPE(Orvel::SalesGroup)

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "ModuleFiscal.h"
+
+class QNetworkAccessManager;
+
+namespace Orvel {
+class Document;
+}
+
+// The fiscal driver of the software cash register OrvelPOS: a local HTTP
+// service that registers the fiscal documents, keeps the shift counters and
+// owns the receipt printer and the cash drawer. Every operation is one or a
+// few POST exchanges of JSON objects with the service ("/" + method); the
+// service hands out a session key ("OrvelKey") that goes back with every
+// request.
+//
+// All calls are synchronous for the caller: each request waits for its reply
+// in a nested event loop that sleeps until something happens (timers, device
+// input and the QML stay live), and ends at the latest after the configured
+// transfer time-out.
+class FiscalOrvelPos : public ModuleFiscal
+{
+    Q_OBJECT
+    Q_INTERFACES(ModuleFiscal)
+
+public:
+    // Statuses of sendRequest() that callers test for.
+    static constexpr int StatusOk = 0;
+    static constexpr int StatusOtherProcess = 1;
+    static constexpr int StatusNoConnection = 1000;
+
+    // Default time limit of one exchange: long enough for the service to
+    // print a long report or control tape before it answers.
+    static constexpr int DefaultTransferTimeoutMs = 120000;
+
+    explicit FiscalOrvelPos(QObject* parent = nullptr);
+    ~FiscalOrvelPos() override;
+
+    // Module
+    bool init(QJsonObject settings) override;
+    void start() override;
+    bool isReady() override;
+    void onClose() override;
+
+    // ModuleFiscal
+    int getLastDocNumber() override;
+    bool setCashierName(const QString& name) override;
+    QString getSerialId() override;
+    QString getRegisterId() override;
+    QString getModel() override;
+    QDateTime getCurrentDateTime() override;
+    QStringList getExtraReports() override;
+    void makeReport(int index) override;
+    QString reservedText() override;
+    void reservedOperation1() override;
+    bool openShift() override;
+    bool closeShift(QJsonObject& reply) override;
+    bool xReport() override;
+    bool xReportScreen(QString& text) override;
+    bool getRegistrationTextInfo(QString& text) override;
+    bool controlTape() override;
+    bool markMode() override;
+    double getCashIn() override;
+    void reservedOperation2() override;
+    void reservedOperation3() override;
+    void openBox() override;
+    void reservedOperation4() override;
+    bool printCopy(int number) override;
+    bool printCopyZ(int number) override;
+    bool printLast() override;
+    bool moneyOrder(Orvel::MoneyOrder& document) override;
+    bool issuingCash(Orvel::IssuingCash& document) override;
+    bool rollback(Orvel::Cancellation& document, bool noPrint, bool elCheckPrintCloudUrl) override;
+    bool check(Orvel::Check& check) override;
+    bool cancellation(Orvel::Check& check) override;
+    bool reservedFlag1() override;
+    bool reservedFlag2() override;
+    bool printText(const QString& text) override;
+    void switchPaymOther() override;
+    void setPaymOtherTo(const QString& name) override;
+    bool getLastDocNumbers(int& lastSale, int& lastRollback) override;
+    bool hasExternalCheckParams() override;
+    void switchExternalCheckParam() override;
+    QString getExternalCheckParam() override;
+
+    // The one exchange with the service: POSTs `request` (with "OrvelKey"
+    // added to it) to "/" + method and returns the reply's status: 0 success,
+    // 1 the service was taken over by another process, 1000 no (usable)
+    // answer, anything else a failure reported by the service. The error text
+    // tells why; lastReply() holds the reply object.
+    int sendRequest(const QString& method, QJsonObject& request);
+    // Initialises the service (new session key), up to three attempts.
+    bool callSDKinit();
+    // Opens the cashier, re-initialising the service once when it is silent.
+    bool openCashier(const QString& pin, const QString& cashierName);
+    // Reads the device information and the shift state ("info").
+    bool readDeviceInfo();
+    // X report; with noPrint the service only answers with the report data.
+    bool xReport(bool noPrint);
+    // Pauses while processing events.
+    void waitMs(int ms);
+
+    // Read-only views for diagnostics and tests.
+    QUrl getServiceUrl() const { return serviceUrl; }
+    QString getServiceKey() const { return serviceKey; }
+    QJsonObject getLastReply() const { return lastReply; }
+    QString getCashierName() const { return cashierName; }
+    int getTransferTimeout() const { return transferTimeoutMs; }
+    QStringList getPaymOtherList() const { return paymOtherList; }
+    QMap<QString, QString> getExternalCheckParams() const { return externalCheckParams; }
+    int getExternalParamIndex() const { return externalParamIndex; }
+
+    // Report texts built from an "xreport" reply (HTML for the screen).
+    QString closedShiftText(const QJsonObject& reply) const;
+    QString currentShiftText(const QJsonObject& reply) const;
+    // Registration information text from the kept device information.
+    QString registrationText() const;
+    // "<b>" + amount with 2 decimals right-aligned to 8 characters + "</b>".
+    static QString formatAmountBold(double amount);
+
+signals:
+    void stateChanged() override;
+
+private:
+    // Hands the reply's number, signature and date-time to the document.
+    void applyFiscalReply(Orvel::Document& document);
+    void readPaymOther(const QJsonObject& settings);
+    void readExternalCheckParams(const QJsonObject& settings);
+
+    QUrl serviceUrl;
+    QNetworkAccessManager* networkManager = nullptr;
+    QString serviceKey;
+    QJsonObject lastReply;
+    bool waitFlag = false;
+    QString pin;
+    QString currency;
+    QString cashierName;
+    QStringList paymOtherList;
+    bool externalCheckParamsPrint = false;
+    QMap<QString, QString> externalCheckParams;
+    int externalParamIndex = 0;
+    int transferTimeoutMs = DefaultTransferTimeoutMs;
+
+    // Device information from the last successful "info" reply.
+    bool markingMode = false;
+    QString deviceModel;
+    QString deviceVersion;
+    QString registerId;
+    QString serialId;
+    QString certExpDate;
+    int docsCount = 0;
+    QString documentsSenderStatus;
+    double oldestDocumentAge = -1;
+    QString revocationServiceStatus;
+    int lastDocNumber = 0;
+};
