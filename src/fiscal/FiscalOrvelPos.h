@@ -28,7 +28,7 @@ class Document;
 class FiscalOrvelPos : public ModuleFiscal
 {
     Q_OBJECT
-    Q_INTERFACES(ModuleFiscal)
+    Q_INTERFACES(ModuleFiscal Module)
 
 public:
     // Statuses of sendRequest() that callers test for.
@@ -96,6 +96,9 @@ public:
     // answer, anything else a failure reported by the service. The error text
     // tells why; lastReply() holds the reply object.
     int sendRequest(const QString& method, QJsonObject& request);
+    // Takes the "OrvelPK" settings (address, PIN, currency, time-out, other
+    // payments, external check parameters); no request is sent. Part of init.
+    void readSettings(const QJsonObject& settings);
     // Initialises the service (new session key), up to three attempts.
     bool callSDKinit();
     // Opens the cashier, re-initialising the service once when it is silent.

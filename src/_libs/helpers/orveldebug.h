@@ -33,6 +33,18 @@ void debugMessagesHandler(QtMsgType type, const QMessageLogContext& context, con
 // baseDir + "logs"; baseDir ends with a path separator.
 void initLogging(const QString& baseDir);
 
+namespace OrvelLog { class FileAppender; }
+
+// Line format of the main program's log files.
+extern const char* const kMainLogFormat;
+
+// Rotates the appender's file at start-up when it holds 2,000,000 bytes or
+// more, keeping five older generations (F.1 newest ... F.5 oldest).
+void rotateLogFile(OrvelLog::FileAppender* appender);
+
+// True once initLogging has set up the log files.
+bool isFileLoggingActive();
+
 QString doubleToText1(double value);
 QString doubleToText2(double value);
 QString doubleToText3(double value);

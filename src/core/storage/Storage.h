@@ -19,7 +19,7 @@ class WsRequester;
 class Storage : public ModuleStorage
 {
     Q_OBJECT
-    Q_INTERFACES(ModuleStorage)
+    Q_INTERFACES(ModuleStorage Module)
 public:
     explicit Storage(QObject* parent = nullptr);
     ~Storage() override;
@@ -61,8 +61,6 @@ private:
     // Runs a find and reads its "Data" as an array of objects; false (error
     // text set) when the find failed or "Data" is not an array.
     bool findList(const FindOptions& options, QJsonArray* records);
-    Orvel::Check* firstCheck(const FindOptions& options, const char* logWhat,
-                             const QString& logKey, bool saleOnly, bool restore);
     void onKeepAlive();
     QJsonObject sendRequest(const QJsonObject& request);
 

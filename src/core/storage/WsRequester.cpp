@@ -71,10 +71,13 @@ WsRequester::~WsRequester()
 QString WsRequester::buildUrl(const QString& server)
 {
     QString url = server.toLower();
-    if (!url.startsWith(QLatin1String("ws://")) && !url.startsWith(QLatin1String("wss://")))
-        url.prepend(QLatin1String("ws://"));
+    // The closing slash is judged on the setting itself, so that an empty
+    // setting gives "ws:///ws" (no host, the connection fails) rather than a
+    // host named "ws".
     if (!url.endsWith(QLatin1Char('/')))
         url.append(QLatin1Char('/'));
+    if (!url.startsWith(QLatin1String("ws://")) && !url.startsWith(QLatin1String("wss://")))
+        url.prepend(QLatin1String("ws://"));
     url.append(QLatin1String("ws"));
     return url;
 }
@@ -98,7 +101,7 @@ bool WsRequester::isConnected() const
 
 QString WsRequester::errorString() const
 {
-    return m_socket.errorString();
+    return m_connectError.isEmpty() ? m_socket.errorString() : m_connectError;
 }
 
 QAbstractSocket::SocketState WsRequester::state() const
@@ -111,6 +114,7 @@ bool WsRequester::connectAndWait()
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         return false;
 
+    m_connectError.clear();
     EventWait wait;
     wait.finishOn(&m_socket, &QWebSocket::connected);
     wait.finishOn(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
@@ -124,11 +128,19 @@ bool WsRequester::connectAndWait()
     // Open from inside the wait, once the handlers are in place.
     QTimer::singleShot(0, &guard, [this] { openSocket(); });
 
-    if (!wait.wait(timeoutSetting("ConnectTimeout", defaultConnectTimeoutMs))) {
-        // Too slow: give up on this attempt so the next one starts afresh.
-        m_socket.abort();
-    }
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    const bool finished = wait.wait(timeoutSetting("ConnectTimeout", defaultConnectTimeoutMs));
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        return true;
+    // A failed or too slow attempt is given up at once: a refused handshake
+    // otherwise leaves the socket "connecting" until the peer hangs up, and
+    // every later attempt would be turned away meanwhile.
+    if (!finished)
+        m_connectError = QStringLiteral("Время ожидания подключения истекло (%1 мс)")
+                             .arg(timeoutSetting("ConnectTimeout", defaultConnectTimeoutMs));
+    else
+        m_connectError = m_socket.errorString();
+    m_socket.abort();
+    return false;
 }
 
 void WsRequester::openSocket()

@@ -46,12 +46,13 @@ public:
     void close();
 
     bool isConnected() const;
+    // Why the last connection attempt failed, else the socket's error text.
     QString errorString() const;
     QAbstractSocket::SocketState state() const;
 
-    // The WebSocket URL for a "Server" setting: lower-cased, "ws://" put in
-    // front unless it already names "ws://" or "wss://", a "/" and then "ws"
-    // appended.
+    // The WebSocket URL for a "Server" setting: lower-cased, ended with "/",
+    // "ws://" put in front unless it already names "ws://" or "wss://", and
+    // "ws" appended.
     static QString buildUrl(const QString& server);
     // Turns the bytes of a reply message (gzip of a JSON object) into the
     // normalised reply.
@@ -84,4 +85,5 @@ private:
     QWebSocket m_socket;
     QJsonObject m_settings;
     QList<Pending*> m_pending; // sent and not yet answered, oldest first
+    QString m_connectError;    // why the last connection attempt failed
 };

@@ -1,0 +1,196 @@
+#include "CoreApplication.h"
+#include "MainHelper.h"
+#include "OrvelDataModel.h"
+#include "QmlBase.h"
+#include "SettingsManager.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QString>
+#include <QVariant>
+#include <QWindow>
+
+#include <cstring>
+
+namespace {
+
+const char* const kSplashForm = "qrc:/content/forms/FmSplash.qml";
+const char* const kErrorForm = "qrc:/content/forms/FmErrorA.qml";
+const char* const kMainForm = "qrc:/content/Application.qml";
+
+// The running executable's path. There is no application object in the
+// configuration mode, so it is read from the process itself; argv[0] made
+// absolute is the fallback.
+QString executablePath(const char* argv0)
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!self.isEmpty())
+        return QDir::toNativeSeparators(self);
+    return QDir::toNativeSeparators(QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath());
+}
+
+// Writes this program's path into the fiscal service's configuration: the
+// value between the quotes after the first "Name" that follows
+// "Application" is replaced, wherever it occurs in the file. The search is
+// textual, not a JSON parse, so the rest of the file keeps every byte.
+void configureOrvelPos(const QString& programPath)
+{
+    QString prepared = programPath;
+    prepared.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const QString base = locations.size() > 1 ? locations.at(1)
+                                              : (locations.isEmpty() ? QString() : locations.constLast());
+    const QString fileName = QDir(base).filePath(QStringLiteral(".OrvelPOS/OrvelPOS.conf"));
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray content = file.readAll();
+    file.close();
+
+    const qsizetype a = content.indexOf("Application");
+    if (a <= 0)
+        return;
+    const qsizetype b = content.indexOf("Name", a + 12);
+    if (b <= 0)
+        return;
+    const qsizetype c = content.indexOf('"', b + 5);
+    if (c <= 0)
+        return;
+    const qsizetype d = content.indexOf('"', c + 1);
+    if (d <= 0)
+        return;
+
+    const QByteArray current = content.mid(c + 1, d - c - 1);
+    qDebug() << current;
+
+    // An empty current value would match between every two bytes; the file
+    // is left as it is then.
+    if (current.isEmpty())
+        return;
+
+    const QByteArray replaced = QByteArray(content).replace(current, prepared.toUtf8());
+    if (replaced == content)
+        return;
+
+    // Written to a temporary file and renamed over the old one, so that a
+    // failed write never leaves the service's configuration truncated.
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    if (out.write(replaced) != replaced.size()) {
+        out.cancelWriting();
+        return;
+    }
+    out.commit();
+}
+
+// Closes the start-error window as soon as it has been shown. Used by the
+// process tests (ORVEL_TEST_AUTOCLOSE_ERROR=1), which cannot press "OK".
+void autoCloseWhenShown(QWindow* window)
+{
+    if (window->isVisible()) {
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+        return;
+    }
+    QObject::connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+        if (visible)
+            QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+    });
+}
+
+// Closes the splash and shows the start-error form with CoreApplication's
+// text (after logging it when the start failed), then runs the event loop
+// until the form is closed. Returns false when the form could not be
+// shown (the caller must not wait on a loop without a window then).
+bool showStartError(QmlBase& qmlBase, MainHelper& mainHelper, const QString& errorText, bool failed)
+{
+    QCoreApplication::processEvents();
+    emit mainHelper.sgnDoCloseSplash();
+    QCoreApplication::processEvents();
+
+    if (failed)
+        qCritical().noquote() << QStringLiteral("CoreApp.init show error ") + errorText;
+
+    qmlBase.registerContext(QStringLiteral("soErrorText"), QVariant(errorText));
+    qmlBase.load(QString::fromLatin1(kErrorForm));
+
+    auto* window = qobject_cast<QWindow*>(qmlBase.lastLoadedObject());
+    if (!window) {
+        qCritical().noquote() << QStringLiteral("Start-error form %1 could not be loaded")
+                                     .arg(QString::fromLatin1(kErrorForm));
+        return false;
+    }
+    if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_ERROR") == 1)
+        autoCloseWhenShown(window);
+
+    QGuiApplication::exec();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Data-model value types must be known to the meta-type system before
+    // any signal, QVariant or QML binding carries them.
+    Orvel::registerMetaTypes();
+
+    if (argc > 1 && std::strcmp(argv[1], "configure_orvelpos") == 0) {
+        configureOrvelPos(executablePath(argv[0]));
+        return 0;
+    }
+
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+
+    QGuiApplication app(argc, argv);
+    QmlBase qmlBase;
+    CoreApplication core(&app);
+
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    MainHelper mainHelper;
+    qmlBase.registerContext(QStringLiteral("main_helper"), &mainHelper);
+
+    qmlBase.load(QString::fromLatin1(kSplashForm));
+    QCoreApplication::processEvents();
+
+    if (!core.init(&qmlBase)) {
+        const bool shown = showStartError(qmlBase, mainHelper, core.error(), true);
+        Q_UNUSED(shown);
+        qCritical() << "Prepare to abort app...";
+        return 1;
+    }
+
+    if (!core.error().isEmpty()) {
+        // A warning (an optional device failed): shown first, then the start
+        // goes on. Without a form to show the warning is only in the logs.
+        showStartError(qmlBase, mainHelper, core.error(), false);
+    }
+
+    core.registerPlugins();
+    QCoreApplication::processEvents();
+    core.createModels();
+    core.connectAll();
+    core.startModules();
+    QCoreApplication::processEvents();
+
+    qmlBase.load(QString::fromLatin1(kMainForm));
+    QCoreApplication::processEvents();
+    emit mainHelper.sgnDoCloseSplash();
+    QCoreApplication::processEvents();
+
+    const int exitCode = QGuiApplication::exec();
+
+    core.stopModules();
+    core.waitShutdown();
+    return exitCode;
+}

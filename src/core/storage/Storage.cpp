@@ -1,0 +1,383 @@
+#include "Storage.h"
+
+#include "WsRequester.h"
+#include "orveldebug.h"
+
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace K = Orvel::Keys;
+
+const QString Storage::logTag = QStringLiteral("Storage");
+
+namespace {
+
+// Words of the request envelope and of the section, not record keys.
+const QString kType = QStringLiteral("Type");
+const QString kAction = QStringLiteral("Action");
+const QString kData = QStringLiteral("Data");
+const QString kStatus = QStringLiteral("Status");
+const QString kMessage = QStringLiteral("Message");
+const QString kOk = QStringLiteral("OK");
+const QString kFind = QStringLiteral("find");
+const QString kSave = QStringLiteral("save");
+const QString kFrontInfo = QStringLiteral("FrontInfo");
+const QString kServer = QStringLiteral("Server");
+const QString kVendorCode = QStringLiteral("VendorCode");
+const QString kHostId = QStringLiteral("HostID");
+const QString kHostToken = QStringLiteral("HostToken");
+const QString kApplicationType = QStringLiteral("ApplicationType");
+
+// The program as it signs the cash documents it stores.
+const QString kProgramName = QStringLiteral("OrvelFront");
+const QString kProgramVersion = QStringLiteral("3.0.24");
+
+const QString kNotArray = QStringLiteral("Структура полученных данных %1 не является массивом");
+
+QString compact(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// The data of a find as logged: an array, with no password digest in it.
+QString loggedData(const QJsonValue& data)
+{
+    if (data.isNull() || data.isUndefined())
+        return QString();
+    QJsonArray out;
+    const QJsonArray in = data.toArray();
+    for (const QJsonValue& v : in) {
+        if (v.isObject()) {
+            QJsonObject o = v.toObject();
+            o.remove(K::User::Password);
+            out.append(o);
+        } else {
+            out.append(v);
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+FindCondition notDeleted()
+{
+    return FindCondition(K::DataObject::Deleted, FindCondition::Eq, false);
+}
+
+} // namespace
+
+Storage::Storage(QObject* parent)
+    : ModuleStorage(parent)
+{
+}
+
+Storage::~Storage() = default;
+
+bool Storage::init(QJsonObject section)
+{
+    if (!section.value(kServer).isString()) {
+        logCritical(logTag, this, QStringLiteral("Wrong server params in settings"));
+        error = QStringLiteral("Не заданы параметры подключения к Dalvex!\n Модуль не может быть загружен!");
+        return false;
+    }
+    // The token is a secret: it never reaches the log.
+    QJsonObject logged = section;
+    logged.remove(kHostToken);
+    logDebug(logTag, this, QStringLiteral("STORAGE INIT ") + compact(logged));
+    settings = section;
+    return true;
+}
+
+void Storage::onClose()
+{
+    logDebug(logTag, this, QStringLiteral("onClose"));
+    emit appClose();
+    if (isConnected())
+        m_requester->close();
+}
+
+bool Storage::isConnected()
+{
+    return m_requester && m_requester->isConnected();
+}
+
+bool Storage::connectToServer(QString appId, QString hostToken, QString appType)
+{
+    logDebug(logTag, this,
+             QStringLiteral("connectToServer appID:[%1] appType:[%2] server:[%3]")
+                 .arg(appId, appType, settings.value(kServer).toString().toLower()));
+
+    settings.insert(kHostId, appId.isEmpty() ? QHostInfo::localHostName() : appId);
+    settings.insert(kHostToken, hostToken);
+    settings.insert(kApplicationType, appType.isEmpty() ? QStringLiteral("Any") : appType);
+
+    // A second call replaces the link (and its keep-alive) with a new one.
+    if (m_keepAlive)
+        m_keepAlive->deleteLater();
+    if (m_requester) {
+        m_requester->disconnect(this);
+        m_requester->close();
+        m_requester->deleteLater();
+    }
+
+    m_requester = new WsRequester(this, settings);
+    m_requester->setObjectName(QStringLiteral("sys"));
+    connect(m_requester, &WsRequester::connected, this, &Storage::connected);
+    connect(m_requester, &WsRequester::disconnected, this, &Storage::disconnected);
+
+    if (!m_requester->reconnect()) {
+        error = QStringLiteral("Не удается установить соединение с кассовым сервером.")
+              + QStringLiteral("\nОшибка: ") + m_requester->errorString()
+              + QStringLiteral("\n\nУбедитесь, что все необходимые службы запущены,");
+        return false;
+    }
+
+    m_keepAlive = new QTimer(this);
+    m_keepAlive->setInterval(5000);
+    m_keepAlive->setSingleShot(false);
+    connect(m_keepAlive, &QTimer::timeout, this, &Storage::onKeepAlive);
+    connect(this, &Storage::appClose, m_keepAlive, &QTimer::stop);
+    m_keepAlive->start();
+    return true;
+}
+
+void Storage::onKeepAlive()
+{
+    if (!m_requester)
+        return;
+    if (m_requester->isConnected())
+        m_requester->ping();
+    else if (m_requester->reconnect())
+        m_requester->ping();
+}
+
+QJsonObject Storage::sendRequest(const QJsonObject& request)
+{
+    if (!m_requester)
+        return QJsonObject{{kStatus, QStringLiteral("ERR")}, {kMessage, WsRequester::textConnectFailed}};
+    return m_requester->sendRequest(request);
+}
+
+StorageResult Storage::resultFrom(const QJsonObject& reply)
+{
+    StorageResult r;
+    r.status = reply.value(kStatus).toString() == kOk ? 0 : 1;
+    r.data = reply.value(kData);
+    r.message = reply.value(kMessage).toString();
+    return r;
+}
+
+StorageResult Storage::find(FindOptions options)
+{
+    error.clear();
+    logDebug(logTag, this, QStringLiteral("Find begin, DataKind: %1").arg(options.dataKind));
+
+    const QJsonObject reply = sendRequest(options.toRequest());
+    const StorageResult result = resultFrom(reply);
+    error = result.message;
+
+    const QString statusText = reply.value(kStatus).toString();
+    if (!error.isEmpty()) {
+        logCritical(logTag, this,
+                    QStringLiteral("Find result ERROR, status: %1 [%2]").arg(statusText, result.message));
+    } else {
+        logDebug(logTag, this,
+                 QStringLiteral("Find result, status: %1 [%2] [%3]")
+                     .arg(statusText, result.message, loggedData(result.data)));
+    }
+    return result;
+}
+
+QJsonObject Storage::saveRequest(const QString& dataKind, const QString& type, const QJsonObject& data)
+{
+    QJsonObject copy = data;
+    if (dataKind == K::Document::CollectionName)
+        copy.insert(kFrontInfo, QJsonObject{{K::Catalog::Name, kProgramName},
+                                            {QStringLiteral("Version"), kProgramVersion}});
+    if (type != dataKind)
+        copy.insert(kType, type);
+    return QJsonObject{{kType, dataKind}, {kAction, kSave}, {kData, copy}};
+}
+
+StorageResult Storage::save(QString dataKind, QString type, QJsonObject data)
+{
+    return resultFrom(sendRequest(saveRequest(dataKind, type, data)));
+}
+
+bool Storage::findList(const FindOptions& options, QJsonArray* records)
+{
+    const StorageResult result = find(options);
+    if (result.status != 0) {
+        error = result.message;
+        return false;
+    }
+    if (!result.data.isArray()) {
+        error = kNotArray.arg(options.type);
+        return false;
+    }
+    *records = result.data.toArray();
+    return true;
+}
+
+namespace {
+
+template <typename Record>
+QList<Record> recordsOf(const QJsonArray& array)
+{
+    QList<Record> list;
+    list.reserve(array.size());
+    for (const QJsonValue& v : array)
+        list.append(Record(v.toObject()));
+    return list;
+}
+
+FindOptions catalogueQuery(const QString& type, const QStringList& orderBy)
+{
+    FindOptions o;
+    o.type = type;
+    o.conditions.append(notDeleted());
+    o.orderBy = orderBy;
+    return o;
+}
+
+} // namespace
+
+QList<Orvel::User> Storage::loadUsers()
+{
+    error.clear();
+    QJsonArray records;
+    if (!findList(catalogueQuery(K::User::TypeName, {QStringLiteral("+") + K::Catalog::Name}), &records))
+        return {};
+    // Only users who may work the cash box: administrator, cashier or senior
+    // cashier; a consultant alone cannot log in here.
+    constexpr int workRoles = Orvel::User::RoleAdmin | Orvel::User::RoleCashier
+                            | Orvel::User::RoleSeniorCashier;
+    QList<Orvel::User> users;
+    for (const QJsonValue& v : qAsConst(records)) {
+        Orvel::User u(v.toObject());
+        if (u.RoleFlag & workRoles)
+            users.append(u);
+    }
+    return users;
+}
+
+QList<Orvel::Goods> Storage::loadGoods(bool hotList, FindOptions options)
+{
+    error.clear();
+    options.type = K::Goods::TypeName;
+    options.conditions.append(notDeleted());
+    options.conditions.append(FindCondition(K::Goods::RatingFlag,
+                                            hotList ? FindCondition::Gt : FindCondition::Gte, 0));
+    const QString vendorCode = settings.value(kVendorCode).toString();
+    if (!vendorCode.isEmpty())
+        options.conditions.append(FindCondition(K::Goods::VendorCode, FindCondition::Regex, vendorCode));
+    if (hotList)
+        options.orderBy.append(QStringLiteral("-") + K::Goods::RatingFlag);
+    options.orderBy.append(QStringLiteral("+") + K::Catalog::Name);
+
+    QJsonArray records;
+    if (!findList(options, &records))
+        return {};
+    return recordsOf<Orvel::Goods>(records);
+}
+
+QList<Orvel::SalesGroup> Storage::loadSalesGroups()
+{
+    error.clear();
+    QJsonArray records;
+    if (!findList(catalogueQuery(K::SalesGroup::TypeName, {QStringLiteral("+") + K::Catalog::Name}), &records))
+        return {};
+    return recordsOf<Orvel::SalesGroup>(records);
+}
+
+QList<Orvel::Discount> Storage::loadDiscounts()
+{
+    error.clear();
+    QJsonArray records;
+    if (!findList(catalogueQuery(K::Discount::TypeName, {QStringLiteral("+") + K::Catalog::Name}), &records))
+        return {};
+    return recordsOf<Orvel::Discount>(records);
+}
+
+QList<Orvel::PredCheck> Storage::loadPredChecks()
+{
+    error.clear();
+    QJsonArray records;
+    if (!findList(catalogueQuery(K::PredCheck::TypeName, {QStringLiteral("+") + K::Document::Position}), &records))
+        return {};
+    return recordsOf<Orvel::PredCheck>(records);
+}
+
+Orvel::Check* Storage::restoreOldLastCheck(QString serialId)
+{
+    error.clear();
+    FindOptions o;
+    o.type = K::Check::CollectionName;
+    o.conditions.append(notDeleted());
+    o.conditions.append(FindCondition(K::Document::SerialId, FindCondition::Eq, serialId));
+    o.conditions.append(FindCondition(K::Document::StatusFlag, FindCondition::Lte, 0));
+    o.conditions.append(FindCondition(kType, FindCondition::Eq, K::Check::TypeName));
+    o.orderBy.append(QStringLiteral("-") + K::Document::Position);
+    o.limit = 1;
+
+    QJsonArray records;
+    if (!findList(o, &records) || records.isEmpty())
+        return nullptr;
+    auto* check = new Orvel::Check(records.first().toObject());
+    check->cancelRegistration();
+    logDebug(logTag, this,
+             QStringLiteral("restoreOldLastCheck - found old check %1").arg(check->Position.toString()));
+    return check;
+}
+
+Orvel::Check* Storage::getCheckByNumber(QString serialId, QString position, QString number)
+{
+    error.clear();
+    FindOptions o;
+    o.type = K::Check::CollectionName;
+    o.conditions.append(notDeleted());
+    o.conditions.append(FindCondition(K::Document::SerialId, FindCondition::Eq, serialId));
+    o.conditions.append(FindCondition(kType, FindCondition::Eq, K::Check::TypeName));
+    o.conditions.append(FindCondition(K::Document::StatusFlag, FindCondition::Gte, 1));
+    if (!number.isEmpty())
+        o.conditions.append(FindCondition(K::Document::Number, FindCondition::Eq, number));
+    if (!position.isEmpty())
+        o.conditions.append(FindCondition(K::Document::Position, FindCondition::Gte, position));
+    o.orderBy.append(QStringLiteral("-") + K::Document::Position);
+
+    QJsonArray records;
+    if (!findList(o, &records))
+        return nullptr;
+    for (const QJsonValue& v : qAsConst(records)) {
+        const QJsonObject rec = v.toObject();
+        if (rec.value(kType).toString() != K::Check::TypeName
+            || rec.value(K::Check::Refund).toBool(false))
+            continue;
+        auto* check = new Orvel::Check(rec);
+        logDebug(logTag, this,
+                 QStringLiteral("getCheckByNumber %1 found check %2").arg(number, check->Position.toString()));
+        return check;
+    }
+    return nullptr;
+}
+
+Orvel::Check* Storage::getCheckByUID(QString serialId, QString uid)
+{
+    error.clear();
+    FindOptions o;
+    o.type = K::Check::CollectionName;
+    o.conditions.append(notDeleted());
+    o.conditions.append(FindCondition(K::Document::SerialId, FindCondition::Eq, serialId));
+    o.conditions.append(FindCondition(K::Document::Signature, FindCondition::Eq, uid));
+
+    QJsonArray records;
+    if (!findList(o, &records) || records.isEmpty())
+        return nullptr;
+    const QJsonObject rec = records.first().toObject();
+    if (rec.value(kType).toString() != K::Check::TypeName)
+        return nullptr;
+    auto* check = new Orvel::Check(rec);
+    logDebug(logTag, this,
+             QStringLiteral("getCheckByUID %1 found check %2").arg(uid, check->Position.toString()));
+    return check;
+}

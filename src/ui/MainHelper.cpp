@@ -1,0 +1,6 @@
+#include "MainHelper.h"
+
+MainHelper::MainHelper(QObject* parent)
+    : QObject(parent)
+{
+}

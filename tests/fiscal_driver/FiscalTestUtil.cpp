@@ -1,0 +1,110 @@
+#include "FiscalTestUtil.h"
+
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QFile>
+
+#include "EventWait.h"
+
+namespace {
+QMutex g_logMutex;
+QStringList g_lines;
+} // namespace
+
+LogCapture::LogCapture()
+{
+    clear();
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+void LogCapture::handler(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    QMutexLocker lock(&g_logMutex);
+    g_lines.append(message);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_lines;
+}
+
+QStringList LogCapture::matching(const QString& text) const
+{
+    return lines().filter(text);
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_lines.clear();
+}
+
+QJsonObject EmulatorControl::command(const QJsonObject& command) const
+{
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/_control").arg(m_port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = manager.post(request, QJsonDocument(command).toJson(QJsonDocument::Compact));
+    EventWait wait;
+    wait.finishOn(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        wait.wait(5000);
+    const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return result;
+}
+
+bool EmulatorControl::queue(const QJsonArray& faults) const
+{
+    return command({{"Command", "queue"}, {"Faults", faults}}).value("Status").toInt(-1) == 0;
+}
+
+bool EmulatorControl::clear() const
+{
+    return command({{"Command", "clear"}}).value("Status").toInt(-1) == 0;
+}
+
+QJsonObject EmulatorControl::state() const
+{
+    return command({{"Command", "state"}}).value("State").toObject();
+}
+
+QStringList EmulatorControl::printerLines() const
+{
+    QStringList lines;
+    for (const QJsonValue& v : command({{"Command", "printer"}}).value("Lines").toArray())
+        lines.append(v.toString());
+    return lines;
+}
+
+bool EmulatorControl::setCash(double cash) const
+{
+    return command({{"Command", "setCash"}, {"Cash", cash}}).value("Status").toInt(-1) == 0;
+}
+
+QList<QJsonObject> readJsonLines(const QString& path)
+{
+    QList<QJsonObject> result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            result.append(doc.object());
+    }
+    return result;
+}

@@ -1,0 +1,854 @@
+// The fiscal driver against the orvelpos-emulator on a free loopback port:
+// start-up, retries, session key, faults, documents, shifts, reports and
+// printing.
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+#include "Cancellation.h"
+#include "Check.h"
+#include "FiscalOrvelPos.h"
+#include "FiscalTestUtil.h"
+#include "Goods.h"
+#include "IssuingCash.h"
+#include "MoneyOrder.h"
+#include "Payment.h"
+#include "TestSupport.h"
+#include "User.h"
+
+namespace {
+
+const QString NoConnection = QStringLiteral("Нет связи с программной кассой");
+const QString OtherProcess = QStringLiteral("Программная касса инициализирована другим процессом");
+const QString Serial = QStringLiteral("TEST-SERIAL-0042");
+const QString Pin = QStringLiteral("8642");
+
+QJsonObject parseObject(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// One request the emulator received.
+struct Received
+{
+    QString method;
+    QJsonObject body;
+};
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+Orvel::User cashier()
+{
+    Orvel::User user;
+    user.Name = QStringLiteral("Кассир Иванова");
+    return user;
+}
+
+Orvel::Goods goods(const QString& name, double price, int markType = 0)
+{
+    Orvel::Goods item;
+    item.Name = name;
+    item.Price = price;
+    item.MarkType = markType;
+    return item;
+}
+
+} // namespace
+
+class FiscalDriverService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpExchange();
+    void serviceDownCostsThreeInitsAndSevenSeconds();
+    void initRecoversOnThirdAttempt();
+    void openReinitialisesOnce_data();
+    void openReinitialisesOnce();
+    void sessionKeyRules();
+    void injectedFaults_data();
+    void injectedFaults();
+    void saleAndRefundChecks();
+    void refusedDocumentsStayUnregistered();
+    void cancellationBody();
+    void rollbackFillsCancellation();
+    void moneyOrdersAndCashIssue();
+    void shiftOpenCloseWithCounters();
+    void xReportTexts();
+    void registrationText();
+    void copiesAndPrinting();
+    void nestedWaitsKeepTheirOwnReplies();
+    void waitsSleep();
+
+private:
+    QJsonObject settings(int timeoutMs = 0) const;
+    // Starts a driver on the emulator (init), failing the test when it fails.
+    bool startDriver(FiscalOrvelPos& driver, int timeoutMs = 0);
+    QList<Received> received() const;
+    QStringList methods() const;
+    Received lastReceived(const QString& method) const;
+    bool registerSale(FiscalOrvelPos& driver, double price, int typeFlag = 1);
+
+    std::unique_ptr<TestSupport::EmulatorProcess> m_emulator;
+    std::unique_ptr<EmulatorControl> m_control;
+    QString m_journal;
+};
+
+void FiscalDriverService::init()
+{
+    TestSupport::resetHome();
+    m_journal = TestSupport::testHome() + QStringLiteral("/orvelpos-journal.jsonl");
+    m_emulator = std::make_unique<TestSupport::EmulatorProcess>(
+        QStringLiteral("orvelpos-emulator"), QStringList{"--journal", m_journal, "--serial", Serial});
+    QVERIFY2(m_emulator->start(), m_emulator->errorOutput().constData());
+    m_control = std::make_unique<EmulatorControl>(m_emulator->port());
+}
+
+void FiscalDriverService::cleanup()
+{
+    m_control.reset();
+    m_emulator.reset();
+}
+
+QJsonObject FiscalDriverService::settings(int timeoutMs) const
+{
+    QJsonObject s{{"Host", "127.0.0.1"}, {"Port", int(m_emulator->port())}, {"Pin", Pin}};
+    if (timeoutMs > 0)
+        s.insert("TransferTimeout", timeoutMs);
+    return s;
+}
+
+bool FiscalDriverService::startDriver(FiscalOrvelPos& driver, int timeoutMs)
+{
+    const bool ok = driver.init(settings(timeoutMs));
+    if (!ok)
+        qWarning("driver init failed: %s", qPrintable(driver.errorString()));
+    return ok;
+}
+
+QList<Received> FiscalDriverService::received() const
+{
+    // The journal holds requests and replies; a request names its path.
+    QList<Received> result;
+    for (const QJsonObject& line : readJsonLines(m_journal)) {
+        QString path = line.value("Path").toString(line.value("path").toString());
+        if (path.isEmpty() || path == QLatin1String("/_control"))
+            continue;
+        const QString kind = line.value("Kind").toString(line.value("kind").toString(line.value("Type").toString()));
+        if (!kind.isEmpty() && !kind.startsWith(QLatin1String("req"), Qt::CaseInsensitive))
+            continue;
+        QJsonValue body = line.value("Body");
+        if (body.isUndefined())
+            body = line.value("body");
+        if (body.isString())
+            body = QJsonDocument::fromJson(body.toString().toUtf8()).object();
+        result.append({path.mid(1), body.toObject()});
+    }
+    return result;
+}
+
+QStringList FiscalDriverService::methods() const
+{
+    QStringList list;
+    for (const Received& r : received())
+        list.append(r.method);
+    return list;
+}
+
+Received FiscalDriverService::lastReceived(const QString& method) const
+{
+    const QList<Received> all = received();
+    for (int i = all.size() - 1; i >= 0; --i)
+        if (all.at(i).method == method)
+            return all.at(i);
+    return {};
+}
+
+bool FiscalDriverService::registerSale(FiscalOrvelPos& driver, double price, int typeFlag)
+{
+    Orvel::Check check(cashier(), driver.getSerialId(), 0);
+    check.addLine(goods(QStringLiteral("Товар"), price), 1);
+    check.startRegistration(QString());
+    check.addPayment(Orvel::Payment(typeFlag, price), false);
+    return driver.check(check);
+}
+
+// ---------------------------------------------------------------------------
+
+void FiscalDriverService::startUpExchange()
+{
+    LogCapture log;
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QCOMPARE(driver.errorString(), QString());
+    QCOMPARE(methods(), (QStringList{"init", "open", "info"}));
+
+    const QList<Received> requests = received();
+    // The first request goes without a key; every later one carries the key
+    // that "init" handed out.
+    QCOMPARE(requests.at(0).body.value("OrvelKey").toString(QStringLiteral("<none>")), QString());
+    const QString key = driver.getServiceKey();
+    QVERIFY(!key.isEmpty());
+    QCOMPARE(requests.at(1).body.value("OrvelKey").toString(), key);
+    QCOMPARE(requests.at(1).body.value("Pin").toString(), Pin);
+    QCOMPARE(requests.at(1).body.value("Cashier").toString(), QStringLiteral("???"));
+    QCOMPARE(requests.at(2).body.value("OrvelKey").toString(), key);
+
+    QCOMPARE(driver.getSerialId(), Serial);
+    QVERIFY(driver.getState().deviceInfoValid);
+    QVERIFY(!driver.getState().shiftOpened);
+    QCOMPARE(driver.getCashierName(), QStringLiteral("???"));
+
+    // The PIN itself never reaches the log, only its length.
+    QCOMPARE(log.matching(QStringLiteral("Pin length is: 4")).size(), 1);
+    QVERIFY2(log.matching(Pin).isEmpty(), qPrintable(log.matching(Pin).join('\n')));
+
+    // start: cashier "-не-задан-", no X report while the shift is closed.
+    ModuleFiscal* fiscal = &driver;
+    QSignalSpy spy(fiscal, SIGNAL(stateChanged()));
+    QVERIFY(spy.isValid());
+    driver.start();
+    QCOMPARE(methods().mid(3), (QStringList{"open", "info"}));
+    QCOMPARE(lastReceived("open").body.value("Cashier").toString(), QStringLiteral("-не-задан-"));
+    QCOMPARE(spy.count(), 2); // the device information, then start itself
+
+    // With an open shift a restarted program refreshes the opening date by a
+    // silent X report.
+    QVERIFY(driver.openShift());
+    QVERIFY(driver.getState().shiftOpened);
+    const QString openDate = driver.getState().shiftOpenDate;
+    QVERIFY(!openDate.isEmpty());
+    QVERIFY(!openDate.contains('T'));
+
+    const int printed = m_control->printerLines().size();
+    FiscalOrvelPos restarted;
+    QVERIFY(startDriver(restarted));
+    QVERIFY(restarted.getState().shiftOpenDate.isEmpty());
+    restarted.start();
+    QCOMPARE(methods().mid(methods().size() - 3), (QStringList{"open", "info", "xreport"}));
+    QCOMPARE(lastReceived("xreport").body.value("NoPrint").toBool(false), true);
+    QCOMPARE(restarted.getState().shiftOpenDate, openDate);
+    QCOMPARE(m_control->printerLines().size(), printed);
+
+    // The first driver's key is stale now: the service was taken over.
+    QCOMPARE(driver.getCashIn(), -1.0);
+    QCOMPARE(driver.errorString(), OtherProcess);
+    QVERIFY(log.matching(Pin).isEmpty());
+}
+
+void FiscalDriverService::serviceDownCostsThreeInitsAndSevenSeconds()
+{
+    // A port on which nothing listens.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    LogCapture log;
+    FiscalOrvelPos driver;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!driver.init({{"Host", "127.0.0.1"}, {"Port", int(port)}, {"Pin", Pin}}));
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(driver.errorString(), NoConnection);
+    QVERIFY2(elapsed >= 7000 && elapsed < 9000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(log.matching(QStringLiteral("Try callSDKinit, attempt")).size(), 3);
+    QCOMPARE(log.matching(QStringLiteral("init ") + NoConnection).size(), 3);
+    QVERIFY(log.matching(QStringLiteral("open ")).isEmpty());
+}
+
+void FiscalDriverService::initRecoversOnThirdAttempt()
+{
+    QVERIFY(m_control->queue(QJsonArray{QJsonObject{{"Kind", "close"}, {"Method", "init"}},
+                                        QJsonObject{{"Kind", "notjson"}, {"Method", "init"}}}));
+    FiscalOrvelPos driver;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(startDriver(driver));
+    const qint64 elapsed = timer.elapsed();
+    // Pauses of 1000 and 2000 ms after the two failures.
+    QVERIFY2(elapsed >= 3000 && elapsed < 4500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(methods(), (QStringList{"init", "init", "init", "open", "info"}));
+    QCOMPARE(driver.errorString(), QString());
+}
+
+void FiscalDriverService::openReinitialisesOnce_data()
+{
+    QTest::addColumn<QByteArray>("faults");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<int>("minMs");
+
+    QTest::newRow("silent twice")
+        << QByteArray(R"([{"Kind":"close","Method":"open"},{"Kind":"notjson","Method":"open"}])") << false
+        << NoConnection << QStringList{"open", "init", "open", "init"} << 2000;
+    QTest::newRow("silent once")
+        << QByteArray(R"([{"Kind":"nostatus","Method":"open"}])") << true << QString()
+        << QStringList{"open", "init", "open"} << 1000;
+    QTest::newRow("refused")
+        << QByteArray(R"([{"Kind":"status","Method":"open","Status":4,"Error":"Неверный PIN"}])") << false
+        << QStringLiteral("\n\nНеверный PIN") << QStringList{"open"} << 0;
+    QTest::newRow("refused without text")
+        << QByteArray(R"([{"Kind":"status","Method":"open","Status":4,"Error":""}])") << false << QString()
+        << QStringList{"open"} << 0;
+}
+
+void FiscalDriverService::openReinitialisesOnce()
+{
+    QFETCH(QByteArray, faults);
+    QFETCH(bool, result);
+    QFETCH(QString, error);
+    QFETCH(QStringList, requests);
+    QFETCH(int, minMs);
+
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    const int before = methods().size();
+    QVERIFY(m_control->queue(QJsonDocument::fromJson(faults).array()));
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(driver.openCashier(Pin, QStringLiteral("Петров")), result);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(driver.errorString(), error);
+    QCOMPARE(methods().mid(before), requests);
+    QVERIFY2(elapsed >= minMs && elapsed < minMs + 1500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(driver.getCashierName(), result ? QStringLiteral("Петров") : QStringLiteral("???"));
+    // The service is usable afterwards with the key of the re-initialisation.
+    QVERIFY(driver.getCashIn() >= 0);
+}
+
+void FiscalDriverService::sessionKeyRules()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    const QString key = driver.getServiceKey();
+
+    // An empty key in a reply leaves the key in place.
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "emptyKey"}}));
+    QVERIFY(driver.getCashIn() >= 0);
+    QCOMPARE(driver.getServiceKey(), key);
+
+    // A reply other than HTTP 200 never changes the key, but its body counts.
+    QVERIFY(m_control->queue(
+        QJsonObject{{"Kind", "http500"}, {"Body", R"({"Status":0,"OrvelKey":"FOREIGN","TotalSum":1})"}}));
+    QJsonObject request;
+    QCOMPARE(driver.sendRequest(QStringLiteral("info"), request), 0);
+    QCOMPARE(driver.getServiceKey(), key);
+    // The key stays in the caller's request object.
+    QCOMPARE(request.value("OrvelKey").toString(), key);
+
+    // Another process initialised the service: status 1 with its own text.
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "rotateKey"}}));
+    QVERIFY(!driver.controlTape());
+    QCOMPARE(driver.errorString(), OtherProcess);
+
+    // A new initialisation gets a new key that works.
+    QVERIFY(driver.callSDKinit());
+    QVERIFY(driver.getServiceKey() != key);
+    QVERIFY(driver.controlTape());
+    QCOMPARE(lastReceived("controltape").body.value("OrvelKey").toString(), driver.getServiceKey());
+}
+
+void FiscalDriverService::injectedFaults_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("maxMs");
+
+    QTest::newRow("delay") << QByteArray(R"({"Kind":"delay","Ms":300})") << 0 << QString() << 1500;
+    QTest::newRow("hang") << QByteArray(R"({"Kind":"hang"})") << 1000 << NoConnection << 2500;
+    QTest::newRow("close") << QByteArray(R"({"Kind":"close"})") << 1000 << NoConnection << 1000;
+    QTest::newRow("not json") << QByteArray(R"({"Kind":"notjson"})") << 1000 << NoConnection << 1000;
+    QTest::newRow("array") << QByteArray(R"({"Kind":"array"})") << 1000 << NoConnection << 1000;
+    QTest::newRow("no status") << QByteArray(R"({"Kind":"nostatus"})") << 1000 << NoConnection << 1000;
+    QTest::newRow("http 500 text") << QByteArray(R"({"Kind":"http500","Body":"Internal error"})") << 1000
+                                   << NoConnection << 1000;
+    QTest::newRow("http 500 json")
+        << QByteArray(R"({"Kind":"http500","Body":"{\"Status\":7,\"Error\":\"Сбой принтера\"}"})") << 7
+        << QStringLiteral("Сбой принтера") << 1000;
+    QTest::newRow("status 1") << QByteArray(R"({"Kind":"status","Status":1,"Error":"ignored"})") << 1
+                              << OtherProcess << 1000;
+    QTest::newRow("status with error")
+        << QByteArray(R"({"Kind":"status","Status":12,"Error":"Смена превысила 24 часа"})") << 12
+        << QStringLiteral("Смена превысила 24 часа") << 1000;
+    QTest::newRow("ok with error") << QByteArray(R"({"Kind":"okWithError","Error":"Бумага заканчивается"})") << 0
+                                   << QStringLiteral("Бумага заканчивается") << 1000;
+    QTest::newRow("status as text") << QByteArray(R"({"Kind":"rawStatus","Value":"0"})") << 1000 << NoConnection
+                                    << 1000;
+    QTest::newRow("status null") << QByteArray(R"({"Kind":"rawStatus","Value":null})") << 1000 << NoConnection
+                                 << 1000;
+    QTest::newRow("status fraction") << QByteArray(R"({"Kind":"rawStatus","Value":0.5})") << 1000 << NoConnection
+                                     << 1000;
+    QTest::newRow("status bool") << QByteArray(R"({"Kind":"rawStatus","Value":false})") << 1000 << NoConnection
+                                 << 1000;
+    QTest::newRow("status integer") << QByteArray(R"({"Kind":"rawStatus","Value":3})") << 3 << QString() << 1000;
+    QTest::newRow("empty key") << QByteArray(R"({"Kind":"emptyKey"})") << 0 << QString() << 1000;
+    QTest::newRow("rotated key") << QByteArray(R"({"Kind":"rotateKey"})") << 1 << OtherProcess << 1000;
+}
+
+void FiscalDriverService::injectedFaults()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(int, maxMs);
+
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver, 1500));
+    QVERIFY(m_control->queue(parseObject(fault)));
+
+    LogCapture log;
+    QElapsedTimer timer;
+    timer.start();
+    QJsonObject request;
+    QCOMPARE(driver.sendRequest(QStringLiteral("info"), request), status);
+    QVERIFY2(timer.elapsed() < maxMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(driver.errorString(), error);
+    // A failure is logged as critical with the method; success as debug.
+    const QString line = error.isEmpty() ? QStringLiteral("info success") : QStringLiteral("info ") + error;
+    QCOMPARE(log.matching(line).size(), 1);
+
+    // The fault was used up by that one request.
+    if (status != 1) {
+        QJsonObject next;
+        QCOMPARE(driver.sendRequest(QStringLiteral("info"), next), 0);
+    }
+}
+
+void FiscalDriverService::saleAndRefundChecks()
+{
+    FiscalOrvelPos driver;
+    QJsonObject s = settings();
+    s.insert("ExternalCheckParamsPrint", true);
+    s.insert("ExternalCheckParams", QJsonObject{{"Акция", "Акция недели"}});
+    QVERIFY(driver.init(s));
+    QVERIFY(driver.openShift());
+    driver.switchExternalCheckParam(); // "Акция"
+
+    Orvel::Check check(cashier(), driver.getSerialId(), 0);
+    check.addLine(goods(QStringLiteral("Сок"), 3.2, Orvel::Goods::MarkKindSI), 2);
+    check.addLine(goods(QStringLiteral("Хлеб"), 1.6), 1);
+    check.setLineMarkDefective(0);
+    QCOMPARE(check.line(0).MarkSI, QStringLiteral("X"));
+    check.startRegistration(QString());
+    check.addPayment(Orvel::Payment(1, 5.0), false);
+    check.addPayment(Orvel::Payment(2, 3.0), false);
+
+    const int expectedNumber = driver.getLastDocNumber() + 1;
+    QVERIFY2(driver.check(check), qPrintable(driver.errorString()));
+
+    // Completed from the reply.
+    QCOMPARE(check.StatusFlag, 2);
+    QCOMPARE(check.Number, QString::number(expectedNumber));
+    QVERIFY(!check.Signature.isEmpty());
+    QVERIFY(check.Position.isValid());
+    // The check keeps its placeholder; the register got an empty mark.
+    QCOMPARE(check.line(0).MarkSI, QStringLiteral("X"));
+    const QJsonObject body = lastReceived("check").body;
+    QCOMPARE(body.value("Lines").toArray().at(0).toObject().value("MarkSI").toString(QStringLiteral("<none>")),
+             QString());
+    QCOMPARE(body.value("TotalSum").toDouble(), 8.0);
+    QCOMPARE(body.value("Payments").toArray().size(), 2);
+    QCOMPARE(body.value("ExternalParam").toString(), QStringLiteral("Акция"));
+    QCOMPARE(body.value("Header").toString(), QStringLiteral("Акция недели"));
+    QCOMPARE(body.value("Id").toString(), check.Id);
+    // The keys the driver set stay with the check, so they are stored too.
+    QCOMPARE(check.toJson(false).value("ExternalParam").toString(), QStringLiteral("Акция"));
+
+    // The refund of it: no header, keeps the external parameter.
+    std::unique_ptr<Orvel::Check> refund(Orvel::Check::createRefund(cashier(), driver.getSerialId(), &check));
+    refund->startRegistration(QString());
+    refund->addPayment(Orvel::Payment(1, 8.0), false);
+    QVERIFY2(driver.check(*refund), qPrintable(driver.errorString()));
+    QCOMPARE(refund->Number, QString::number(expectedNumber + 1));
+    const QJsonObject refundBody = lastReceived("check").body;
+    QCOMPARE(refundBody.value("Refund").toBool(), true);
+    QVERIFY(!refundBody.contains("Header"));
+    QCOMPARE(refundBody.value("ExternalParam").toString(), QStringLiteral("Акция"));
+
+    // The device information follows the document counter.
+    QVERIFY(driver.readDeviceInfo());
+    QCOMPARE(driver.getLastDocNumber(), expectedNumber + 1);
+}
+
+void FiscalDriverService::refusedDocumentsStayUnregistered()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+
+    // No open shift.
+    Orvel::Check check(cashier(), driver.getSerialId(), 0);
+    check.addLine(goods(QStringLiteral("Сок"), 4), 1);
+    check.startRegistration(QString());
+    check.addPayment(Orvel::Payment(1, 4), false);
+    QVERIFY(!driver.check(check));
+    QVERIFY(!driver.errorString().isEmpty());
+    QCOMPARE(check.StatusFlag, 1);
+    QVERIFY(check.Signature.isEmpty());
+
+    // Payments short of the total.
+    QVERIFY(driver.openShift());
+    Orvel::Check shortPaid(cashier(), driver.getSerialId(), 0);
+    shortPaid.addLine(goods(QStringLiteral("Сок"), 4), 1);
+    shortPaid.startRegistration(QString());
+    shortPaid.addPayment(Orvel::Payment(1, 3.99), false);
+    QVERIFY(!driver.check(shortPaid));
+    QVERIFY(!driver.errorString().isEmpty());
+    QVERIFY(shortPaid.Signature.isEmpty());
+    QVERIFY(!shortPaid.Position.isNull() && shortPaid.StatusFlag == 1);
+
+    // A failed check of a silent service.
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "close"}, {"Method", "check"}}));
+    QVERIFY(!driver.check(check));
+    QCOMPARE(driver.errorString(), NoConnection);
+    QCOMPARE(check.StatusFlag, 1);
+}
+
+void FiscalDriverService::cancellationBody()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QVERIFY(driver.openShift());
+
+    Orvel::Check check(cashier(), driver.getSerialId(), 0);
+    check.addLine(goods(QStringLiteral("Чай"), 7.35), 1);
+    Orvel::CheckLine removed1(goods(QStringLiteral("Вода"), 0.1), 1);
+    Orvel::CheckLine removed2(goods(QStringLiteral("Соль"), 0.2), 1);
+    check.addCorrection(removed1);
+    check.addCorrection(removed2);
+    const QJsonObject before = check.toJson(false);
+
+    QVERIFY2(driver.cancellation(check), qPrintable(driver.errorString()));
+    const QJsonObject body = lastReceived("cancellation").body;
+    QCOMPARE(body.value("Sum").toDouble(), 7.35);
+    QCOMPARE(body.value("CorrectionsCount").toInt(-1), 2);
+    QVERIFY(body.value("CorrectionsCount").isDouble());
+    QCOMPARE(body.value("CorrectionsSum").toDouble(), 0.3);
+    QCOMPARE(check.toJson(false), before);
+
+    Orvel::Check plain(cashier(), driver.getSerialId(), 0);
+    plain.addLine(goods(QStringLiteral("Чай"), 2), 1);
+    QVERIFY(driver.cancellation(plain));
+    const QJsonObject plainBody = lastReceived("cancellation").body;
+    QCOMPARE(plainBody.value("CorrectionsCount").toInt(-1), 0);
+    QCOMPARE(plainBody.value("CorrectionsSum").toDouble(-1), 0.0);
+}
+
+void FiscalDriverService::rollbackFillsCancellation()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QVERIFY(driver.openShift());
+    QVERIFY(registerSale(driver, 12.5));
+    const int printed = m_control->printerLines().size();
+
+    Orvel::Cancellation document(cashier(), driver.getSerialId(), 0);
+    QVERIFY2(driver.rollback(document, true, false), qPrintable(driver.errorString()));
+    const QJsonObject body = lastReceived("rollback").body;
+    QCOMPARE(body.value("Noprint"), QJsonValue(true));
+    QCOMPARE(body.value("ElCheckPrintCloudUrl"), QJsonValue(false));
+    QCOMPARE(body.value("Id").toString(), document.Id);
+
+    QCOMPARE(document.StatusFlag, 2);
+    QVERIFY(!document.Number.isEmpty() && document.Number != QLatin1String("0"));
+    QVERIFY(!document.Signature.isEmpty());
+    QVERIFY(document.Position.isValid());
+    QCOMPARE(document.CanceledDocNumber, QString::number(document.Number.toInt() - 1));
+    QCOMPARE(document.TotalSum, 12.5);
+    // Nothing printed with the no-print flag.
+    QCOMPARE(m_control->printerLines().size(), printed);
+
+    // A failed rollback leaves the document without a cancelled number.
+    Orvel::Cancellation failed(cashier(), driver.getSerialId(), 0);
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "status"}, {"Status", 9}, {"Error", "Нечего аннулировать"}}));
+    QVERIFY(!driver.rollback(failed, false, false));
+    QCOMPARE(driver.errorString(), QStringLiteral("Нечего аннулировать"));
+    QVERIFY(failed.CanceledDocNumber.isEmpty());
+    QCOMPARE(failed.StatusFlag, 0);
+}
+
+void FiscalDriverService::moneyOrdersAndCashIssue()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QVERIFY(driver.openShift());
+    QVERIFY(m_control->setCash(0));
+    QCOMPARE(driver.getCashIn(), 0.0);
+
+    Orvel::MoneyOrder deposit(cashier(), driver.getSerialId(), 150.25);
+    deposit.IsDeposit = true;
+    QVERIFY2(driver.moneyOrder(deposit), qPrintable(driver.errorString()));
+    QCOMPARE(deposit.StatusFlag, 2);
+    QVERIFY(!deposit.Signature.isEmpty());
+    QCOMPARE(lastReceived("moneyOrder").body.value("IsDeposit"), QJsonValue(true));
+    QCOMPARE(lastReceived("moneyOrder").body.value("TotalSum").toDouble(), 150.25);
+    QCOMPARE(driver.getCashIn(), 150.25);
+
+    Orvel::MoneyOrder tooMuch(cashier(), driver.getSerialId(), 1000);
+    QVERIFY(!driver.moneyOrder(tooMuch));
+    QVERIFY(!driver.errorString().isEmpty());
+    QCOMPARE(tooMuch.StatusFlag, 0);
+    QVERIFY(tooMuch.Number.isEmpty());
+
+    Orvel::MoneyOrder withdrawal(cashier(), driver.getSerialId(), 50);
+    QVERIFY(driver.moneyOrder(withdrawal));
+    QCOMPARE(withdrawal.Number.toInt(), deposit.Number.toInt() + 1);
+    QCOMPARE(driver.getCashIn(), 100.25);
+
+    Orvel::IssuingCash issue(cashier(), driver.getSerialId(), 20);
+    issue.PosRRN = QStringLiteral("RRN-77");
+    QVERIFY2(driver.issuingCash(issue), qPrintable(driver.errorString()));
+    QCOMPARE(issue.StatusFlag, 2);
+    QCOMPARE(issue.Number.toInt(), withdrawal.Number.toInt() + 1);
+    QCOMPARE(lastReceived("issuingCash").body.value("PosRRN").toString(), QStringLiteral("RRN-77"));
+
+    QVERIFY(m_control->setCash(123.45));
+    QCOMPARE(driver.getCashIn(), 123.45);
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "close"}}));
+    QCOMPARE(driver.getCashIn(), -1.0);
+}
+
+void FiscalDriverService::shiftOpenCloseWithCounters()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QVERIFY(driver.openShift());
+    QVERIFY(driver.getState().shiftOpened);
+    // A second opening is refused and changes nothing.
+    QVERIFY(!driver.openShift());
+    QVERIFY(!driver.errorString().isEmpty());
+    QVERIFY(driver.getState().shiftOpened);
+
+    QVERIFY(registerSale(driver, 10));
+    QVERIFY(registerSale(driver, 5, 2));
+    Orvel::MoneyOrder deposit(cashier(), driver.getSerialId(), 30);
+    deposit.IsDeposit = true;
+    QVERIFY(driver.moneyOrder(deposit));
+
+    QJsonObject reply{{"Status", 99}, {"Mine", 1}};
+    QVERIFY2(driver.closeShift(reply), qPrintable(driver.errorString()));
+    QCOMPARE(reply.value("Status").toInt(-1), 0);
+    QCOMPARE(reply.value("Mine").toInt(), 1);
+    QVERIFY(reply.contains("OrvelKey"));
+    QVERIFY(reply.contains("DocNumber"));
+    const QJsonObject counters = reply.value("CurrCounters").toArray().at(0).toObject();
+    QCOMPARE(counters.value("SaleCount").toInt(), 2);
+    QCOMPARE(counters.value("SaleSum").toDouble(), 15.0);
+    QCOMPARE(counters.value("SaleCashSum").toDouble(), 10.0);
+    QCOMPARE(counters.value("SaleCashlessSum").toDouble(), 5.0);
+    QCOMPARE(counters.value("DepositCount").toInt(), 1);
+    QCOMPARE(counters.value("DepositSum").toDouble(), 30.0);
+
+    QCOMPARE(driver.getState().shiftOpenDate, QStringLiteral("---"));
+    QVERIFY(!driver.getState().shiftOpened);
+
+    // Closing a closed shift fails and leaves the caller's object alone.
+    QJsonObject untouched{{"Mine", 2}};
+    QVERIFY(!driver.closeShift(untouched));
+    QCOMPARE(untouched, (QJsonObject{{"Mine", 2}}));
+
+    // A new shift starts from zero.
+    QVERIFY(driver.openShift());
+    QJsonObject second;
+    QVERIFY(driver.closeShift(second));
+    QCOMPARE(second.value("CurrCounters").toArray().at(0).toObject().value("SaleCount").toInt(-1), 0);
+}
+
+void FiscalDriverService::xReportTexts()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QVERIFY(driver.openShift());
+    QVERIFY(registerSale(driver, 10));
+    QVERIFY(registerSale(driver, 5, 2));
+
+    QString text;
+    QVERIFY(driver.xReportScreen(text));
+    QCOMPARE(lastReceived("xreport").body.value("NoPrint"), QJsonValue(true));
+    QVERIFY2(text.startsWith(QStringLiteral("<pre>Смена #")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral(" открыта ") + driver.getState().shiftOpenDate + QStringLiteral("<br><br>")));
+    QVERIFY2(text.contains(QStringLiteral("Всего продаж                2 раз на сумму <b>   15.00</b><br>")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("                                 наличными <b>   10.00</b><br>")));
+    QVERIFY(text.contains(QStringLiteral("                              безналичными <b>    5.00</b><br>")));
+    QVERIFY(text.endsWith(QStringLiteral("</pre>")));
+
+    int lastSale = -1;
+    int lastRollback = -1;
+    QVERIFY(driver.getLastDocNumbers(lastSale, lastRollback));
+    QCOMPARE(lastSale, driver.getLastDocNumber());
+    QCOMPARE(lastRollback, 0);
+
+    // The printed report.
+    const int printed = m_control->printerLines().size();
+    QVERIFY(driver.xReport());
+    QCOMPARE(lastReceived("xreport").body.value("NoPrint"), QJsonValue(false));
+    QVERIFY(m_control->printerLines().size() > printed);
+
+    // After closing, the header says the shift is closed.
+    QJsonObject reply;
+    QVERIFY(driver.closeShift(reply));
+    QVERIFY(driver.xReportScreen(text));
+    QVERIFY2(text.startsWith(QStringLiteral("<pre>СМЕНА ЗАКРЫТА<br><br>")), qPrintable(text));
+
+    // A failed report gives an empty text.
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "close"}}));
+    QVERIFY(!driver.xReportScreen(text));
+    QVERIFY(text.isEmpty());
+    QCOMPARE(driver.errorString(), NoConnection);
+}
+
+void FiscalDriverService::registrationText()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QString text;
+    QVERIFY(driver.getRegistrationTextInfo(text));
+    const QJsonObject info = driver.getLastReply();
+    QString cert = info.value("CertExpDate").toString();
+    cert.replace('T', ' ');
+    const double age = info.value("OldestDocumentAge").toDouble(-1);
+    const QString sender = info.value("DocumentsSenderStatus").toString();
+    const QString revocation = info.value("RevocationServiceStatus").toString();
+    QString expected = QStringLiteral("Серийный номер СКО: %1 <br>").arg(Serial)
+                       + QStringLiteral("Модель и версия прошивки СКО: %1 <br>").arg(info.value("Model").toString());
+    if (!info.value("Version").toString().isEmpty())
+        expected += QStringLiteral("Версия кассовой системы: %1 <br>").arg(info.value("Version").toString());
+    expected += QStringLiteral("Регистрационный номер в СККО: %1 <br><br>").arg(info.value("RegisterId").toString())
+                + QStringLiteral("Сертификат ТСОК действует до: %1 <br><br>").arg(cert)
+                + QStringLiteral("Документов ожидает отправки на СКО: %1 <br>").arg(info.value("DocsCount").toInt())
+                + QStringLiteral("Макс.возраст документов, суток: %1 <br>")
+                      .arg(QString::number(age < 0 ? 0 : age, 'g', QLocale::FloatingPointShortest))
+                + QStringLiteral("Состояние отправки документов: [%1] <br><br>")
+                      .arg(sender.isEmpty() ? QStringLiteral("НОРМА") : sender)
+                + QStringLiteral("Состояние обновления СОС [%1]")
+                      .arg(revocation.isEmpty() ? QStringLiteral("НОРМА") : revocation);
+    QCOMPARE(text, expected);
+    QVERIFY(!text.contains(QStringLiteral("T0")));
+
+    // With the service silent the last information is shown.
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "close"}}));
+    QString again;
+    QVERIFY(driver.getRegistrationTextInfo(again));
+    QCOMPARE(again, expected);
+}
+
+void FiscalDriverService::copiesAndPrinting()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QVERIFY(driver.openShift());
+    QVERIFY(registerSale(driver, 3));
+    const int saleNumber = driver.getLastDocNumber() + 1;
+
+    int printed = m_control->printerLines().size();
+    QVERIFY2(driver.printCopy(saleNumber), qPrintable(driver.errorString()));
+    QCOMPARE(lastReceived("printCopy").body.value("ChequeNumber").toInt(), saleNumber);
+    QVERIFY(m_control->printerLines().size() > printed);
+    QVERIFY(!driver.printCopy(99999));
+    QVERIFY(!driver.errorString().isEmpty());
+
+    printed = m_control->printerLines().size();
+    QVERIFY(driver.printLast());
+    QVERIFY(m_control->printerLines().size() > printed);
+
+    const QString receipt = QStringLiteral("ОПЛАТА КАРТОЙ\nСУММА 3.00 BYN");
+    QVERIFY(driver.printText(receipt));
+    QCOMPARE(lastReceived("printText").body.value("Text").toString(), receipt);
+    QVERIFY(m_control->printerLines().join('\n').contains(QStringLiteral("ОПЛАТА КАРТОЙ")));
+
+    printed = m_control->printerLines().size();
+    QVERIFY(driver.controlTape());
+    QVERIFY(m_control->printerLines().size() > printed);
+
+    QJsonObject reply;
+    QVERIFY(driver.closeShift(reply));
+    const int shiftNumber = reply.value("Number").toInt(reply.value("DocNumber").toInt());
+    QVERIFY(driver.printCopyZ(shiftNumber) || driver.printCopyZ(1));
+    QVERIFY(lastReceived("printCopyZ").body.value("Number").isDouble());
+    QVERIFY(!driver.printCopyZ(99999));
+
+    LogCapture log;
+    driver.openBox();
+    QCOMPARE(log.matching(QStringLiteral("openBox 0")).size(), 1);
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "close"}, {"Method", "openbox"}}));
+    driver.openBox();
+    QCOMPARE(log.matching(QStringLiteral("openBox 1")).size(), 1);
+}
+
+void FiscalDriverService::nestedWaitsKeepTheirOwnReplies()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+
+    // The outer request is slow; while it waits, a timer runs a quick inner
+    // request. The inner one must end first, and the outer one must still
+    // wait for and read its own reply.
+    QVERIFY(m_control->queue(QJsonArray{QJsonObject{{"Kind", "delay"}, {"Method", "info"}, {"Ms", 800}},
+                                        QJsonObject{{"Kind", "delay"}, {"Method", "controltape"}, {"Ms", 100}}}));
+    QElapsedTimer timer;
+    timer.start();
+    qint64 innerDone = -1;
+    bool innerOk = false;
+    QTimer::singleShot(100, &driver, [&] {
+        innerOk = driver.controlTape();
+        innerDone = timer.elapsed();
+    });
+    QJsonObject request;
+    const int status = driver.sendRequest(QStringLiteral("info"), request);
+    const qint64 outerDone = timer.elapsed();
+    QCOMPARE(status, 0);
+    QVERIFY(innerOk);
+    QVERIFY2(innerDone > 0 && innerDone < 700, qPrintable(QString::number(innerDone)));
+    QVERIFY2(outerDone >= 800, qPrintable(QString::number(outerDone)));
+    QCOMPARE(driver.getLastReply().value("Serial").toString(), Serial);
+
+    // A pause nested in a pause: neither ends the other early.
+    timer.restart();
+    qint64 innerPause = -1;
+    QTimer::singleShot(50, &driver, [&] {
+        QElapsedTimer t;
+        t.start();
+        driver.waitMs(500);
+        innerPause = t.elapsed();
+    });
+    driver.waitMs(200);
+    QVERIFY2(innerPause >= 500, qPrintable(QString::number(innerPause)));
+    QVERIFY(timer.elapsed() >= 550);
+}
+
+void FiscalDriverService::waitsSleep()
+{
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+
+    double cpu = cpuSeconds();
+    driver.waitMs(1000);
+    QVERIFY2(cpuSeconds() - cpu < 0.2, qPrintable(QString::number(cpuSeconds() - cpu)));
+
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "delay"}, {"Ms", 1000}}));
+    cpu = cpuSeconds();
+    QVERIFY(driver.controlTape());
+    QVERIFY2(cpuSeconds() - cpu < 0.2, qPrintable(QString::number(cpuSeconds() - cpu)));
+}
+
+QTEST_GUILESS_MAIN(FiscalDriverService)
+#include "tst_fiscal_driver_service.moc"

@@ -1,0 +1,795 @@
+// The data-store link against the data-store emulator: connection and its
+// identity headers, keep-alive and reconnection, loaders and queries on a
+// seeded store, save round trips, nested requests and every injected fault.
+
+#include <QElapsedTimer>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+#include <memory>
+
+#include "EventWait.h"
+#include "FindOptions.h"
+#include "Gzip.h"
+#include "Storage.h"
+#include "TestSupport.h"
+#include "WsRequester.h"
+
+namespace {
+
+QJsonObject obj(const QByteArray& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (!doc.isObject())
+        qFatal("bad fixture: %s", json.constData());
+    return doc.object();
+}
+
+const char kSeed[] = R"({
+ "User": [
+  {"Id": "u-admin", "Name": "Алла", "RoleFlag": 1, "Deleted": false,
+   "Password": "d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1"},
+  {"Id": "u-cons", "Name": "Борис", "RoleFlag": 8, "Deleted": false, "Password": "x"},
+  {"Id": "u-mixed", "Name": "Вера", "RoleFlag": 9, "Deleted": false, "Password": "x"},
+  {"Id": "u-cash", "Name": "Галина", "RoleFlag": 2, "Deleted": false,
+   "Password": "c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2"},
+  {"Id": "u-gone", "Name": "Дмитрий", "RoleFlag": 2, "Deleted": true, "Password": "x"},
+  {"Id": "u-none", "Name": "Ева", "RoleFlag": 0, "Deleted": false, "Password": "x"}
+ ],
+ "Goods": [
+  {"Id": "g-milk", "Name": "Молоко", "Barcode": "4810001000011", "Price": 2.15, "RatingFlag": 5,
+   "VendorCode": "A-1", "SalesGroup": "sg-dairy", "Deleted": false},
+  {"Id": "g-kefir", "Name": "Кефир", "Barcode": "4810001000028", "Price": 1.9, "RatingFlag": 5,
+   "VendorCode": "A-2", "SalesGroup": "sg-dairy", "Deleted": false},
+  {"Id": "g-bread", "Name": "Хлеб", "Barcode": "4810002000010", "Price": 1.2, "RatingFlag": 9,
+   "VendorCode": "B-1", "SalesGroup": "sg-bakery", "Deleted": false},
+  {"Id": "g-salt", "Name": "Соль", "Barcode": "4810003000019", "Price": 0.8, "RatingFlag": 0,
+   "VendorCode": "A-3", "Deleted": false},
+  {"Id": "g-hidden", "Name": "Скрытый", "Barcode": "4810004000018", "Price": 1, "RatingFlag": -1,
+   "VendorCode": "A-4", "Deleted": false},
+  {"Id": "g-old", "Name": "Старый", "Barcode": "4810005000017", "Price": 1, "RatingFlag": 3,
+   "VendorCode": "A-5", "Deleted": true}
+ ],
+ "SalesGroup": [
+  {"Id": "sg-dairy", "Name": "Молочные", "Departament": 1, "Deleted": false},
+  {"Id": "sg-bakery", "Name": "Выпечка", "Departament": 2, "Deleted": false},
+  {"Id": "sg-old", "Name": "Архив", "Departament": 3, "Deleted": true}
+ ],
+ "Discount": [
+  {"Id": "d-5", "Name": "Скидка 5%", "Rate": 5, "Deleted": false},
+  {"Id": "d-m10", "Name": "Надбавка 10%", "Rate": -10, "Deleted": false},
+  {"Id": "d-old", "Name": "Старая", "Rate": 1, "Deleted": true}
+ ],
+ "PredCheck": [
+  {"Id": "p-2", "Barcode": "2000000000022", "Position": "2026-12-02T10:00:00.000", "Deleted": false,
+   "Lines": [{"Goods": {"Id": "g-milk", "Name": "Молоко", "Price": 2.15}, "Quantity": 2, "Price": 2.15}]},
+  {"Id": "p-1", "Barcode": "2000000000011", "Position": "2026-12-01T10:00:00.000", "Deleted": false},
+  {"Id": "p-old", "Barcode": "2000000000033", "Position": "2026-11-01T10:00:00.000", "Deleted": true}
+ ],
+ "CashDocuments": [
+  {"Id": "c-open-old", "Type": "Check", "SerialId": "S1", "StatusFlag": 0,
+   "Position": "2026-12-01T09:00:00.000", "Deleted": false},
+  {"Id": "c-open-new", "Type": "Check", "SerialId": "S1", "StatusFlag": 0,
+   "Position": "2026-12-03T09:00:00.000", "Deleted": false,
+   "Payments": [{"TypeFlag": 0, "Sum": 5}]},
+  {"Id": "c-open-deleted", "Type": "Check", "SerialId": "S1", "StatusFlag": 0,
+   "Position": "2026-12-05T09:00:00.000", "Deleted": true},
+  {"Id": "c-10", "Type": "Check", "SerialId": "S1", "StatusFlag": 2, "Number": "10",
+   "Signature": "UID-10", "Position": "2026-12-02T12:00:00.000", "Refund": false, "Deleted": false},
+  {"Id": "c-10-refund", "Type": "Check", "SerialId": "S1", "StatusFlag": 2, "Number": "10",
+   "Signature": "UID-R", "Position": "2026-12-04T12:00:00.000", "Refund": true, "Deleted": false},
+  {"Id": "c-11", "Type": "Check", "SerialId": "S1", "StatusFlag": 2, "Number": "11",
+   "Signature": "UID-11", "Position": "2026-12-03T12:00:00.000", "Deleted": false},
+  {"Id": "shift-10", "Type": "CashShift", "SerialId": "S1", "StatusFlag": 2, "Number": "10",
+   "Signature": "UID-SHIFT", "Position": "2026-12-06T12:00:00.000", "Deleted": false},
+  {"Id": "c-s2", "Type": "Check", "SerialId": "S2", "StatusFlag": 2, "Number": "1",
+   "Signature": "UID-S2", "Position": "2026-12-02T12:00:00.000", "Deleted": false}
+ ]
+})";
+
+// The emulator's control channel.
+class Control
+{
+public:
+    bool open(quint16 port)
+    {
+        EventWait w;
+        w.finishOn(&m_socket, &QWebSocket::connected);
+        m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(port)));
+        return w.wait(5000) && m_socket.state() == QAbstractSocket::ConnectedState;
+    }
+
+    QJsonObject command(const QJsonObject& cmd)
+    {
+        QJsonObject reply;
+        EventWait w;
+        QObject ctx;
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &ctx, [&](const QString& t) {
+            reply = QJsonDocument::fromJson(t.toUtf8()).object();
+            w.finish();
+        });
+        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
+        w.wait(5000);
+        return reply;
+    }
+
+    bool queue(const QJsonArray& faults)
+    {
+        return command({{"Command", "queue"}, {"Faults", faults}}).value("Status") == "OK";
+    }
+    QJsonObject stats() { return command({{"Command", "stats"}}); }
+
+private:
+    QWebSocket m_socket;
+};
+
+FindOptions byBarcode(const QString& barcode)
+{
+    FindOptions o;
+    o.type = QStringLiteral("Goods");
+    o.conditions.append(FindCondition(QStringLiteral("Barcode"), FindCondition::Eq, barcode));
+    return o;
+}
+
+QStringList ids(const QJsonValue& data)
+{
+    QStringList out;
+    for (const QJsonValue& v : data.toArray())
+        out << v.toObject().value("Id").toString();
+    return out;
+}
+
+template <typename List>
+QStringList idsOf(const List& records)
+{
+    QStringList out;
+    for (const auto& r : records)
+        out << r.Id;
+    return out;
+}
+
+QString headerValue(const QJsonObject& headers, const QString& name)
+{
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    return QStringLiteral("<missing>");
+}
+
+// Every log line the code under test writes while one of these exists.
+struct LogCapture
+{
+    static QStringList* lines;
+    QStringList captured;
+    QtMessageHandler previous;
+    LogCapture()
+    {
+        lines = &captured;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (LogCapture::lines)
+                LogCapture::lines->append(m);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        lines = nullptr;
+    }
+};
+QStringList* LogCapture::lines = nullptr;
+
+// A store that answers every request with the same reply, for replies the
+// emulator never gives.
+class FakeStore
+{
+public:
+    explicit FakeStore(const QByteArray& replyJson)
+        : m_server(QStringLiteral("fake"), QWebSocketServer::NonSecureMode)
+        , m_reply(gzipDeflate(replyJson))
+    {
+        QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
+            while (QWebSocket* c = m_server.nextPendingConnection()) {
+                c->setParent(&m_server);
+                QObject::connect(c, &QWebSocket::binaryMessageReceived, c,
+                                 [this, c](const QByteArray&) { c->sendBinaryMessage(m_reply); });
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QWebSocketServer m_server;
+    QByteArray m_reply;
+};
+
+const QString kTimeoutPrefix = QStringLiteral("Сервер не ответил на запрос за ");
+const QString kClosed = QStringLiteral("Соединение с сервером закрыто до получения ответа");
+const QString kSendError = QStringLiteral("Ошибка отправки запроса: ");
+
+} // namespace
+
+class TstStorageLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void connectSendsIdentityHeaders_data();
+    void connectSendsIdentityHeaders();
+    void refusedFirstConnection();
+    void connectTimeout();
+    void keepAlivePingsAndReconnects();
+    void requestReconnectsAfterDrop();
+    void loaders();
+    void loadGoodsVendorCode();
+    void storedCheckQueries();
+    void saveRoundTrips();
+    void injectedFaults_data();
+    void injectedFaults();
+    void nestedRequestsKeepTheirReplies();
+    void timedOutReplyNeverReachesTheNextRequest();
+    void nestedTimeoutFailsBoth();
+    void loaderFailures();
+    void dataNotAList_data();
+    void dataNotAList();
+    void secretsStayOutOfTheLog();
+    void onCloseClosesTheLink();
+
+private:
+    std::unique_ptr<Storage> makeStorage(const QJsonObject& extra = {}, bool connect = true,
+                                         const QString& appId = QStringLiteral("CB-0001"));
+
+    std::unique_ptr<TestSupport::EmulatorProcess> m_emu;
+    Control m_control;
+};
+
+void TstStorageLink::initTestCase()
+{
+    TestSupport::resetHome();
+    const QString seed = TestSupport::testHome() + QStringLiteral("/seed.json");
+    QVERIFY(TestSupport::writeFile(seed, kSeed));
+    m_emu = std::make_unique<TestSupport::EmulatorProcess>(
+        QStringLiteral("dalvex-emulator"), QStringList{QStringLiteral("--seed"), seed});
+    QVERIFY2(m_emu->start(), m_emu->errorOutput().constData());
+    QVERIFY(m_control.open(m_emu->port()));
+}
+
+void TstStorageLink::init()
+{
+    QCOMPARE(m_control.command({{"Command", "clear"}}).value("Status").toString(), QStringLiteral("OK"));
+}
+
+void TstStorageLink::cleanupTestCase()
+{
+    m_emu.reset();
+}
+
+std::unique_ptr<Storage> TstStorageLink::makeStorage(const QJsonObject& extra, bool connect,
+                                                     const QString& appId)
+{
+    QJsonObject section{{"Server", QStringLiteral("127.0.0.1:%1").arg(m_emu->port())}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        section.insert(it.key(), it.value());
+    auto s = std::make_unique<Storage>();
+    if (!s->init(section))
+        return nullptr;
+    if (connect && !s->connectToServer(appId, QString(), QStringLiteral("cashbox")))
+        return nullptr;
+    return s;
+}
+
+void TstStorageLink::connectSendsIdentityHeaders_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("appType");
+    QTest::addColumn<QString>("expectedId");
+    QTest::addColumn<QString>("expectedType");
+    QTest::newRow("cash box") << "CB-0001" << "" << "cashbox" << "CB-0001" << "cashbox";
+    QTest::newRow("defaults") << "" << "tok-1" << "" << QHostInfo::localHostName() << "Any";
+}
+
+void TstStorageLink::connectSendsIdentityHeaders()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, token);
+    QFETCH(QString, appType);
+    QFETCH(QString, expectedId);
+    QFETCH(QString, expectedType);
+
+    auto s = makeStorage({}, false);
+    QVERIFY(s);
+    QSignalSpy connectedSpy(s.get(), &Storage::connected);
+    QVERIFY(!s->isConnected());
+    QVERIFY2(s->connectToServer(appId, token, appType), qPrintable(s->errorString()));
+    QVERIFY(s->isConnected());
+    QCOMPARE(connectedSpy.count(), 1);
+    QCOMPARE(s->requester()->objectName(), QStringLiteral("sys"));
+    QCOMPARE(s->requester()->property("url").toString(),
+             QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_emu->port()));
+
+    const QJsonObject headers = m_control.stats().value("Headers").toObject();
+    QCOMPARE(headerValue(headers, "Client-Application"), QStringLiteral("OrvelPOS"));
+    QCOMPARE(headerValue(headers, "Client-Application-Id"), expectedId);
+    QCOMPARE(headerValue(headers, "Client-Application-Token"), token);
+    QCOMPARE(headerValue(headers, "Client-Application-Type"), expectedType);
+}
+
+void TstStorageLink::refusedFirstConnection()
+{
+    QVERIFY(m_control.command({{"Command", "refuseHandshakes"}, {"Count", 1}}).value("Status") == "OK");
+    auto s = makeStorage({}, false);
+    QVERIFY(s);
+    QVERIFY(!s->connectToServer("CB-0001", QString(), "cashbox"));
+    const QString err = s->errorString();
+    QVERIFY2(err.startsWith(QStringLiteral("Не удается установить соединение с кассовым сервером.\nОшибка: ")),
+             qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral("\n\nУбедитесь, что все необходимые службы запущены,")), qPrintable(err));
+    QVERIFY(!s->isConnected());
+
+    // Without a keep-alive the next request makes the next attempt.
+    const StorageResult r = s->find(byBarcode("4810002000010"));
+    QCOMPARE(r.status, 0);
+    QCOMPARE(ids(r.data), QStringList{"g-bread"});
+}
+
+void TstStorageLink::connectTimeout()
+{
+    // A peer that accepts the connection and never answers the handshake.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* c = silent.nextPendingConnection())
+            held << c;
+    });
+
+    Storage s;
+    QVERIFY(s.init({{"Server", QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())},
+                    {"ConnectTimeout", 400}}));
+    // A second attempt while one is under way gives up at once.
+    bool nestedResult = true;
+    qint64 nestedMs = -1;
+    QTimer::singleShot(100, this, [&] {
+        QElapsedTimer t;
+        t.start();
+        nestedResult = s.requester()->connectAndWait();
+        nestedMs = t.elapsed();
+    });
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!s.connectToServer("CB-0001", QString(), "cashbox"));
+    const qint64 elapsed = t.elapsed();
+    QVERIFY2(elapsed >= 350 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY(s.errorString().startsWith(QStringLiteral("Не удается установить соединение с кассовым сервером.")));
+    QVERIFY(!nestedResult);
+    QVERIFY(nestedMs >= 0 && nestedMs < 50);
+    QCOMPARE(s.requester()->state(), QAbstractSocket::UnconnectedState);
+
+    // A request gives up the same way.
+    t.restart();
+    const StorageResult r = s.find(byBarcode("1"));
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.message, QStringLiteral("Не удалось подключиться к серверу"));
+    QVERIFY(t.elapsed() < 3000);
+    qDeleteAll(held);
+}
+
+void TstStorageLink::keepAlivePingsAndReconnects()
+{
+    const int handshakesBefore = m_control.stats().value("Handshakes").toInt();
+    auto s = makeStorage();
+    QVERIFY(s);
+    QSignalSpy disconnectedSpy(s.get(), &Storage::disconnected);
+    QSignalSpy connectedSpy(s.get(), &Storage::connected);
+
+    // The ping every 5 s carries the cash box's id.
+    const int pingsBefore = m_control.stats().value("Pings").toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(m_control.stats().value("Pings").toInt() > pingsBefore, 8000);
+    QCOMPARE(m_control.stats().value("LastPing").toString(), QStringLiteral("CB-0001"));
+
+    // The store drops the link; the next tick brings it back by itself.
+    QCOMPARE(m_control.command({{"Command", "dropAll"}}).value("Status").toString(), QStringLiteral("OK"));
+    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, 5000);
+    QVERIFY(!s->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(s->isConnected(), 8000);
+    QCOMPARE(connectedSpy.count(), 1);
+    QCOMPARE(m_control.stats().value("Handshakes").toInt(), handshakesBefore + 2);
+
+    const StorageResult r = s->find(byBarcode("4810002000010"));
+    QCOMPARE(r.status, 0);
+    QCOMPARE(ids(r.data), QStringList{"g-bread"});
+}
+
+void TstStorageLink::requestReconnectsAfterDrop()
+{
+    auto s = makeStorage();
+    QVERIFY(s);
+    QSignalSpy disconnectedSpy(s.get(), &Storage::disconnected);
+    m_control.command({{"Command", "dropAll"}});
+    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, 5000);
+
+    const StorageResult r = s->find(byBarcode("4810001000011"));
+    QCOMPARE(r.status, 0);
+    QCOMPARE(ids(r.data), QStringList{"g-milk"});
+    QVERIFY(s->isConnected());
+}
+
+void TstStorageLink::loaders()
+{
+    auto s = makeStorage();
+    QVERIFY(s);
+
+    // Only users who may work the cash box, by name.
+    const QList<Orvel::User> users = s->loadUsers();
+    QCOMPARE(s->errorString(), QString());
+    QCOMPARE(idsOf(users), (QStringList{"u-admin", "u-mixed", "u-cash"}));
+    QCOMPARE(users.first().Name, QStringLiteral("Алла"));
+    QCOMPARE(users.last().RoleFlag, 2);
+
+    QCOMPARE(idsOf(s->loadGoods(true, FindOptions())), (QStringList{"g-bread", "g-kefir", "g-milk"}));
+    QCOMPARE(idsOf(s->loadGoods(false, FindOptions())),
+             (QStringList{"g-kefir", "g-milk", "g-salt", "g-bread"}));
+
+    // The caller's query is kept: its conditions, and its sort keys first.
+    FindOptions group;
+    group.type = QStringLiteral("ignored");
+    group.conditions.append(FindCondition("SalesGroup", FindCondition::Eq, QStringLiteral("sg-dairy")));
+    group.orderBy.append(QStringLiteral("-Price"));
+    const QList<Orvel::Goods> dairy = s->loadGoods(false, group);
+    QCOMPARE(idsOf(dairy), (QStringList{"g-milk", "g-kefir"}));
+    QCOMPARE(dairy.first().Price, 2.15);
+
+    FindOptions byName;
+    byName.conditions.append(FindCondition("Name", FindCondition::IRegex, QStringLiteral("МОЛ")));
+    QCOMPARE(idsOf(s->loadGoods(false, byName)), QStringList{"g-milk"});
+
+    FindOptions paged;
+    paged.limit = 2;
+    paged.skip = 1;
+    QCOMPARE(idsOf(s->loadGoods(false, paged)), (QStringList{"g-milk", "g-salt"}));
+
+    FindOptions none = byBarcode("0000");
+    QVERIFY(s->loadGoods(false, none).isEmpty());
+    QCOMPARE(s->errorString(), QString()); // nothing found is not a failure
+
+    const QList<Orvel::SalesGroup> groups = s->loadSalesGroups();
+    QCOMPARE(idsOf(groups), (QStringList{"sg-bakery", "sg-dairy"}));
+    QCOMPARE(groups.first().Departament, 2);
+
+    const QList<Orvel::Discount> discounts = s->loadDiscounts();
+    QCOMPARE(idsOf(discounts), (QStringList{"d-m10", "d-5"}));
+    QCOMPARE(discounts.first().Rate, -10.0);
+
+    const QList<Orvel::PredCheck> pre = s->loadPredChecks();
+    QCOMPARE(idsOf(pre), (QStringList{"p-1", "p-2"}));
+    QCOMPARE(pre.last().Barcode, QStringLiteral("2000000000022"));
+    QCOMPARE(pre.last().Lines.size(), 1);
+}
+
+void TstStorageLink::loadGoodsVendorCode()
+{
+    auto s = makeStorage({{"VendorCode", "^A-"}});
+    QVERIFY(s);
+    QCOMPARE(idsOf(s->loadGoods(false, FindOptions())), (QStringList{"g-kefir", "g-milk", "g-salt"}));
+    QCOMPARE(idsOf(s->loadGoods(true, FindOptions())), (QStringList{"g-kefir", "g-milk"}));
+}
+
+void TstStorageLink::storedCheckQueries()
+{
+    auto s = makeStorage();
+    QVERIFY(s);
+
+    // The newest open check of the cash box comes back open and unpaid.
+    std::unique_ptr<Orvel::Check> open(s->restoreOldLastCheck("S1"));
+    QVERIFY(open);
+    QCOMPARE(open->Id, QStringLiteral("c-open-new"));
+    QCOMPARE(open->StatusFlag, 0);
+    QVERIFY(open->Payments.isEmpty());
+    QVERIFY(!s->restoreOldLastCheck("S2"));
+    QCOMPARE(s->errorString(), QString());
+
+    // The newest matching record is a refund: the sale before it is found.
+    std::unique_ptr<Orvel::Check> ten(s->getCheckByNumber("S1", QString(), "10"));
+    QVERIFY(ten);
+    QCOMPARE(ten->Id, QStringLiteral("c-10"));
+    std::unique_ptr<Orvel::Check> newest(s->getCheckByNumber("S1", QString(), QString()));
+    QVERIFY(newest);
+    QCOMPARE(newest->Id, QStringLiteral("c-11"));
+    QVERIFY(!s->getCheckByNumber("S1", "2026-12-03T00:00:00.000", "10"));
+    QCOMPARE(s->errorString(), QString());
+    std::unique_ptr<Orvel::Check> later(s->getCheckByNumber("S1", "2026-12-02T12:00:00.000", "10"));
+    QVERIFY(later);
+    QCOMPARE(later->Id, QStringLiteral("c-10"));
+
+    std::unique_ptr<Orvel::Check> uid(s->getCheckByUID("S1", "UID-11"));
+    QVERIFY(uid);
+    QCOMPARE(uid->Number, QStringLiteral("11"));
+    QVERIFY(!s->getCheckByUID("S1", "UID-SHIFT")); // a shift, not a check
+    QVERIFY(!s->getCheckByUID("S2", "UID-11"));
+    QCOMPARE(s->errorString(), QString());
+}
+
+void TstStorageLink::saveRoundTrips()
+{
+    auto s = makeStorage();
+    QVERIFY(s);
+
+    const QJsonObject check = obj(R"({"Id":"c-saved","SerialId":"S9","StatusFlag":0,"Deleted":false,
+                                      "Position":"2026-12-07T10:00:00.000"})");
+    StorageResult r = s->save("CashDocuments", "Check", check);
+    QVERIFY2(r.status == 0, qPrintable(r.message));
+
+    FindOptions o;
+    o.type = QStringLiteral("Check");
+    o.dataKind = QStringLiteral("CashDocuments");
+    o.conditions.append(FindCondition("Id", FindCondition::Eq, QStringLiteral("c-saved")));
+    r = s->find(o);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.data.toArray().size(), 1);
+    const QJsonObject stored = r.data.toArray().first().toObject();
+    QCOMPARE(stored.value("Type").toString(), QStringLiteral("Check"));
+    QCOMPARE(stored.value("FrontInfo").toObject(),
+             (QJsonObject{{"Name", "OrvelFront"}, {"Version", "3.0.24"}}));
+    QCOMPARE(stored.value("SerialId").toString(), QStringLiteral("S9"));
+
+    // It is an open check of S9 now.
+    std::unique_ptr<Orvel::Check> restored(s->restoreOldLastCheck("S9"));
+    QVERIFY(restored);
+    QCOMPARE(restored->Id, QStringLiteral("c-saved"));
+
+    // A save replaces the record with the same Id.
+    QJsonObject goods = obj(R"({"Id":"g-new","Name":"Сыр","Barcode":"4810009000013","RatingFlag":1,"Deleted":false})");
+    QCOMPARE(s->save("Goods", "Goods", goods).status, 0);
+    goods.insert("Name", "Сыр твёрдый");
+    QCOMPARE(s->save("Goods", "Goods", goods).status, 0);
+    const QList<Orvel::Goods> found = s->loadGoods(false, byBarcode("4810009000013"));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().Name, QStringLiteral("Сыр твёрдый"));
+    QVERIFY(!found.first().toJson().contains("FrontInfo"));
+    QVERIFY(!found.first().toJson().contains("Type"));
+
+    // A deleted mark takes the record out of the catalogue queries.
+    goods.insert("Deleted", true);
+    QCOMPARE(s->save("Goods", "Goods", goods).status, 0);
+    QVERIFY(s->loadGoods(false, byBarcode("4810009000013")).isEmpty());
+
+    // The store's own refusal reaches the caller.
+    r = s->save("", "Goods", goods);
+    QCOMPARE(r.status, 1);
+    QVERIFY(!r.message.isEmpty());
+}
+
+void TstStorageLink::injectedFaults_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // exact, or a prefix when it ends in "*"
+
+    const QString noStatus = QStringLiteral("Ответ сервера не содержит статуса");
+    const QString noText = QStringLiteral("Текст ошибки отсутствует");
+    const QString timeout = kTimeoutPrefix + QStringLiteral("500 мс");
+
+    QTest::newRow("err with message") << QByteArray(R"({"Kind":"err","Message":"База занята"})") << 1 << "База занята";
+    QTest::newRow("err without message") << QByteArray(R"({"Kind":"err"})") << 1 << noText;
+    QTest::newRow("err with empty message") << QByteArray(R"({"Kind":"err","Message":""})") << 1 << noText;
+    QTest::newRow("unknown status") << QByteArray(R"({"Kind":"status","Status":"WAIT"})") << 1
+                                    << "Неизвестный статус ответа сервера";
+    QTest::newRow("lower-case ok") << QByteArray(R"({"Kind":"status","Status":"ok"})") << 0 << "";
+    QTest::newRow("no status") << QByteArray(R"({"Kind":"nostatus"})") << 1 << noStatus;
+    QTest::newRow("not gzip") << QByteArray(R"({"Kind":"notgzip"})") << 1 << noStatus;
+    QTest::newRow("not a json object") << QByteArray(R"({"Kind":"badjson"})") << 1 << noStatus;
+    QTest::newRow("text frame is no reply") << QByteArray(R"({"Kind":"text"})") << 1 << timeout;
+    QTest::newRow("no reply") << QByteArray(R"({"Kind":"noreply"})") << 1 << timeout;
+    QTest::newRow("slow but in time") << QByteArray(R"({"Kind":"delay","Ms":150})") << 0 << "";
+    QTest::newRow("too slow") << QByteArray(R"({"Kind":"delay","Ms":1500})") << 1 << timeout;
+    QTest::newRow("dropped") << QByteArray(R"({"Kind":"drop"})") << 1 << "*";
+}
+
+void TstStorageLink::injectedFaults()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    auto s = makeStorage({{"ReplyTimeout", 500}});
+    QVERIFY(s);
+    QVERIFY(m_control.queue(QJsonArray{obj(fault)}));
+
+    QElapsedTimer t;
+    t.start();
+    const StorageResult r = s->find(byBarcode("4810001000028"));
+    QVERIFY(t.elapsed() < 1400); // never longer than the reply timeout allows
+    QCOMPARE(r.status, status);
+    if (message == "*") {
+        // A dropped link fails the request with the socket's or our own text.
+        QVERIFY2(r.message.startsWith(kSendError) || r.message == kClosed, qPrintable(r.message));
+    } else {
+        QCOMPARE(r.message, message);
+    }
+    QCOMPARE(s->errorString(), r.message);
+    if (status == 0 && !QByteArray(fault).contains("delay"))
+        QVERIFY(r.data.toArray().isEmpty());
+    if (status == 0 && QByteArray(fault).contains("delay"))
+        QCOMPARE(ids(r.data), QStringList{"g-kefir"});
+
+    // The link recovers, and the next request gets its own reply.
+    const StorageResult next = s->find(byBarcode("4810002000010"));
+    QCOMPARE(next.status, 0);
+    QCOMPARE(ids(next.data), QStringList{"g-bread"});
+    QCOMPARE(s->errorString(), QString());
+}
+
+void TstStorageLink::nestedRequestsKeepTheirReplies()
+{
+    auto s = makeStorage();
+    QVERIFY(s);
+    // The first reply is held back; a second request is issued from a timer
+    // that fires while the first one waits.
+    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 400}}}));
+
+    StorageResult inner;
+    bool innerRan = false;
+    QTimer::singleShot(50, this, [&] {
+        inner = s->find(byBarcode("4810002000010"));
+        innerRan = true;
+    });
+    const StorageResult outer = s->find(byBarcode("4810001000011"));
+    QVERIFY(innerRan);
+    QCOMPARE(outer.status, 0);
+    QCOMPARE(ids(outer.data), QStringList{"g-milk"});
+    QCOMPARE(inner.status, 0);
+    QCOMPARE(ids(inner.data), QStringList{"g-bread"});
+}
+
+void TstStorageLink::timedOutReplyNeverReachesTheNextRequest()
+{
+    auto s = makeStorage({{"ReplyTimeout", 300}});
+    QVERIFY(s);
+    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 700}}}));
+    const StorageResult late = s->find(byBarcode("4810001000011"));
+    QCOMPARE(late.status, 1);
+    QCOMPARE(late.message, kTimeoutPrefix + QStringLiteral("300 мс"));
+
+    // The milk reply is still under way when this request goes out.
+    const StorageResult next = s->find(byBarcode("4810002000010"));
+    QCOMPARE(next.status, 0);
+    QCOMPARE(ids(next.data), QStringList{"g-bread"});
+    pauseWithEvents(600); // let the late reply come, if anything still listened
+    const StorageResult after = s->find(byBarcode("4810003000019"));
+    QCOMPARE(ids(after.data), QStringList{"g-salt"});
+}
+
+void TstStorageLink::nestedTimeoutFailsBoth()
+{
+    auto s = makeStorage({{"ReplyTimeout", 400}});
+    QVERIFY(s);
+    // The first reply comes too late, and the second one is held behind it.
+    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 1500}}}));
+    StorageResult inner;
+    QTimer::singleShot(50, this, [&] { inner = s->find(byBarcode("4810002000010")); });
+    QElapsedTimer t;
+    t.start();
+    const StorageResult outer = s->find(byBarcode("4810001000011"));
+    QVERIFY(t.elapsed() < 1500);
+    QCOMPARE(outer.message, kTimeoutPrefix + QStringLiteral("400 мс"));
+    // The inner request's reply would have come behind the missing one.
+    QCOMPARE(inner.status, 1);
+    QCOMPARE(inner.message, kClosed);
+    QCOMPARE(ids(s->find(byBarcode("4810002000010")).data), QStringList{"g-bread"});
+}
+
+void TstStorageLink::loaderFailures()
+{
+    auto s = makeStorage();
+    QVERIFY(s);
+    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "status"}, {"Status", "OK"}}}));
+    QVERIFY(s->loadUsers().isEmpty()); // "Data": [] is a list: nothing found
+    QCOMPARE(s->errorString(), QString());
+
+    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "err"}, {"Message", "нет доступа"}}}));
+    QVERIFY(s->loadDiscounts().isEmpty());
+    QCOMPARE(s->errorString(), QStringLiteral("нет доступа"));
+    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "nostatus"}}}));
+    QVERIFY(!s->getCheckByUID("S1", "UID-11"));
+    QCOMPARE(s->errorString(), QStringLiteral("Ответ сервера не содержит статуса"));
+    // A later success clears the error text.
+    QCOMPARE(s->loadDiscounts().size(), 2);
+    QCOMPARE(s->errorString(), QString());
+}
+
+void TstStorageLink::dataNotAList_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("type"); // named in the error text
+    QTest::newRow("users, object") << QByteArray(R"({"Status":"OK","Data":{}})") << "users" << "User";
+    QTest::newRow("goods, text") << QByteArray(R"({"Status":"OK","Data":"x"})") << "goods" << "Goods";
+    QTest::newRow("pre-checks, no data") << QByteArray(R"({"Status":"OK"})") << "predchecks" << "PredCheck";
+    QTest::newRow("check by uid, object") << QByteArray(R"({"Status":"OK","Data":{"Id":"c"}})") << "uid"
+                                          << "CashDocuments";
+    QTest::newRow("last open check, null") << QByteArray(R"({"Status":"OK","Data":null})") << "restore"
+                                           << "CashDocuments";
+}
+
+void TstStorageLink::dataNotAList()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, query);
+    QFETCH(QString, type);
+
+    FakeStore fake(reply);
+    QVERIFY(fake.listen());
+    Storage s;
+    QVERIFY(s.init({{"Server", QStringLiteral("127.0.0.1:%1").arg(fake.port())}}));
+    QVERIFY(s.connectToServer("CB-0001", QString(), "cashbox"));
+
+    bool empty = false;
+    if (query == "users")
+        empty = s.loadUsers().isEmpty();
+    else if (query == "goods")
+        empty = s.loadGoods(false, FindOptions()).isEmpty();
+    else if (query == "predchecks")
+        empty = s.loadPredChecks().isEmpty();
+    else if (query == "uid")
+        empty = !std::unique_ptr<Orvel::Check>(s.getCheckByUID("S1", "U"));
+    else
+        empty = !std::unique_ptr<Orvel::Check>(s.restoreOldLastCheck("S1"));
+    QVERIFY(empty);
+    QCOMPARE(s.errorString(), QStringLiteral("Структура полученных данных %1 не является массивом").arg(type));
+}
+
+void TstStorageLink::secretsStayOutOfTheLog()
+{
+    QStringList lines;
+    {
+        LogCapture capture;
+        auto s = makeStorage({{"HostToken", "tok-SECRET-file"}}, false);
+        QVERIFY(s);
+        QVERIFY(s->connectToServer("CB-0001", "tok-SECRET-arg", "cashbox"));
+        QCOMPARE(s->loadUsers().size(), 3);
+        FindOptions all;
+        all.type = QStringLiteral("User");
+        QCOMPARE(s->find(all).status, 0);
+        lines = capture.captured;
+    }
+    const QString all = lines.join('\n');
+    QVERIFY2(all.contains("STORAGE INIT "), qPrintable(all));
+    QVERIFY2(all.contains("Find result, status: OK"), qPrintable(all));
+    QVERIFY2(all.contains("u-admin"), qPrintable(all)); // the records are logged...
+    QVERIFY(!all.contains("tok-SECRET"));               // ...but no token
+    QVERIFY(!all.contains("d1d1d1d1"));                 // and no password digest
+    QVERIFY(!all.contains("c2c2c2c2"));
+    QVERIFY(!all.contains("\"Password\""));
+}
+
+void TstStorageLink::onCloseClosesTheLink()
+{
+    auto s = makeStorage();
+    QVERIFY(s);
+    QSignalSpy disconnectedSpy(s.get(), &Storage::disconnected);
+    QSignalSpy closing(s.get(), &Storage::appClose);
+    s->onClose();
+    QCOMPARE(closing.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, 5000);
+    QVERIFY(!s->isConnected());
+    // The keep-alive is stopped: the link stays down.
+    pauseWithEvents(5600);
+    QVERIFY(!s->isConnected());
+}
+
+QTEST_GUILESS_MAIN(TstStorageLink)
+#include "tst_storage_link.moc"
