@@ -180,24 +180,25 @@ void DalvexServer::onDataMessage(WsConnection* c, const QByteArray& payload, boo
     const QString kind = fault.value(QLatin1String("Kind")).toString();
     auto out = std::make_shared<Outgoing>();
     out->ready = true;
-    QJsonObject reply;
+    QByteArray replyJson;
     bool gzip = true;
 
     if (kind.isEmpty() || kind == QLatin1String("text") || kind == QLatin1String("delay")) {
-        reply = handleRequest(payload);
+        replyJson = handleRequest(payload);
         if (kind == QLatin1String("text")) {
             out->text = true;
             gzip = false;
         }
     } else if (kind == QLatin1String("err")) {
-        reply = {{QStringLiteral("Status"), QStringLiteral("ERR")}};
+        QJsonObject reply{{QStringLiteral("Status"), QStringLiteral("ERR")}};
         if (fault.contains(QLatin1String("Message")))
             reply.insert(QStringLiteral("Message"), fault.value(QLatin1String("Message")));
+        replyJson = compact(reply);
     } else if (kind == QLatin1String("status")) {
-        reply = {{QStringLiteral("Status"), fault.value(QLatin1String("Status"))},
-                 {QStringLiteral("Data"), QJsonArray()}};
+        replyJson = compact({{QStringLiteral("Status"), fault.value(QLatin1String("Status"))},
+                             {QStringLiteral("Data"), QJsonArray()}});
     } else if (kind == QLatin1String("nostatus")) {
-        reply = {{QStringLiteral("Data"), QJsonArray()}};
+        replyJson = compact({{QStringLiteral("Data"), QJsonArray()}});
     } else if (kind == QLatin1String("notgzip")) {
         out->bytes = QByteArrayLiteral("this is not gzip data");
         out->journal.insert(QStringLiteral("Raw"), QString::fromLatin1(out->bytes));
@@ -212,10 +213,10 @@ void DalvexServer::onDataMessage(WsConnection* c, const QByteArray& payload, boo
         out->drop = true;
     }
 
-    if (!reply.isEmpty()) {
-        const QByteArray json = compact(reply);
-        out->bytes = gzip ? gzipDeflate(json) : json;
-        out->journal.insert(QStringLiteral("Reply"), reply);
+    if (!replyJson.isEmpty()) {
+        out->bytes = gzip ? gzipDeflate(replyJson) : replyJson;
+        if (m_journal->isOpen())
+            out->journal.insert(QStringLiteral("Reply"), QJsonDocument::fromJson(replyJson).object());
     }
     out->journal.insert(QStringLiteral("Connection"), c->id());
     out->journal.insert(QStringLiteral("Frame"), out->text ? QStringLiteral("text") : QStringLiteral("binary"));
@@ -262,40 +263,42 @@ void DalvexServer::flush(WsConnection* c)
     }
 }
 
-QJsonObject DalvexServer::handleRequest(const QByteArray& payload)
+QByteArray DalvexServer::handleRequest(const QByteArray& payload)
 {
     QJsonParseError pe{};
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &pe);
     if (pe.error != QJsonParseError::NoError || !doc.isObject())
-        return errorReply(QStringLiteral("Запрос не является объектом JSON"));
+        return compact(errorReply(QStringLiteral("Запрос не является объектом JSON")));
     const QJsonObject request = doc.object();
 
     const QJsonValue actionValue = request.value(QLatin1String("Action"));
     if (!actionValue.isString())
-        return errorReply(QStringLiteral("В запросе нет действия \"Action\""));
+        return compact(errorReply(QStringLiteral("В запросе нет действия \"Action\"")));
     const QString action = actionValue.toString();
     if (action != QLatin1String("save") && action != QLatin1String("find"))
-        return errorReply(QStringLiteral("Неизвестное действие \"%1\"").arg(action));
+        return compact(errorReply(QStringLiteral("Неизвестное действие \"%1\"").arg(action)));
 
     const QJsonValue typeValue = request.value(QLatin1String("Type"));
     const QString collection = typeValue.toString();
     if (!typeValue.isString() || !DocumentStore::isValidCollectionName(collection))
-        return errorReply(QStringLiteral("Неверное имя коллекции \"%1\"").arg(collection));
+        return compact(errorReply(QStringLiteral("Неверное имя коллекции \"%1\"").arg(collection)));
 
     QString error;
     if (action == QLatin1String("save")) {
         const QJsonValue data = request.value(QLatin1String("Data"));
         if (!data.isObject())
-            return errorReply(QStringLiteral("В запросе save нет записи \"Data\""));
+            return compact(errorReply(QStringLiteral("В запросе save нет записи \"Data\"")));
         if (!m_store->save(collection, data.toObject(), &error))
-            return errorReply(error);
-        return okReply(data);
+            return compact(errorReply(error));
+        return compact(okReply(data));
     }
 
     Query query;
     if (!QueryMatcher::parse(request, &query, &error))
-        return errorReply(error);
-    return okReply(m_store->find(collection, query));
+        return compact(errorReply(error));
+    // Keys in the order a JSON writer gives them ("Data" before "Status").
+    return QByteArrayLiteral("{\"Data\":") + m_store->find(collection, query)
+        + QByteArrayLiteral(",\"Status\":\"OK\"}");
 }
 
 void DalvexServer::onControlMessage(WsConnection* c, const QByteArray& payload)

@@ -27,8 +27,8 @@ public:
     bool listen(const QHostAddress& address, quint16 port, QString* error);
     quint16 port() const { return m_listener.port(); }
 
-    // The normal handling of one request: the reply object.
-    QJsonObject handleRequest(const QByteArray& payload);
+    // The normal handling of one request: the compact JSON text of the reply.
+    QByteArray handleRequest(const QByteArray& payload);
 
 private:
     struct Outgoing

@@ -22,12 +22,60 @@ constexpr int kDirectReadLimit = 2048;
 // candidates than this.
 constexpr int kTextSearchThreshold = 256;
 
+// A sort key taken out of a record once: typed, so that comparing two keys
+// allocates nothing. "OrderBy" orders missing < null < bool < number <
+// string < array < object, and within one type by value (texts by their
+// UTF-16 code units).
+struct SortValue
+{
+    int rank = 0; // missing, null, bool, number, string, array, object
+    double number = 0;
+    QString text;
+    QByteArray blob; // arrays and objects: their compact JSON
+
+    SortValue() = default;
+    explicit SortValue(const QJsonValue& v)
+    {
+        switch (v.type()) {
+        case QJsonValue::Undefined: rank = 0; break;
+        case QJsonValue::Null: rank = 1; break;
+        case QJsonValue::Bool: rank = 2; number = v.toBool() ? 1 : 0; break;
+        case QJsonValue::Double: rank = 3; number = v.toDouble(); break;
+        case QJsonValue::String: rank = 4; text = v.toString(); break;
+        case QJsonValue::Array:
+            rank = 5;
+            blob = QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+            break;
+        case QJsonValue::Object:
+            rank = 6;
+            blob = QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+            break;
+        }
+    }
+
+    int compare(const SortValue& o) const
+    {
+        if (rank != o.rank)
+            return rank < o.rank ? -1 : 1;
+        if (rank == 2 || rank == 3)
+            return number < o.number ? -1 : (o.number < number ? 1 : 0);
+        if (rank == 4) {
+            const int c = text.compare(o.text);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        if (rank >= 5)
+            return blob < o.blob ? -1 : (o.blob < blob ? 1 : 0);
+        return 0;
+    }
+};
+
 } // namespace
 
 // One collection in memory with its lazily built per-field indexes.
 struct DocumentStore::Collection
 {
     QVector<QJsonObject> records;      // stored order
+    QVector<QByteArray> texts;         // the compact JSON text of each record
     QHash<QString, int> rowById;
 
     // field -> the value of that field in every row (undefined when missing).
@@ -37,14 +85,31 @@ struct DocumentStore::Collection
     QHash<QString, QHash<QByteArray, QVector<int>>> eqIndexes;
 
     // All string values of a field (case-folded in the folded variant) in one
-    // text, '\0'-separated, with the start of each row's value.
+    // text, '\0'-separated, with the start of each entry. A save appends the
+    // new value as a new entry and retires the row's old one, so the index
+    // stays usable; it is rebuilt once half of it is retired.
     struct TextIndex
     {
-        bool dirty = true;
+        bool built = false;
         QString text;
-        QVector<qsizetype> starts;
+        QVector<qsizetype> starts;   // ascending
         QVector<qsizetype> lengths;
-        QVector<int> rows;
+        QVector<int> rows;           // row of each entry, -1 when retired
+        QVector<int> entryOfRow;     // entry of each row, -1 when none
+        int retired = 0;
+
+        void add(int row, const QJsonValue& v, bool folded)
+        {
+            if (!v.isString())
+                return;
+            const QString s = folded ? v.toString().toCaseFolded() : v.toString();
+            entryOfRow[row] = int(rows.size());
+            starts.append(text.size());
+            lengths.append(s.size());
+            rows.append(row);
+            text.append(s);
+            text.append(QChar(0));
+        }
     };
     QHash<QString, TextIndex> plainText;
     QHash<QString, TextIndex> foldedText;
@@ -80,32 +145,44 @@ struct DocumentStore::Collection
     TextIndex& textIndex(const QString& field, bool folded)
     {
         TextIndex& ti = (folded ? foldedText : plainText)[field];
-        if (!ti.dirty)
+        if (ti.built)
             return ti;
         ti = TextIndex();
-        for (int row = 0; row < records.size(); ++row) {
-            const QJsonValue v = records.at(row).value(field);
-            if (!v.isString())
-                continue;
-            const QString s = folded ? v.toString().toCaseFolded() : v.toString();
-            ti.starts.append(ti.text.size());
-            ti.lengths.append(s.size());
-            ti.rows.append(row);
-            ti.text.append(s);
-            ti.text.append(QChar(0));
-        }
-        ti.dirty = false;
+        ti.entryOfRow.fill(-1, records.size());
+        for (int row = 0; row < records.size(); ++row)
+            ti.add(row, records.at(row).value(field), folded);
+        ti.built = true;
         return ti;
     }
 
-    // Rows whose string value of the field contains the needle (a superset
-    // check is not needed: containment is the exact answer for a literal).
+    void updateTextIndex(TextIndex& ti, const QString& field, int row, const QJsonObject& record,
+                         bool isNew, bool folded)
+    {
+        if (!ti.built)
+            return;
+        if (isNew) {
+            ti.entryOfRow.append(-1);
+        } else if (const int old = ti.entryOfRow.at(row); old >= 0) {
+            ti.rows[old] = -1;
+            ti.entryOfRow[row] = -1;
+            ++ti.retired;
+        }
+        ti.add(row, record.value(field), folded);
+        if (ti.retired > 1024 && ti.retired > ti.rows.size() / 2)
+            ti.built = false;
+    }
+
+    // Rows whose text value of the field contains the needle: for a pattern
+    // without special characters that is exactly what the pattern matches.
     QVector<int> textSearch(const QString& field, const QString& needle, bool folded)
     {
         TextIndex& ti = textIndex(field, folded);
         QVector<int> result;
         if (needle.isEmpty()) {
-            result = ti.rows;
+            for (int row : std::as_const(ti.rows)) {
+                if (row >= 0)
+                    result.append(row);
+            }
             return result;
         }
         const QStringMatcher matcher(needle);
@@ -115,13 +192,14 @@ struct DocumentStore::Collection
             if (pos < 0)
                 break;
             const auto it = std::upper_bound(ti.starts.cbegin(), ti.starts.cend(), pos);
-            const qsizetype idx = (it - ti.starts.cbegin()) - 1;
-            const qsizetype end = ti.starts.at(idx) + ti.lengths.at(idx);
+            const qsizetype entry = (it - ti.starts.cbegin()) - 1;
+            const qsizetype end = ti.starts.at(entry) + ti.lengths.at(entry);
             if (pos + needle.size() <= end) {
-                result.append(ti.rows.at(idx));
-                from = end + 1; // this row matches; go on with the next one
+                if (ti.rows.at(entry) >= 0)
+                    result.append(ti.rows.at(entry));
+                from = end + 1; // this entry is decided; go on with the next one
             } else {
-                from = pos + 1; // the hit crosses into the next row's value
+                from = pos + 1; // the hit crosses into the next entry
             }
         }
         return result;
@@ -153,10 +231,10 @@ struct DocumentStore::Collection
             if (!newKey.isEmpty())
                 it.value()[newKey].append(row);
         }
-        for (auto& ti : plainText)
-            ti.dirty = true;
-        for (auto& ti : foldedText)
-            ti.dirty = true;
+        for (auto it = plainText.begin(); it != plainText.end(); ++it)
+            updateTextIndex(it.value(), it.key(), row, record, isNew, false);
+        for (auto it = foldedText.begin(); it != foldedText.end(); ++it)
+            updateTextIndex(it.value(), it.key(), row, record, isNew, true);
     }
 };
 
@@ -219,7 +297,7 @@ bool DocumentStore::open(const QString& path, QString* error)
                          qPrintable(collection));
             continue;
         }
-        putInMemory(collection, doc.object());
+        putInMemory(collection, doc.object(), q.value(2).toByteArray());
     }
 
     m_upsert = std::make_unique<QSqlQuery>(db);
@@ -233,12 +311,12 @@ bool DocumentStore::open(const QString& path, QString* error)
 }
 
 bool DocumentStore::writeRecord(const QString& collection, const QString& id,
-                                const QJsonObject& record, QString* error)
+                                const QByteArray& json, QString* error)
 {
     m_upsert->bindValue(0, collection);
     m_upsert->bindValue(1, id);
     m_upsert->bindValue(2, m_nextSeq);
-    m_upsert->bindValue(3, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    m_upsert->bindValue(3, QString::fromUtf8(json));
     if (!m_upsert->exec()) {
         *error = QStringLiteral("Ошибка записи в базу данных: %1").arg(m_upsert->lastError().text());
         return false;
@@ -247,7 +325,8 @@ bool DocumentStore::writeRecord(const QString& collection, const QString& id,
     return true;
 }
 
-void DocumentStore::putInMemory(const QString& collection, const QJsonObject& record)
+void DocumentStore::putInMemory(const QString& collection, const QJsonObject& record,
+                                const QByteArray& json)
 {
     auto& slot = m_collections[collection];
     if (!slot)
@@ -258,12 +337,14 @@ void DocumentStore::putInMemory(const QString& collection, const QJsonObject& re
     if (it == c.rowById.cend()) {
         const int row = c.records.size();
         c.records.append(record);
+        c.texts.append(json);
         c.rowById.insert(id, row);
         c.update(row, QJsonObject(), record, true);
     } else {
         const int row = it.value();
         const QJsonObject old = c.records.at(row);
         c.records[row] = record;
+        c.texts[row] = json;
         c.update(row, old, record, false);
     }
 }
@@ -279,9 +360,10 @@ bool DocumentStore::save(const QString& collection, const QJsonObject& record, Q
         *error = QStringLiteral("Запись не содержит текстового \"Id\"");
         return false;
     }
-    if (!writeRecord(collection, id.toString(), record, error))
+    const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    if (!writeRecord(collection, id.toString(), json, error))
         return false;
-    putInMemory(collection, record);
+    putInMemory(collection, record, json);
     return true;
 }
 
@@ -312,13 +394,14 @@ bool DocumentStore::seed(const QJsonObject& collections, QString* error)
         *error = db.lastError().text();
         return false;
     }
+    QList<QByteArray> texts;
     for (auto it = collections.begin(); it != collections.end(); ++it) {
         const QJsonArray records = it.value().toArray();
         for (const QJsonValue& v : records) {
             const QJsonObject record = v.toObject();
-            if (!writeRecord(it.key(), record.value(QLatin1String("Id")).toString(), record, error)) {
-                db.rollback();
-                // Reload nothing: the memory was not touched yet.
+            texts.append(QJsonDocument(record).toJson(QJsonDocument::Compact));
+            if (!writeRecord(it.key(), record.value(QLatin1String("Id")).toString(), texts.last(), error)) {
+                db.rollback(); // the records in memory are not touched yet
                 return false;
             }
         }
@@ -328,18 +411,21 @@ bool DocumentStore::seed(const QJsonObject& collections, QString* error)
         db.rollback();
         return false;
     }
+    qsizetype i = 0;
     for (auto it = collections.begin(); it != collections.end(); ++it) {
         for (const QJsonValue& v : it.value().toArray())
-            putInMemory(it.key(), v.toObject());
+            putInMemory(it.key(), v.toObject(), texts.at(i++));
     }
     return true;
 }
 
-QJsonArray DocumentStore::find(const QString& collection, const Query& query)
+QByteArray DocumentStore::find(const QString& collection, const Query& query, int* count)
 {
+    if (count)
+        *count = 0;
     const auto found = m_collections.constFind(collection);
     if (found == m_collections.cend())
-        return {};
+        return QByteArrayLiteral("[]");
     Collection& c = *found.value();
     const int n = c.records.size();
 
@@ -402,19 +488,20 @@ QJsonArray DocumentStore::find(const QString& collection, const Query& query)
             break;
     }
 
-    // Sort (stable: equal keys keep the stored order).
+    // Sort (stable: equal keys keep the stored order). The keys are taken
+    // out of the records once, typed, before sorting.
     if (!query.order.isEmpty() && rows.size() > 1) {
         const int keys = query.order.size();
-        QVector<QJsonValue> sortValues(rows.size() * keys);
+        QVector<SortValue> sortValues(rows.size() * keys);
         for (int k = 0; k < keys; ++k) {
             const QString& field = query.order.at(k).field;
             if (rows.size() <= kDirectReadLimit) {
                 for (int i = 0; i < rows.size(); ++i)
-                    sortValues[i * keys + k] = c.records.at(rows.at(i)).value(field);
+                    sortValues[i * keys + k] = SortValue(c.records.at(rows.at(i)).value(field));
             } else {
                 const QVector<QJsonValue>& col = c.column(field);
                 for (int i = 0; i < rows.size(); ++i)
-                    sortValues[i * keys + k] = col.at(rows.at(i));
+                    sortValues[i * keys + k] = SortValue(col.at(rows.at(i)));
             }
         }
         QVector<int> order(rows.size());
@@ -422,8 +509,7 @@ QJsonArray DocumentStore::find(const QString& collection, const Query& query)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             for (int k = 0; k < keys; ++k) {
-                int cmp = QueryMatcher::sortCompare(sortValues.at(a * keys + k),
-                                                    sortValues.at(b * keys + k));
+                int cmp = sortValues.at(a * keys + k).compare(sortValues.at(b * keys + k));
                 if (query.order.at(k).descending)
                     cmp = -cmp;
                 if (cmp != 0)
@@ -437,25 +523,33 @@ QJsonArray DocumentStore::find(const QString& collection, const Query& query)
         rows = std::move(sorted);
     }
 
-    QJsonArray result;
-    qint64 first = qMin<qint64>(query.skip, rows.size());
+    const qint64 first = qMin<qint64>(query.skip, rows.size());
     qint64 last = rows.size();
     if (query.limit > 0)
         last = qMin<qint64>(last, first + query.limit);
+    qsizetype size = 2;
     for (qint64 i = first; i < last; ++i)
-        result.append(c.records.at(rows.at(int(i))));
+        size += c.texts.at(rows.at(int(i))).size() + 1;
+    QByteArray result;
+    result.reserve(size);
+    result.append('[');
+    for (qint64 i = first; i < last; ++i) {
+        if (i > first)
+            result.append(',');
+        result.append(c.texts.at(rows.at(int(i))));
+    }
+    result.append(']');
+    if (count)
+        *count = int(last - first);
     return result;
 }
 
-QJsonArray DocumentStore::all(const QString& collection) const
+QList<QByteArray> DocumentStore::all(const QString& collection) const
 {
-    QJsonArray result;
     const auto it = m_collections.constFind(collection);
-    if (it != m_collections.cend()) {
-        for (const QJsonObject& r : std::as_const(it.value()->records))
-            result.append(r);
-    }
-    return result;
+    if (it == m_collections.cend())
+        return {};
+    return QList<QByteArray>(it.value()->texts.cbegin(), it.value()->texts.cend());
 }
 
 QStringList DocumentStore::collections() const

@@ -40,11 +40,13 @@ public:
     // in one transaction: all or nothing.
     bool seed(const QJsonObject& collections, QString* error);
 
-    // The matching records, filtered, sorted, skipped and limited.
-    QJsonArray find(const QString& collection, const Query& query);
+    // The matching records, filtered, sorted, skipped and limited, as the
+    // compact JSON text of an array (records are kept in their stored text,
+    // so a large reply is put together without writing JSON again).
+    QByteArray find(const QString& collection, const Query& query, int* count = nullptr);
 
-    // Every record of a collection in stored order.
-    QJsonArray all(const QString& collection) const;
+    // The compact JSON text of every record of a collection, in stored order.
+    QList<QByteArray> all(const QString& collection) const;
     QStringList collections() const;
 
     static bool isValidCollectionName(const QString& name);
@@ -52,9 +54,9 @@ public:
 private:
     struct Collection;
 
-    bool writeRecord(const QString& collection, const QString& id, const QJsonObject& record,
+    bool writeRecord(const QString& collection, const QString& id, const QByteArray& json,
                      QString* error);
-    void putInMemory(const QString& collection, const QJsonObject& record);
+    void putInMemory(const QString& collection, const QJsonObject& record, const QByteArray& json);
 
     QHash<QString, std::shared_ptr<Collection>> m_collections;
     QString m_connectionName;

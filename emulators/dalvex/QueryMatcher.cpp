@@ -26,20 +26,6 @@ bool opFromText(const QString& text, QueryOp* op)
     return false;
 }
 
-int typeRank(const QJsonValue& v)
-{
-    switch (v.type()) {
-    case QJsonValue::Undefined: return 0;
-    case QJsonValue::Null: return 1;
-    case QJsonValue::Bool: return 2;
-    case QJsonValue::Double: return 3;
-    case QJsonValue::String: return 4;
-    case QJsonValue::Array: return 5;
-    case QJsonValue::Object: return 6;
-    }
-    return 0;
-}
-
 QByteArray compactJson(const QJsonValue& v)
 {
     if (v.isArray())
@@ -123,24 +109,6 @@ QByteArray equalityKey(const QJsonValue& v)
     case QJsonValue::Object: return 'o' + compactJson(v);
     }
     return {};
-}
-
-int sortCompare(const QJsonValue& a, const QJsonValue& b)
-{
-    const int ra = typeRank(a), rb = typeRank(b);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    switch (a.type()) {
-    case QJsonValue::Bool: return threeWay(int(a.toBool()), int(b.toBool()));
-    case QJsonValue::Double: return threeWay(a.toDouble(), b.toDouble());
-    case QJsonValue::String: {
-        const int c = a.toString().compare(b.toString());
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    case QJsonValue::Array:
-    case QJsonValue::Object: return threeWay(compactJson(a), compactJson(b));
-    default: return 0;
-    }
 }
 
 int orderCompare(const QJsonValue& a, const QJsonValue& b, bool* comparable)

@@ -59,10 +59,6 @@ bool jsonEquals(const QJsonValue& a, const QJsonValue& b);
 // an undefined value (a missing key equals nothing).
 QByteArray equalityKey(const QJsonValue& v);
 
-// Ordering for "OrderBy": missing < null < bool < number < string < array <
-// object; within one type the natural order.
-int sortCompare(const QJsonValue& a, const QJsonValue& b);
-
 // Ordering for $gt/$gte/$lt/$lte: defined only between two numbers, two
 // strings or two bools (*comparable is false otherwise). Two strings that
 // both read as date-times are compared in time, so a condition written in

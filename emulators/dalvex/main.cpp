@@ -103,8 +103,7 @@ int main(int argc, char* argv[])
         const QString collection = parser.value(dumpOpt);
         if (!DocumentStore::isValidCollectionName(collection))
             return failWith(QStringLiteral("bad collection name %1").arg(collection));
-        for (const QJsonValue& v : store.all(collection)) {
-            const QByteArray line = QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+        for (const QByteArray& line : store.all(collection)) {
             std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
             std::fputc('\n', stdout);
         }

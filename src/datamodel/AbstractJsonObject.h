@@ -23,11 +23,11 @@ class AbstractJsonObject
 {
 public:
     explicit AbstractJsonObject(const QJsonObject& json = QJsonObject());
-    virtual ~AbstractJsonObject();
 
     // Writes the object: the full form (brief false) starts from the kept
     // keys, the brief form from an empty object.
     virtual QJsonObject toJson(bool brief = false) const = 0;
+    virtual ~AbstractJsonObject();
 
     // The keys no class of the object's chain knows. Other subsystems may
     // read and change them (the fiscal driver keeps its own keys there).

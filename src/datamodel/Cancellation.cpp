@@ -2,6 +2,11 @@
 
 namespace Orvel {
 
+Cancellation::Cancellation()
+    : Cancellation(QJsonObject())
+{
+}
+
 Cancellation::Cancellation(const QJsonObject& json)
     : Document(json)
 {

@@ -10,7 +10,8 @@ namespace Orvel {
 class Cancellation : public Document
 {
 public:
-    explicit Cancellation(const QJsonObject& json = QJsonObject());
+    Cancellation(); // from an empty object
+    explicit Cancellation(const QJsonObject& json);
     // A new cancellation, then reset().
     Cancellation(const User& author, const QString& serialId, double totalSum);
     Cancellation(const Cancellation& other); // JSON round trip

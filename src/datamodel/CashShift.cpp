@@ -23,6 +23,11 @@ bool isEarlier(const QDateTime& a, const QDateTime& b)
 }
 } // namespace
 
+CashShift::CashShift()
+    : CashShift(QJsonObject())
+{
+}
+
 CashShift::CashShift(const QJsonObject& json)
     : Document(json)
 {

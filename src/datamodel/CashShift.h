@@ -14,7 +14,8 @@ namespace Orvel {
 class CashShift : public Document
 {
 public:
-    explicit CashShift(const QJsonObject& json = QJsonObject());
+    CashShift(); // from an empty object
+    explicit CashShift(const QJsonObject& json);
     // A new shift: counters at their defaults, then reset().
     CashShift(const User& author, const QString& serialId, double totalSum);
     CashShift(const CashShift& other); // JSON round trip

@@ -43,6 +43,11 @@ QJsonArray writeList(const QList<T>& list, bool brief)
 
 // ---------------------------------------------------------------- PredCheck
 
+PredCheck::PredCheck()
+    : PredCheck(QJsonObject())
+{
+}
+
 PredCheck::PredCheck(const QJsonObject& json)
     : Document(json)
 {
@@ -81,6 +86,11 @@ QString PredCheck::description() const
 }
 
 // -------------------------------------------------------------------- Check
+
+Check::Check()
+    : Check(QJsonObject())
+{
+}
 
 Check::Check(const QJsonObject& json)
     : Document(json)
@@ -302,6 +312,8 @@ double Check::applyDiscountSum(double sum)
 
 void Check::setLineTax(int index, int tax)
 {
+    if (!isLineIndexValid(index))
+        return; // callers pass valid indexes; a bad one must not corrupt memory
     CheckLine& l = Lines[index];
     if (!l.Goods.Sale)
         l.Tax = tax;

@@ -15,7 +15,8 @@ namespace Orvel {
 class PredCheck : public Document
 {
 public:
-    explicit PredCheck(const QJsonObject& json = QJsonObject());
+    PredCheck(); // from an empty object
+    explicit PredCheck(const QJsonObject& json);
     PredCheck(const PredCheck& other); // JSON round trip
     PredCheck(PredCheck&&) = default;
     PredCheck& operator=(const PredCheck&) = default;
@@ -39,7 +40,8 @@ public:
 class Check : public Document
 {
 public:
-    explicit Check(const QJsonObject& json = QJsonObject());
+    Check(); // from an empty object
+    explicit Check(const QJsonObject& json);
     // A new check: empty lists, zero sums, then reset() (not a refund,
     // CreatedAt and Position now, no payment data).
     Check(const User& author, const QString& serialId, double totalSum);

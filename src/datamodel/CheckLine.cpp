@@ -15,6 +15,11 @@ double roundQuantity(double quantity)
     return roundMoney(quantity, 3);
 }
 
+CheckLine::CheckLine()
+    : CheckLine(QJsonObject())
+{
+}
+
 CheckLine::CheckLine(const QJsonObject& json)
     : AbstractJsonObject(json)
 {

@@ -18,7 +18,8 @@ double roundQuantity(double quantity);
 class CheckLine : public AbstractJsonObject
 {
 public:
-    explicit CheckLine(const QJsonObject& json = QJsonObject());
+    CheckLine(); // from an empty object
+    explicit CheckLine(const QJsonObject& json);
     // A new line: price, department and marking kind from the goods, the
     // quantity as given (not rounded), no discount, total computed.
     CheckLine(const Orvel::Goods& goods, double quantity);

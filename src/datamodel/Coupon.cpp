@@ -10,6 +10,11 @@ const QLatin1String kType("Type");
 const QLatin1String kValue("Value");
 } // namespace
 
+Coupon::Coupon()
+    : Coupon(QJsonObject())
+{
+}
+
 Coupon::Coupon(const QJsonObject& json)
     : Catalog(json)
 {

@@ -18,7 +18,8 @@ struct CouponLine
 class Coupon : public Catalog
 {
 public:
-    explicit Coupon(const QJsonObject& json = QJsonObject());
+    Coupon(); // from an empty object
+    explicit Coupon(const QJsonObject& json);
     Coupon(const Coupon& other); // JSON round trip
     Coupon(Coupon&&) = default;
     Coupon& operator=(const Coupon&) = default;

@@ -2,6 +2,11 @@
 
 namespace Orvel {
 
+Discount::Discount()
+    : Discount(QJsonObject())
+{
+}
+
 Discount::Discount(const QJsonObject& json)
     : Catalog(json)
 {

@@ -10,7 +10,8 @@ namespace Orvel {
 class Discount : public Catalog
 {
 public:
-    explicit Discount(const QJsonObject& json = QJsonObject());
+    Discount(); // from an empty object
+    explicit Discount(const QJsonObject& json);
     Discount(const Discount& other); // JSON round trip
     Discount(Discount&&) = default;
     Discount& operator=(const Discount&) = default;

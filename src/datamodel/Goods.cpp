@@ -7,6 +7,11 @@ namespace {
 const QLatin1String kMarkDataAux("temp_MarkDataAux");
 } // namespace
 
+Goods::Goods()
+    : Goods(QJsonObject())
+{
+}
+
 Goods::Goods(const QJsonObject& json)
     : Catalog(json)
 {

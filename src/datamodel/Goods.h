@@ -17,7 +17,8 @@ public:
         MarkKindUKZ = 2, // a code of the second kind, kept in "MarkUKZ"
     };
 
-    explicit Goods(const QJsonObject& json = QJsonObject());
+    Goods(); // from an empty object
+    explicit Goods(const QJsonObject& json);
     Goods(const Goods& other); // JSON round trip
     Goods(Goods&&) = default;
     Goods& operator=(const Goods&) = default;

@@ -2,6 +2,11 @@
 
 namespace Orvel {
 
+IssuingCash::IssuingCash()
+    : IssuingCash(QJsonObject())
+{
+}
+
 IssuingCash::IssuingCash(const QJsonObject& json)
     : Document(json)
 {

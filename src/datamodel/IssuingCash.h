@@ -10,7 +10,8 @@ namespace Orvel {
 class IssuingCash : public Document
 {
 public:
-    explicit IssuingCash(const QJsonObject& json = QJsonObject());
+    IssuingCash(); // from an empty object
+    explicit IssuingCash(const QJsonObject& json);
     // A new cash issue, then reset().
     IssuingCash(const User& author, const QString& serialId, double totalSum);
     IssuingCash(const IssuingCash& other); // JSON round trip

@@ -2,6 +2,11 @@
 
 namespace Orvel {
 
+MoneyOrder::MoneyOrder()
+    : MoneyOrder(QJsonObject())
+{
+}
+
 MoneyOrder::MoneyOrder(const QJsonObject& json)
     : Document(json)
 {

@@ -10,7 +10,8 @@ namespace Orvel {
 class MoneyOrder : public Document
 {
 public:
-    explicit MoneyOrder(const QJsonObject& json = QJsonObject());
+    MoneyOrder(); // from an empty object
+    explicit MoneyOrder(const QJsonObject& json);
     // A new withdrawal (IsDeposit false), then reset().
     MoneyOrder(const User& author, const QString& serialId, double totalSum);
     MoneyOrder(const MoneyOrder& other); // JSON round trip

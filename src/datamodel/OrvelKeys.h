@@ -17,6 +17,10 @@
 // translation unit that includes this header, so there is no
 // initialisation-order trap. They exist from before main() until after it
 // returns.
+//
+// Refer to them qualified (Keys::Goods::Price): a using-directive for
+// Orvel::Keys next to one for Orvel would make the group names clash with
+// the record classes of the same names.
 
 #include <QString>
 #include <QStringList>

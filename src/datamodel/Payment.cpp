@@ -2,6 +2,11 @@
 
 namespace Orvel {
 
+Payment::Payment()
+    : Payment(QJsonObject())
+{
+}
+
 Payment::Payment(const QJsonObject& json)
     : AbstractJsonObject(json)
 {

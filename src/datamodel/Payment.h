@@ -27,7 +27,8 @@ public:
         {TypeOther, QStringLiteral("ИНЫЕ БЕЗНАЛИЧНЫЕ")},
     };
 
-    explicit Payment(const QJsonObject& json = QJsonObject());
+    Payment(); // from an empty object
+    explicit Payment(const QJsonObject& json);
     Payment(int typeFlag, double sum, const QString& description = QString());
     Payment(const Payment& other); // JSON round trip
     Payment(Payment&&) = default;

@@ -2,6 +2,11 @@
 
 namespace Orvel {
 
+SalesGroup::SalesGroup()
+    : SalesGroup(QJsonObject())
+{
+}
+
 SalesGroup::SalesGroup(const QJsonObject& json)
     : Catalog(json)
 {

@@ -10,7 +10,8 @@ namespace Orvel {
 class SalesGroup : public Catalog
 {
 public:
-    explicit SalesGroup(const QJsonObject& json = QJsonObject());
+    SalesGroup(); // from an empty object
+    explicit SalesGroup(const QJsonObject& json);
     SalesGroup(const SalesGroup& other); // JSON round trip
     SalesGroup(SalesGroup&&) = default;
     SalesGroup& operator=(const SalesGroup&) = default;

@@ -10,6 +10,11 @@ const QString& roleNoneName()
 }
 } // namespace
 
+User::User()
+    : User(QJsonObject())
+{
+}
+
 User::User(const QJsonObject& json)
     : Catalog(json)
 {

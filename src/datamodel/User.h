@@ -21,7 +21,8 @@ public:
         RoleConsultant = 8,
     };
 
-    explicit User(const QJsonObject& json = QJsonObject());
+    User(); // from an empty object
+    explicit User(const QJsonObject& json);
     User(const User& other); // JSON round trip
     User(User&&) = default;
     User& operator=(const User&) = default;

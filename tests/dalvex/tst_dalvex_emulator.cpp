@@ -364,6 +364,48 @@ private slots:
                  QStringLiteral("Группа"));
     }
 
+    void indexesFollowSaves()
+    {
+        // Enough records that barcode and name searches go through the indexes.
+        auto save = [this](const QJsonObject& record) {
+            return m_client->request({{"Type", "Shelf"}, {"Action", "save"}, {"Data", record}})
+                .value("Status").toString();
+        };
+        auto shelf = [](int i) {
+            return QJsonObject{{"Id", QStringLiteral("s%1").arg(i)},
+                               {"Barcode", QStringLiteral("77%1").arg(i, 5, 10, QLatin1Char('0'))},
+                               {"Deleted", i % 2 == 0},
+                               {"Name", QStringLiteral("Полка %1").arg(i)}};
+        };
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(save(shelf(i)), QStringLiteral("OK"));
+        auto search = [this](const QByteArray& conditions) {
+            return find(QStringLiteral("Shelf"), parse("{\"Conditions\":" + conditions + "}"));
+        };
+        const QByteArray live = R"({"Name":"Deleted","Type":"$eq","Value":false})";
+        QCOMPARE(ids(search("[" + live + R"(,{"Name":"Barcode","Type":"$regex","Value":"7700123"}])")),
+                 QStringLiteral("s123"));
+        QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"ПОЛКА 77"}])")), QStringLiteral("s77"));
+
+        QJsonObject moved = shelf(123);
+        moved.insert("Barcode", "7799999");
+        moved.insert("Deleted", true);
+        QCOMPARE(save(moved), QStringLiteral("OK"));
+        QJsonObject renamed = shelf(77);
+        renamed.insert("Name", QStringLiteral("Шкаф"));
+        QCOMPARE(save(renamed), QStringLiteral("OK"));
+        QCOMPARE(save(QJsonObject{{"Id", "s300"}, {"Barcode", "7700123"}, {"Deleted", false}}), QStringLiteral("OK"));
+
+        QCOMPARE(ids(search(R"([{"Name":"Barcode","Type":"$regex","Value":"7700123"}])")), QStringLiteral("s300"));
+        QCOMPARE(ids(search(R"([{"Name":"Barcode","Type":"$regex","Value":"7799999"},{"Name":"Deleted","Type":"$eq","Value":true}])")),
+                 QStringLiteral("s123"));
+        QCOMPARE(search("[" + live + R"(,{"Name":"Barcode","Type":"$regex","Value":"77001"}])").value("Data").toArray().size(),
+                 49);
+        QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"полка 77"}])")), QString());
+        QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"шкаф"}])")), QStringLiteral("s77"));
+        QCOMPARE(ids(search(R"([{"Name":"Id","Type":"$in","Value":["s77","s123","nope"]}])")), QStringLiteral("s77,s123"));
+    }
+
     void persistsInFileAndDumps()
     {
         const QString db = TestSupport::testHome() + QStringLiteral("/store.sqlite");
@@ -588,8 +630,9 @@ private slots:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(load() && has("disconnected", [](const QJsonObject&) { return true; }), 5000);
-        QVERIFY(load());
+        auto pinged = [](const QJsonObject& e) { return e.value("Payload").toString() == "journal-ping"; };
+        auto closed = [](const QJsonObject& e) { return e.value("Code").toInt() == 1000; };
+        QTRY_VERIFY_WITH_TIMEOUT(load() && has("ping", pinged) && has("close", closed), 5000);
         QVERIFY(has("handshake", [](const QJsonObject& e) {
             return e.value("Result").toInt() == 101
                 && e.value("Headers").toObject().value("Client-Application-Id").toString() == "CB-0042";
@@ -601,8 +644,6 @@ private slots:
         QVERIFY(has("reply", [](const QJsonObject& e) {
             return e.value("Reply").toObject().value("Status").toString() == "OK";
         }));
-        QVERIFY(has("ping", [](const QJsonObject& e) { return e.value("Payload").toString() == "journal-ping"; }));
-        QVERIFY(has("close", [](const QJsonObject& e) { return e.value("Code").toInt() == 1000; }));
         QVERIFY(has("control", [](const QJsonObject& e) {
             return e.value("Command").toObject().value("Command").toString() == "queue";
         }));

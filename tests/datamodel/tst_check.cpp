@@ -5,35 +5,16 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <cmath>
 #include <limits>
 #include <memory>
 
 #include "OrvelDataModel.h"
+#include "TestJson.h"
 #include "TestSupport.h"
 
 using namespace Orvel;
 
 namespace {
-
-QJsonObject obj(const QByteArray& text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad JSON in test: %s", qPrintable(error.errorString()));
-    return doc.object();
-}
-
-QString compact(const QJsonObject& json)
-{
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
-
-QDateTime at(const char* text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
-}
 
 // Removes the named keys at every depth.
 QJsonValue without(const QJsonValue& value, const QStringList& keys)
@@ -144,7 +125,7 @@ void TestCheck::saleFixture()
     check.setLineDiscountRate(1, 10, QStringLiteral("Скидка 10%"));
     check.setLineDiscountSum(2, -0.25);
     check.setTax(3);
-    QCOMPARE(check.applyDiscountRate(5), 8.9);
+    QCOMPARE_EXACT(check.applyDiscountRate(5), 8.9);
 
     QVERIFY(check.startRegistration(QStringLiteral("17")));
     QCOMPARE(check.addLine(bag(), 1), -1);
@@ -249,14 +230,14 @@ void TestCheck::merge()
     QCOMPARE(check.addOrMergeLine(repriced, 0.2), 1);
     QCOMPARE(check.line(0).Goods.Id, QStringLiteral("B"));
     const QJsonObject merged = check.toJson(true).value(Keys::Check::Lines).toArray().at(1).toObject();
-    QCOMPARE(merged.value(Keys::CheckLine::Quantity).toDouble(), 0.3);
-    QCOMPARE(merged.value(Keys::CheckLine::Price).toDouble(), 12.0);
-    QCOMPARE(merged.value(Keys::CheckLine::TotalSum).toDouble(), 3.6);
-    QCOMPARE(merged.value(Keys::CheckLine::DiscountSum).toDouble(), 0.0);
+    QCOMPARE_EXACT(merged.value(Keys::CheckLine::Quantity).toDouble(), 0.3);
+    QCOMPARE_EXACT(merged.value(Keys::CheckLine::Price).toDouble(), 12.0);
+    QCOMPARE_EXACT(merged.value(Keys::CheckLine::TotalSum).toDouble(), 3.6);
+    QCOMPARE_EXACT(merged.value(Keys::CheckLine::DiscountSum).toDouble(), 0.0);
     QCOMPARE(merged.value(Keys::CheckLine::DiscountLabel).toString(), QString());
     QCOMPARE(merged.value(Keys::CheckLine::Tax).toInt(), 0);
     QCOMPARE(merged.value(Keys::CheckLine::MarkSI).toString(), QString());
-    QCOMPARE(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 4.6);
+    QCOMPARE_EXACT(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 4.6);
 
     // New goods on a check of three lines go to index 3, without a code.
     QCOMPARE(check.addLine(goods("C", 1), 1), 2);
@@ -269,8 +250,8 @@ void TestCheck::merge()
     Check twice = openCheck();
     twice.addLine(a, 0.1);
     twice.addLine(a, 0.2);
-    QCOMPARE(twice.quantityOfGoods(a), 0.3);
-    QCOMPARE(twice.quantityOfGoods(goods("none", 1)), 0.0);
+    QCOMPARE_EXACT(twice.quantityOfGoods(a), 0.3);
+    QCOMPARE_EXACT(twice.quantityOfGoods(goods("none", 1)), 0.0);
 }
 
 void TestCheck::checkLevelDiscounts_data()
@@ -321,18 +302,18 @@ void TestCheck::checkLevelDiscounts()
         got = check.applyDiscountRate(value);
     else
         got = (check.applyDiscountRate(value), check.applyDiscountRate(value));
-    QCOMPARE(got, result);
+    QCOMPARE_EXACT(got, result);
     QJsonObject json = check.toJson(true);
-    QCOMPARE(json.value(Keys::Check::DiscountSum).toDouble(), discount);
-    QCOMPARE(json.value(Keys::Check::SurchargeSum).toDouble(), surcharge);
-    QCOMPARE(json.value(Keys::Document::TotalSum).toDouble(), total);
+    QCOMPARE_EXACT(json.value(Keys::Check::DiscountSum).toDouble(), discount);
+    QCOMPARE_EXACT(json.value(Keys::Check::SurchargeSum).toDouble(), surcharge);
+    QCOMPARE_EXACT(json.value(Keys::Document::TotalSum).toDouble(), total);
 
     // A check-level discount lives only until the lines change.
     check.addLine(goods("B", 1), 1);
     json = check.toJson(true);
-    QCOMPARE(json.value(Keys::Check::DiscountSum).toDouble(), 0.0);
-    QCOMPARE(json.value(Keys::Check::SurchargeSum).toDouble(), 5.0);
-    QCOMPARE(json.value(Keys::Document::TotalSum).toDouble(), price + 5 + 1);
+    QCOMPARE_EXACT(json.value(Keys::Check::DiscountSum).toDouble(), 0.0);
+    QCOMPARE_EXACT(json.value(Keys::Check::SurchargeSum).toDouble(), 5.0);
+    QCOMPARE_EXACT(json.value(Keys::Document::TotalSum).toDouble(), price + 5 + 1);
 }
 
 void TestCheck::lineDiscounts_data()
@@ -382,20 +363,20 @@ void TestCheck::lineDiscounts()
     const QJsonObject line = check.toJson(true).value(Keys::Check::Lines).toArray().at(0).toObject();
     QCOMPARE(line.value(Keys::CheckLine::DiscountLabel).toString(), discountLabel);
     QCOMPARE(line.value(Keys::CheckLine::SurchargeLabel).toString(), surchargeLabel);
-    QCOMPARE(line.value(Keys::CheckLine::DiscountSum).toDouble(), discount);
-    QCOMPARE(line.value(Keys::CheckLine::SurchargeSum).toDouble(), surcharge);
-    QCOMPARE(line.value(Keys::CheckLine::TotalSum).toDouble(), total);
-    QCOMPARE(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), total);
+    QCOMPARE_EXACT(line.value(Keys::CheckLine::DiscountSum).toDouble(), discount);
+    QCOMPARE_EXACT(line.value(Keys::CheckLine::SurchargeSum).toDouble(), surcharge);
+    QCOMPARE_EXACT(line.value(Keys::CheckLine::TotalSum).toDouble(), total);
+    QCOMPARE_EXACT(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), total);
 
     // Clearing the line discounts leaves the plain amount and no labels,
     // also for a line whose amount is 0.
     check.addLine(goods("Z", 0), 1);
     check.resetLineDiscounts();
     const QJsonArray lines = check.toJson(true).value(Keys::Check::Lines).toArray();
-    QCOMPARE(lines.at(0).toObject().value(Keys::CheckLine::TotalSum).toDouble(), 50.0);
+    QCOMPARE_EXACT(lines.at(0).toObject().value(Keys::CheckLine::TotalSum).toDouble(), 50.0);
     QCOMPARE(lines.at(0).toObject().value(Keys::CheckLine::DiscountLabel).toString(), QString());
     QVERIFY(lines.at(1).toObject().value(Keys::CheckLine::DiscountRate).isDouble());
-    QCOMPARE(lines.at(1).toObject().value(Keys::CheckLine::DiscountRate).toDouble(), 0.0);
+    QCOMPARE_EXACT(lines.at(1).toObject().value(Keys::CheckLine::DiscountRate).toDouble(), 0.0);
 }
 
 void TestCheck::taxes()
@@ -460,8 +441,8 @@ void TestCheck::predChecks()
     Check check = openCheck();
     QCOMPARE(check.addPredCheck(pre), 1);
     QCOMPARE(check.Lines.size(), 3); // added as new lines: goods and quantity only
-    QCOMPARE(check.line(0).DiscountRate, 0.0);
-    QCOMPARE(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 9.0);
+    QCOMPARE_EXACT(check.line(0).DiscountRate, 0.0);
+    QCOMPARE_EXACT(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 9.0);
     QCOMPARE(check.addPredCheck(pre), 0);
     QCOMPARE(check.Lines.size(), 3);
     QCOMPARE(check.toJson(true).value(Keys::Check::PredChecks).toArray().at(0).toObject()
@@ -509,17 +490,17 @@ void TestCheck::editingNeedsAnOpenCheck()
     check.setLineDiscountSum(0, 1);
     QCOMPARE(check.Lines.size(), 2);
     QCOMPARE(check.Corrections.size(), 1);
-    QCOMPARE(check.line(0).DiscountSum, 0.0);
+    QCOMPARE_EXACT(check.line(0).DiscountSum, 0.0);
 
     check.StatusFlag = Document::StatusOpen;
     check.removeLine(0);
-    QCOMPARE(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 5.0);
+    QCOMPARE_EXACT(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 5.0);
     check.removeLine(5);
     QCOMPARE(check.Lines.size(), 1);
     check.clearLines();
     QVERIFY(check.Lines.isEmpty());
     QVERIFY(check.Corrections.isEmpty());
-    QCOMPARE(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 0.0);
+    QCOMPARE_EXACT(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 0.0);
 }
 
 void TestCheck::refundWithoutSource()
@@ -547,7 +528,7 @@ void TestCheck::resetKeepsCreatedAt()
                                Keys::Check::RtpInvoiceId})
         QCOMPARE(json.value(key).toString(), QString());
     for (const QString& key : {Keys::Check::PosSum, Keys::Check::RtpCncp, Keys::Check::RtpSum})
-        QCOMPARE(json.value(key).toDouble(-1), 0.0);
+        QCOMPARE_EXACT(json.value(key).toDouble(-1), 0.0);
     QCOMPARE(json.value(Keys::Check::Refund).toBool(), false);
     QCOMPARE(json.value(Keys::Check::Lines).toArray().size(), 1);
 }

@@ -3,27 +3,13 @@
 #include <QtTest>
 
 #include <QJsonDocument>
-#include <cmath>
 
 #include "OrvelDataModel.h"
+#include "TestJson.h"
 
 using namespace Orvel;
 
 namespace {
-
-QJsonObject obj(const QByteArray& text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad JSON in test: %s", qPrintable(error.errorString()));
-    return doc.object();
-}
-
-QString compact(const QJsonObject& json)
-{
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
 
 Goods goodsPriced(double price)
 {
@@ -124,12 +110,12 @@ void TestCheckLine::sums()
     for (const QString& key : {Keys::CheckLine::Price, Keys::CheckLine::Quantity, Keys::CheckLine::DiscountSum,
                                Keys::CheckLine::SurchargeSum, Keys::CheckLine::DiscountRate, Keys::CheckLine::TotalSum})
         QVERIFY2(json.value(key).isDouble(), qPrintable(key));
-    QCOMPARE(json.value(Keys::CheckLine::Price).toDouble(), newPrice);
-    QCOMPARE(json.value(Keys::CheckLine::Quantity).toDouble(), newQuantity);
-    QCOMPARE(json.value(Keys::CheckLine::DiscountSum).toDouble(), discount);
-    QCOMPARE(json.value(Keys::CheckLine::SurchargeSum).toDouble(), surcharge);
-    QCOMPARE(json.value(Keys::CheckLine::DiscountRate).toDouble(), rate);
-    QCOMPARE(json.value(Keys::CheckLine::TotalSum).toDouble(), total);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::Price).toDouble(), newPrice);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::Quantity).toDouble(), newQuantity);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::DiscountSum).toDouble(), discount);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::SurchargeSum).toDouble(), surcharge);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::DiscountRate).toDouble(), rate);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::TotalSum).toDouble(), total);
 }
 
 void TestCheckLine::newLine()
@@ -152,16 +138,16 @@ void TestCheckLine::readingKeepsStoredValues()
     CheckLine line(obj(R"({"Goods":{"Id":"g","Price":10,"MarkType":3},"Quantity":1.23456,"Price":10,)"
                        R"("TotalSum":999,"DiscountRate":"5","Note":"n"})"));
     QJsonObject json = line.toJson(false);
-    QCOMPARE(json.value(Keys::CheckLine::TotalSum).toDouble(), 999.0);
-    QCOMPARE(json.value(Keys::CheckLine::Quantity).toDouble(), 1.23456);
-    QCOMPARE(json.value(Keys::CheckLine::DiscountRate).toDouble(), 0.0); // text is not a number
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::TotalSum).toDouble(), 999.0);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::Quantity).toDouble(), 1.23456);
+    QCOMPARE_EXACT(json.value(Keys::CheckLine::DiscountRate).toDouble(), 0.0); // text is not a number
     QCOMPARE(json.value(Keys::CheckLine::MarkType).toInt(), 3); // taken from the goods when missing
     QCOMPARE(json.value(QStringLiteral("Note")).toString(), QStringLiteral("n"));
     QVERIFY(!line.toJson(true).contains(QStringLiteral("Note")));
     QCOMPARE(CheckLine(line).toJson(false), json); // a copy keeps the kept keys
 
     line.recalc();
-    QCOMPARE(line.toJson(true).value(Keys::CheckLine::TotalSum).toDouble(), 12.35);
+    QCOMPARE_EXACT(line.toJson(true).value(Keys::CheckLine::TotalSum).toDouble(), 12.35);
 
     const CheckLine ownKind(obj(R"({"Goods":{"Id":"g","MarkType":3},"MarkType":-1})"));
     QCOMPARE(ownKind.toJson(true).value(Keys::CheckLine::MarkType).toInt(), -1);

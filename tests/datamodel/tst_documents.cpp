@@ -7,29 +7,11 @@
 #include <QJsonDocument>
 
 #include "OrvelDataModel.h"
+#include "TestJson.h"
 
 using namespace Orvel;
 
 namespace {
-
-QJsonObject obj(const QByteArray& text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad JSON in test: %s", qPrintable(error.errorString()));
-    return doc.object();
-}
-
-QString compact(const QJsonObject& json)
-{
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
-
-QDateTime at(const char* text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
-}
 
 User fullUser()
 {
@@ -131,7 +113,7 @@ void TestDocuments::newDocuments()
         QCOMPARE(json.value(Keys::Document::StatusFlag).toInt(-1), 0);
         QCOMPARE(json.value(Keys::Document::Number).toString(), QString());
     }
-    QCOMPARE(order.toJson(true).value(Keys::Document::TotalSum).toDouble(), 12.5);
+    QCOMPARE_EXACT(order.toJson(true).value(Keys::Document::TotalSum).toDouble(), 12.5);
     // A new shift has no counters read yet: its number stays empty.
     QCOMPARE(shift.Number, QString());
     QCOMPARE(shift.toJson(false).value(Keys::CashShift::ShiftOpenDate), QJsonValue(QString()));
@@ -308,12 +290,12 @@ void TestDocuments::shiftCounters()
     const CashShift shift(obj(data));
     const QJsonObject json = shift.toJson(true);
     QCOMPARE(json.value(Keys::CashShift::SaleCount).toInt(-1), saleCount);
-    QCOMPARE(json.value(Keys::CashShift::SaleSum).toDouble(-1), saleSum);
+    QCOMPARE_EXACT(json.value(Keys::CashShift::SaleSum).toDouble(-1), saleSum);
     QCOMPARE(json.value(Keys::CashShift::CancelCount).toInt(-1), cancelCount);
-    QCOMPARE(json.value(Keys::CashShift::WithdrawSum).toDouble(-1), 0.0);
+    QCOMPARE_EXACT(json.value(Keys::CashShift::WithdrawSum).toDouble(-1), 0.0);
     QCOMPARE(json.value(Keys::Document::Number).toString(), number);
     QCOMPARE(json.value(Keys::Document::SerialId).toString(), serialId);
-    QCOMPARE(json.value(Keys::Document::TotalSum).toDouble(-1), totalSum);
+    QCOMPARE_EXACT(json.value(Keys::Document::TotalSum).toDouble(-1), totalSum);
     QCOMPARE(json.value(Keys::Document::Position).toString(), position);
     QCOMPARE(json.value(Keys::CashShift::ShiftOpening).toBool(),
              obj(data).value(Keys::CashShift::ShiftOpening).toBool());
@@ -329,9 +311,9 @@ void TestDocuments::shiftKeepsWhatItHas()
     const QJsonObject json = shift.toJson(false);
     QCOMPARE(json.value(Keys::Document::Number).toString(), QStringLiteral("S-3"));
     QCOMPARE(json.value(Keys::Document::SerialId).toString(), QStringLiteral("REG"));
-    QCOMPARE(json.value(Keys::Document::TotalSum).toDouble(), 99.0);
+    QCOMPARE_EXACT(json.value(Keys::Document::TotalSum).toDouble(), 99.0);
     QCOMPARE(json.value(Keys::Document::Position).toString(), QStringLiteral("2025-03-01T21:00:00.000"));
-    QCOMPARE(json.value(Keys::CashShift::SaleSum).toDouble(), 150.5);
+    QCOMPARE_EXACT(json.value(Keys::CashShift::SaleSum).toDouble(), 150.5);
     QCOMPARE(json.value(Keys::CashShift::FirstSaleNumber).toInt(), 10);
     QCOMPARE(json.value(Keys::CashShift::LastSaleNumber).toInt(), 20);
     QCOMPARE(json.value(Keys::CashShift::ShiftOpenDate).toString(), QStringLiteral("2025-03-01T08:00:00.000"));
@@ -351,7 +333,7 @@ void TestDocuments::storedShift()
     const CashShift shift(obj(stored));
     const QJsonObject json = shift.toJson(false);
     QVERIFY(json.contains(QStringLiteral("CurrCounters")));
-    QCOMPARE(json.value(Keys::CashShift::SaleSum).toDouble(), 150.5);
+    QCOMPARE_EXACT(json.value(Keys::CashShift::SaleSum).toDouble(), 150.5);
     QCOMPARE(json.value(Keys::CashShift::SaleCount).toInt(), 3);
     QCOMPARE(CashShift(shift).toJson(false), json); // a copy is stable
     QVERIFY(!shift.toJson(true).contains(QStringLiteral("CurrCounters")));

@@ -6,29 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <cmath>
-#include <functional>
-#include <limits>
 
 #include "OrvelDataModel.h"
+#include "TestJson.h"
 
 using namespace Orvel;
 
 namespace {
-
-QJsonObject obj(const char* text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad JSON in test: %s", qPrintable(error.errorString()));
-    return doc.object();
-}
-
-QString compact(const QJsonObject& json)
-{
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
 
 bool isBareUuid(const QString& id)
 {
@@ -428,7 +412,7 @@ void TestRecords::roundMoney()
     QFETCH(double, value);
     QFETCH(int, decimals);
     QFETCH(double, expected);
-    QCOMPARE(Orvel::roundMoney(value, decimals), expected);
+    QCOMPARE_EXACT(Orvel::roundMoney(value, decimals), expected);
 }
 
 void TestRecords::sortLists()

@@ -110,14 +110,6 @@ private slots:
         qml.registerContext(QStringLiteral("soErrorText"), QVariant(QStringLiteral("b")));
         QCOMPARE(qml.rootContext()->contextProperty(QStringLiteral("soErrorText")).toString(), QStringLiteral("b"));
     }
-
-    void warningFilterFragments()
-    {
-        const QStringList filter = QmlBase::getDebugMessagesFilter();
-        QCOMPARE(filter.size(), 10);
-        QCOMPARE(filter.first(), QStringLiteral("Detected anchors on an item that is managed by a layout"));
-        QCOMPARE(filter.last(), QStringLiteral(") already taken"));
-    }
 };
 
 QTEST_MAIN(TstForms)

@@ -283,6 +283,9 @@ void TstStorageRequests::noServerMeansConnectFailure()
 {
     // Before connectToServer there is no link: requests fail, never hang.
     Storage s;
+    // The controller finds the module through its framework names.
+    QCOMPARE(qobject_cast<ModuleStorage*>(&s), static_cast<ModuleStorage*>(&s));
+    QVERIFY(s.inherits("Module"));
     QVERIFY(s.init(obj(R"({"Server":"127.0.0.1:1"})")));
     const StorageResult r = s.find(opts("Goods", ""));
     QCOMPARE(r.status, 1);

@@ -246,7 +246,7 @@ QList<Orvel::User> Storage::loadUsers()
 {
     error.clear();
     QJsonArray records;
-    if (!findList(catalogueQuery(K::User::TypeName, {QStringLiteral("+") + K::Catalog::Name}), &records))
+    if (!findList(catalogueQuery(K::User::TypeName, K::SortByName), &records))
         return {};
     // Only users who may work the cash box: administrator, cashier or senior
     // cashier; a consultant alone cannot log in here.
@@ -273,7 +273,7 @@ QList<Orvel::Goods> Storage::loadGoods(bool hotList, FindOptions options)
         options.conditions.append(FindCondition(K::Goods::VendorCode, FindCondition::Regex, vendorCode));
     if (hotList)
         options.orderBy.append(QStringLiteral("-") + K::Goods::RatingFlag);
-    options.orderBy.append(QStringLiteral("+") + K::Catalog::Name);
+    options.orderBy.append(K::SortByName);
 
     QJsonArray records;
     if (!findList(options, &records))
@@ -285,7 +285,7 @@ QList<Orvel::SalesGroup> Storage::loadSalesGroups()
 {
     error.clear();
     QJsonArray records;
-    if (!findList(catalogueQuery(K::SalesGroup::TypeName, {QStringLiteral("+") + K::Catalog::Name}), &records))
+    if (!findList(catalogueQuery(K::SalesGroup::TypeName, K::SortByName), &records))
         return {};
     return recordsOf<Orvel::SalesGroup>(records);
 }
@@ -294,7 +294,7 @@ QList<Orvel::Discount> Storage::loadDiscounts()
 {
     error.clear();
     QJsonArray records;
-    if (!findList(catalogueQuery(K::Discount::TypeName, {QStringLiteral("+") + K::Catalog::Name}), &records))
+    if (!findList(catalogueQuery(K::Discount::TypeName, K::SortByName), &records))
         return {};
     return recordsOf<Orvel::Discount>(records);
 }
@@ -303,7 +303,7 @@ QList<Orvel::PredCheck> Storage::loadPredChecks()
 {
     error.clear();
     QJsonArray records;
-    if (!findList(catalogueQuery(K::PredCheck::TypeName, {QStringLiteral("+") + K::Document::Position}), &records))
+    if (!findList(catalogueQuery(K::PredCheck::TypeName, K::SortByPosition), &records))
         return {};
     return recordsOf<Orvel::PredCheck>(records);
 }

@@ -168,7 +168,7 @@ QJsonObject WsRequester::sendRequest(const QJsonObject& request)
     m_pending.append(&pending);
 
     const QByteArray bytes = QJsonDocument(request).toJson(QJsonDocument::Compact);
-    if (m_socket.sendBinaryMessage(bytes) == 0) {
+    if (m_socket.sendBinaryMessage(bytes) <= 0) {
         m_pending.removeOne(&pending);
         return errorReply(textSendFailed);
     }
@@ -187,8 +187,9 @@ QJsonObject WsRequester::sendRequest(const QJsonObject& request)
     });
     timer.start(timeoutMs);
 
+    // Every way out (reply, error, close, time-out) takes the request off the
+    // queue before it finishes the wait.
     pending.wait.wait();
-    m_pending.removeOne(&pending); // already gone unless the object is dying
     return pending.reply;
 }
 
