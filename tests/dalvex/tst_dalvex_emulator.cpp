@@ -383,8 +383,8 @@ private slots:
             return find(QStringLiteral("Shelf"), parse("{\"Conditions\":" + conditions + "}"));
         };
         const QByteArray live = R"({"Name":"Deleted","Type":"$eq","Value":false})";
-        QCOMPARE(ids(search("[" + live + R"(,{"Name":"Barcode","Type":"$regex","Value":"7700123"}])")),
-                 QStringLiteral("s123"));
+        QCOMPARE(ids(search(R"([{"Name":"Barcode","Type":"$regex","Value":"7700123"}])")), QStringLiteral("s123"));
+        QCOMPARE(ids(search("[" + live + R"(,{"Name":"Barcode","Type":"$regex","Value":"7700124"}])")), QString());
         QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"ПОЛКА 77"}])")), QStringLiteral("s77"));
 
         QJsonObject moved = shelf(123);
@@ -399,8 +399,9 @@ private slots:
         QCOMPARE(ids(search(R"([{"Name":"Barcode","Type":"$regex","Value":"7700123"}])")), QStringLiteral("s300"));
         QCOMPARE(ids(search(R"([{"Name":"Barcode","Type":"$regex","Value":"7799999"},{"Name":"Deleted","Type":"$eq","Value":true}])")),
                  QStringLiteral("s123"));
+        // s101 ... s199 odd, without s123, with s300.
         QCOMPARE(search("[" + live + R"(,{"Name":"Barcode","Type":"$regex","Value":"77001"}])").value("Data").toArray().size(),
-                 49);
+                 50);
         QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"полка 77"}])")), QString());
         QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"шкаф"}])")), QStringLiteral("s77"));
         QCOMPARE(ids(search(R"([{"Name":"Id","Type":"$in","Value":["s77","s123","nope"]}])")), QStringLiteral("s77,s123"));

@@ -164,8 +164,8 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
 
     if (!core.init(&qmlBase)) {
-        const bool shown = showStartError(qmlBase, mainHelper, core.error(), true);
-        Q_UNUSED(shown);
+        // Whether or not the form could be shown, the start has failed.
+        showStartError(qmlBase, mainHelper, core.error(), true);
         qCritical() << "Prepare to abort app...";
         return 1;
     }
@@ -184,11 +184,19 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
 
     qmlBase.load(QString::fromLatin1(kMainForm));
+    const bool mainShown = qobject_cast<QWindow*>(qmlBase.lastLoadedObject()) != nullptr;
     QCoreApplication::processEvents();
     emit mainHelper.sgnDoCloseSplash();
     QCoreApplication::processEvents();
 
-    const int exitCode = QGuiApplication::exec();
+    int exitCode = 1;
+    if (mainShown) {
+        exitCode = QGuiApplication::exec();
+    } else {
+        // Without a window the event loop would never end.
+        qCritical().noquote() << QStringLiteral("Main form %1 could not be loaded")
+                                     .arg(QString::fromLatin1(kMainForm));
+    }
 
     core.stopModules();
     core.waitShutdown();
