@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,6 +177,25 @@ int main(int argc, char* argv[])
         nameTimes.append(e.nsecsElapsed());
     }
     report("find by part of a name (i$regex)", nameTimes);
+
+    // A goods item saved with a new barcode is found by it at once.
+    QVector<qint64> saveTimes, afterSaveTimes;
+    for (int i = 0; i < 50; ++i) {
+        const int n = 1 + 2 * i;
+        const QString barcode = QStringLiteral("999%1").arg(i, 10, 10, QLatin1Char('0'));
+        e.restart();
+        link.exchange({{"Type", "Goods"}, {"Action", "save"},
+                       {"Data", QJsonObject{{"Id", QStringLiteral("goods-%1").arg(n)}, {"Deleted", false},
+                                            {"Name", QStringLiteral("Новый товар %1").arg(i)},
+                                            {"Barcode", barcode}, {"Price", 1.0}, {"RatingFlag", 0}}}});
+        saveTimes.append(e.nsecsElapsed());
+        e.restart();
+        if (hits(link.exchange(goodsSearch(cond("Barcode", "$regex", barcode)))) != 1)
+            ++wrong;
+        afterSaveTimes.append(e.nsecsElapsed());
+    }
+    report("save one goods item", saveTimes);
+    report("find by barcode right after a save", afterSaveTimes);
     if (wrong)
         std::printf("WARNING: %d barcode finds gave an unexpected number of hits\n", wrong);
 

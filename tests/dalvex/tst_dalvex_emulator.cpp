@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 
@@ -52,7 +54,7 @@ public:
         return socket.state() == QAbstractSocket::ConnectedState;
     }
 
-    // The next frame, waiting up to timeoutMs; nullptr-like empty optional via ok flag.
+    // Takes the next frame, waiting up to timeoutMs; false when none came.
     bool next(Frame* frame, int timeoutMs = 5000)
     {
         if (!QTest::qWaitFor([this] { return !frames.isEmpty(); }, timeoutMs))
@@ -124,6 +126,31 @@ const QList<QPair<QByteArray, QByteArray>> kIdentity = {
     {"Client-Application-Token", ""},
     {"Client-Application-Type", "cashbox"},
 };
+
+// A client frame as the protocol wants it: masked, one frame.
+QByteArray clientFrame(quint8 first, const QByteArray& payload, bool masked = true)
+{
+    QByteArray f;
+    f.append(char(first));
+    const char maskBit = masked ? char(0x80) : char(0);
+    if (payload.size() < 126) {
+        f.append(char(maskBit | char(payload.size())));
+    } else {
+        f.append(char(maskBit | 126));
+        f.append(char((payload.size() >> 8) & 0xFF));
+        f.append(char(payload.size() & 0xFF));
+    }
+    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    if (masked)
+        f.append(mask, 4);
+    for (int i = 0; i < payload.size(); ++i)
+        f.append(masked ? char(payload.at(i) ^ mask[i & 3]) : payload.at(i));
+    return f;
+}
+
+const QByteArray kUpgrade = "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                            "Sec-WebSocket-Version: 13\r\n\r\n";
 
 } // namespace
 
@@ -405,6 +432,121 @@ private slots:
         QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"полка 77"}])")), QString());
         QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"шкаф"}])")), QStringLiteral("s77"));
         QCOMPARE(ids(search(R"([{"Name":"Id","Type":"$in","Value":["s77","s123","nope"]}])")), QStringLiteral("s77,s123"));
+    }
+
+    void largeMessagesBothWays()
+    {
+        // Frames with 16- and 64-bit lengths, in both directions.
+        for (int size : {1000, 70000, 400000}) {
+            QByteArray noise(size / 2, Qt::Uninitialized);
+            for (char& ch : noise)
+                ch = char(QRandomGenerator::global()->bounded(256));
+            const QJsonObject record{{"Id", QStringLiteral("big-%1").arg(size)},
+                                     {"Blob", QString::fromLatin1(noise.toHex())}};
+            QCOMPARE(m_client->request({{"Type", "Blob"}, {"Action", "save"}, {"Data", record}})
+                         .value("Status").toString(),
+                     QStringLiteral("OK"));
+            const QJsonObject reply = find(QStringLiteral("Blob"),
+                                           {{"Conditions", QJsonArray{QJsonObject{{"Name", "Id"}, {"Type", "$eq"},
+                                                                                  {"Value", record.value("Id")}}}}});
+            QCOMPARE(reply.value("Data").toArray(), QJsonArray{record});
+        }
+    }
+
+    void rawProtocol_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("expected"); // start of the HTTP answer, or the close frame
+
+        QByteArray v8 = kUpgrade;
+        v8.replace("Version: 13", "Version: 8");
+        QByteArray post = kUpgrade;
+        post.replace("GET", "POST");
+        QByteArray elsewhere = kUpgrade;
+        elsewhere.replace("/ws", "/other");
+        QTest::newRow("garbage") << QByteArray("hello\r\n\r\n") << QByteArray("HTTP/1.1 400");
+        QTest::newRow("plain http") << QByteArray("GET /ws HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 400");
+        QTest::newRow("old version") << v8 << QByteArray("HTTP/1.1 426");
+        QTest::newRow("post") << post << QByteArray("HTTP/1.1 405");
+        QTest::newRow("unknown path") << elsewhere << QByteArray("HTTP/1.1 404");
+        QTest::newRow("endless header") << QByteArray(20000, 'a') << QByteArray("HTTP/1.1 431");
+
+        const QByteArray protocolError("\x88\x02\x03\xea", 4); // close 1002
+        const QByteArray request = R"({"Type":"Goods","Action":"find"})";
+        QTest::newRow("unmasked frame") << kUpgrade + clientFrame(0x82, request, false) << protocolError;
+        QTest::newRow("reserved bits") << kUpgrade + clientFrame(0xC2, request) << protocolError;
+        QTest::newRow("stray continuation") << kUpgrade + clientFrame(0x80, request) << protocolError;
+        QTest::newRow("long ping") << kUpgrade + clientFrame(0x89, QByteArray(126, 'p')) << protocolError;
+        QTest::newRow("fragmented ping") << kUpgrade + clientFrame(0x09, "p") << protocolError;
+        QTest::newRow("unknown opcode") << kUpgrade + clientFrame(0x83, request) << protocolError;
+        QTest::newRow("bad close") << kUpgrade + clientFrame(0x88, "x") << protocolError;
+    }
+
+    void rawProtocol()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, expected);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_emulator->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(bytes);
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(),
+                                  socket.state() == QAbstractSocket::UnconnectedState),
+                                 5000);
+        received += socket.readAll();
+        if (expected.startsWith("HTTP")) {
+            QVERIFY2(received.startsWith(expected), received.left(80).constData());
+        } else {
+            const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+            QVERIFY(received.startsWith("HTTP/1.1 101"));
+            const QByteArray frame = received.mid(headerEnd + 4);
+            QCOMPARE(frame.left(1), expected.left(1));
+            QCOMPARE(frame.mid(2, 2), expected.mid(2, 2)); // the close code; a reason text follows
+        }
+        // Still serving.
+        QCOMPARE(find(QStringLiteral("Goods"), {{"Limit", 1}}).value("Status").toString(), QStringLiteral("OK"));
+    }
+
+    void fragmentedRequest()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_emulator->port());
+        QVERIFY(socket.waitForConnected(5000));
+        const QByteArray request = R"({"Type":"Goods","Action":"find","Conditions":[{"Name":"Id","Type":"$eq","Value":"g5"}]})";
+        // Two fragments with a ping between them.
+        socket.write(kUpgrade + clientFrame(0x02, request.left(10)) + clientFrame(0x89, "mid")
+                     + clientFrame(0x80, request.mid(10)));
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), received.contains(char(0x82))), 5000);
+        const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+        QVERIFY(headerEnd > 0);
+        QVERIFY(received.left(headerEnd).contains("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
+        QByteArray frames = received.mid(headerEnd + 4);
+        QCOMPARE(frames.left(5), QByteArray("\x8a\x03mid", 5)); // the pong
+        frames.remove(0, 5);
+        // A server frame: not masked, a 7- or 16-bit length here.
+        auto payloadOf = [](const QByteArray& f, QByteArray* payload) {
+            if (f.size() < 2)
+                return false;
+            qsizetype len = uchar(f.at(1)) & 0x7f, offset = 2;
+            if (len == 126) {
+                if (f.size() < 4)
+                    return false;
+                len = (qsizetype(uchar(f.at(2))) << 8) | uchar(f.at(3));
+                offset = 4;
+            }
+            if (f.size() < offset + len)
+                return false;
+            *payload = f.mid(offset, len);
+            return true;
+        };
+        QByteArray payload;
+        QTRY_VERIFY_WITH_TIMEOUT((frames += socket.readAll(), payloadOf(frames, &payload)), 5000);
+        QCOMPARE(uchar(frames.at(0)), uchar(0x82));
+        QByteArray json;
+        QVERIFY(gzipInflate(payload, &json));
+        QCOMPARE(ids(parse(json)), QStringLiteral("g5"));
     }
 
     void persistsInFileAndDumps()

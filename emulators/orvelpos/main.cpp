@@ -1,0 +1,112 @@
+// orvelpos-emulator: a stand-in for the OrvelPOS fiscal service. It answers
+// HTTP POST "/" + method with JSON objects like a software cash register
+// (session key, shift, document numbers, counters, cash in the drawer,
+// printer log) and takes fault injections for tests at POST "/_control".
+//
+//   orvelpos-emulator --listen 127.0.0.1:PORT [--state FILE] [--journal FILE]
+//                     [--serial TEXT] [--mark 0|1]
+//
+// Port 0 picks a free port; the first line on standard output is
+// "listening on PORT".
+
+#include "FiscalService.h"
+#include "HttpServer.h"
+#include "Journal.h"
+#include "Register.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+int failStart(const QString& message)
+{
+    std::fprintf(stderr, "orvelpos-emulator: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvelpos-emulator"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in for the OrvelPOS fiscal service"));
+    parser.addHelpOption();
+    const QCommandLineOption listenOption(
+        "listen", "Address and port to listen on (port 0 picks a free one).", "HOST:PORT",
+        "127.0.0.1:3335");
+    const QCommandLineOption stateOption(
+        "state", "File that keeps the register between runs (default: memory only).", "FILE");
+    const QCommandLineOption journalOption(
+        "journal", "JSON lines of every request and reply.", "FILE");
+    const QCommandLineOption serialOption("serial", "Serial number of the register.", "TEXT");
+    const QCommandLineOption markOption("mark", "Marking mode reported by \"info\" (1 or 0).",
+                                        "0|1", "1");
+    parser.addOptions({listenOption, stateOption, journalOption, serialOption, markOption});
+    parser.process(app);
+
+    const QString listen = parser.value(listenOption);
+    const int colon = listen.lastIndexOf(QLatin1Char(':'));
+    bool portOk = false;
+    const uint port = colon > 0 ? listen.mid(colon + 1).toUInt(&portOk) : 0;
+    QHostAddress address;
+    if (colon <= 0 || !portOk || port > 65535 || !address.setAddress(listen.left(colon)))
+        return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address, got \"%1\"")
+                             .arg(listen));
+    const QString mark = parser.value(markOption);
+    if (mark != "0" && mark != "1")
+        return failStart(QStringLiteral("--mark takes 0 or 1"));
+
+    Register reg(parser.value(serialOption), mark == "1");
+
+    const QString statePath = parser.value(stateOption);
+    if (!statePath.isEmpty() && QFileInfo::exists(statePath)) {
+        QFile file(statePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return failStart(QStringLiteral("cannot read the state %1: %2")
+                                 .arg(statePath, file.errorString()));
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+        QString error;
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            return failStart(QStringLiteral("the state %1 is not a JSON object: %2")
+                                 .arg(statePath, parseError.errorString()));
+        if (!reg.fromState(doc.object(), &error))
+            return failStart(QStringLiteral("the state %1 is unusable: %2").arg(statePath, error));
+    }
+    if (reg.serial().isEmpty())
+        reg.setSerial(QStringLiteral("EMU00000001"));
+
+    Journal journal;
+    if (parser.isSet(journalOption)) {
+        QString error;
+        if (!journal.open(parser.value(journalOption), &error))
+            return failStart(error);
+    }
+
+    FiscalService service(&reg, &journal, statePath);
+    QString error;
+    if (!service.saveState(&error))
+        return failStart(QStringLiteral("cannot write the state %1: %2").arg(statePath, error));
+
+    HttpServer server([&service](const HttpRequest& request, HttpResponder responder) {
+        service.handle(request, responder);
+    });
+    if (!server.listen(address, quint16(port), &error))
+        return failStart(QStringLiteral("cannot listen on %1: %2").arg(listen, error));
+
+    std::printf("listening on %u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    journal.write(QStringLiteral("listening"),
+                  {{QStringLiteral("Port"), int(server.port())},
+                   {QStringLiteral("Serial"), reg.serial()}});
+    return app.exec();
+}

@@ -1,0 +1,184 @@
+#include "ModelTestEnv.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "EventWait.h"
+#include "FindOptions.h"
+#include "FiscalOrvelPosKeys.h"
+#include "OrvelKeys.h"
+
+QList<QJsonObject> readJsonLines(const QString& path)
+{
+    QList<QJsonObject> result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            result.append(doc.object());
+    }
+    return result;
+}
+
+ModelTestEnv::ModelTestEnv()
+{
+    TestSupport::resetHome();
+    posJournal = TestSupport::testHome() + QStringLiteral("/orvelpos.jsonl");
+    storeJournal = TestSupport::testHome() + QStringLiteral("/dalvex.jsonl");
+}
+
+ModelTestEnv::~ModelTestEnv()
+{
+    model.reset();
+    if (storage)
+        storage->onClose();
+    storage.reset();
+    driver.reset();
+    login.reset();
+    store.reset();
+    pos.reset();
+}
+
+bool ModelTestEnv::start()
+{
+    pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"),
+                                                         QStringList{QStringLiteral("--journal"), posJournal});
+    if (!pos->start()) {
+        failure = QStringLiteral("orvelpos-emulator did not start: ") + QString::fromUtf8(pos->errorOutput());
+        return false;
+    }
+    store = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("dalvex-emulator"),
+                                                           QStringList{QStringLiteral("--journal"), storeJournal});
+    if (!store->start()) {
+        failure = QStringLiteral("dalvex-emulator did not start: ") + QString::fromUtf8(store->errorOutput());
+        return false;
+    }
+
+    driver = std::make_unique<FiscalOrvelPos>();
+    const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
+                                  {OrvelPos::Setting::Port, int(pos->port())},
+                                  {OrvelPos::Setting::TransferTimeout, 3000}};
+    if (!driver->init(posSettings)) {
+        failure = QStringLiteral("driver init: ") + driver->errorString();
+        return false;
+    }
+
+    storage = std::make_unique<Storage>();
+    const QJsonObject storeSettings{
+        {QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store->port())}};
+    if (!storage->init(storeSettings)) {
+        failure = QStringLiteral("storage init: ") + storage->errorString();
+        return false;
+    }
+    if (!storage->connectToServer(driver->getSerialId(), QString(), QStringLiteral("cashbox"))) {
+        failure = QStringLiteral("storage connect: ") + storage->errorString();
+        return false;
+    }
+    driver->storage = storage.get();
+
+    login = std::make_unique<FakeLogin>();
+    cashier = Orvel::User(QJsonObject{{Orvel::Keys::Catalog::Name, QStringLiteral("Петрова А.")},
+                                      {Orvel::Keys::User::RoleFlag, int(Orvel::User::RoleCashier)}});
+    login->setAppUser(cashier);
+
+    model = std::make_unique<ModelFiscal>(driver.get(), login.get(), storage.get());
+    driver->start();
+    return true;
+}
+
+QJsonObject ModelTestEnv::posControl(const QJsonObject& command)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/_control").arg(pos->port())));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = manager.post(request, QJsonDocument(command).toJson(QJsonDocument::Compact));
+    EventWait wait;
+    wait.finishOn(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        wait.wait(5000);
+    const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return result;
+}
+
+bool ModelTestEnv::queuePosFault(const QJsonObject& fault)
+{
+    const QJsonObject reply = posControl(
+        {{QStringLiteral("Command"), QStringLiteral("queue")}, {QStringLiteral("Faults"), QJsonArray{fault}}});
+    return reply.value(QStringLiteral("Status")).toInt(-1) == 0;
+}
+
+QJsonObject ModelTestEnv::posState()
+{
+    return posControl({{QStringLiteral("Command"), QStringLiteral("state")}})
+        .value(QStringLiteral("State"))
+        .toObject();
+}
+
+QList<QJsonObject> ModelTestEnv::posRequests(const QString& method) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject& line : readJsonLines(posJournal)) {
+        if (line.value(QStringLiteral("Event")).toString() == QLatin1String("request")
+            && line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
+            result.append(line.value(QStringLiteral("Body")).toObject());
+    }
+    return result;
+}
+
+QList<QJsonObject> ModelTestEnv::posReplies(const QString& method) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject& line : readJsonLines(posJournal)) {
+        if (line.value(QStringLiteral("Event")).toString() == QLatin1String("reply")
+            && line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
+            result.append(line.value(QStringLiteral("Body")).toObject());
+    }
+    return result;
+}
+
+QList<QJsonObject> ModelTestEnv::storeRequests(const QString& action) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject& line : readJsonLines(storeJournal)) {
+        if (line.value(QStringLiteral("Event")).toString() != QLatin1String("request"))
+            continue;
+        const QJsonObject request = line.value(QStringLiteral("Request")).toObject();
+        if (request.value(QStringLiteral("Action")).toString() == action)
+            result.append(request);
+    }
+    return result;
+}
+
+QList<QJsonObject> ModelTestEnv::storedDocuments(const QString& type)
+{
+    FindOptions options;
+    options.type = type;
+    options.dataKind = Orvel::Keys::Document::CollectionName;
+    const StorageResult result = storage->find(options);
+    QList<QJsonObject> documents;
+    for (const QJsonValue& value : result.data.toArray())
+        documents.append(value.toObject());
+    return documents;
+}
+
+QJsonObject ModelTestEnv::storedDocument(const QString& type, const QString& key, const QString& value)
+{
+    for (const QJsonObject& document : storedDocuments(type)) {
+        if (document.value(key).toString() == value)
+            return document;
+    }
+    return QJsonObject();
+}
+
+bool ModelTestEnv::saveDocument(const QString& type, const QJsonObject& data)
+{
+    return storage->save(Orvel::Keys::Document::CollectionName, type, data).isOk();
+}

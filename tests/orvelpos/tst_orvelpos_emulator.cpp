@@ -1,0 +1,505 @@
+// The fiscal-service emulator as a client sees it: JSON over HTTP POST.
+
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+using TestSupport::EmulatorProcess;
+
+namespace {
+
+struct Reply
+{
+    int http = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QJsonObject json;
+
+    int status() const { return json.value("Status").toInt(-1); }
+};
+
+// A client of one emulator: posts JSON objects and keeps the session key.
+class Client
+{
+public:
+    explicit Client(quint16 port) : m_port(port) {}
+
+    Reply post(const QString& method, QJsonObject body = {}, int timeoutMs = 5000,
+               bool withKey = true)
+    {
+        if (withKey && method != "_control" && !body.contains("OrvelKey"))
+            body.insert("OrvelKey", key);
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(method)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setTransferTimeout(timeoutMs);
+        QNetworkReply* reply = m_manager.post(request, QJsonDocument(body).toJson());
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, timeoutMs + 2000);
+        Reply r;
+        r.http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.error = reply->error();
+        r.body = reply->readAll();
+        r.json = QJsonDocument::fromJson(r.body).object();
+        reply->deleteLater();
+        if (r.http == 200 && !r.json.value("OrvelKey").toString().isEmpty())
+            key = r.json.value("OrvelKey").toString();
+        return r;
+    }
+
+    Reply control(const QJsonObject& command) { return post("_control", command); }
+    QJsonObject state() { return control({{"Command", "state"}}).json.value("State").toObject(); }
+    QStringList printer()
+    {
+        QStringList lines;
+        for (const QJsonValue& v : control({{"Command", "printer"}}).json.value("Lines").toArray())
+            lines << v.toString();
+        return lines;
+    }
+
+    // init, open a cashier and optionally the shift.
+    void start(bool openShift)
+    {
+        QCOMPARE(post("init").status(), 0);
+        QCOMPARE(post("open", {{"Pin", "1234"}, {"Cashier", "Анна"}}).status(), 0);
+        if (openShift)
+            QCOMPARE(post("openshift").status(), 0);
+    }
+
+    QString key;
+
+private:
+    quint16 m_port;
+    QNetworkAccessManager m_manager;
+};
+
+QJsonObject line(const QString& name, double qty, double price, const QString& markSI = {})
+{
+    const double total = qty * price;
+    return {{"Goods", QJsonObject{{"Name", name}, {"Price", price}}},
+            {"Quantity", qty}, {"Price", price}, {"TotalSum", total},
+            {"MarkSI", markSI}, {"MarkUKZ", ""}};
+}
+
+QJsonObject payment(int type, double sum)
+{
+    return {{"TypeFlag", type}, {"Sum", sum}};
+}
+
+QJsonObject checkBody(const QJsonArray& lines, double total, const QJsonArray& payments,
+                      bool refund = false, bool noPrint = false)
+{
+    return {{"Refund", refund}, {"TotalSum", total}, {"Lines", lines}, {"Payments", payments},
+            {"Corrections", QJsonArray()}, {"Noprint", noPrint},
+            {"ElCheckPrintCloudUrl", false}};
+}
+
+QByteArray rawExchange(quint16 port, const QList<QByteArray>& pieces, int expectReplies)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return {};
+    for (const QByteArray& piece : pieces) {
+        socket.write(piece);
+        socket.flush();
+        QTest::qWait(20); // let the piece arrive on its own
+    }
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (got.count("HTTP/1.1 ") < expectReplies && timer.elapsed() < 3000
+           && socket.state() == QAbstractSocket::ConnectedState) {
+        if (socket.waitForReadyRead(200))
+            got += socket.readAll();
+    }
+    got += socket.readAll();
+    return got;
+}
+
+} // namespace
+
+class TstOrvelPosEmulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestSupport::resetHome();
+        m_emulator = std::make_unique<EmulatorProcess>(
+            "orvelpos-emulator",
+            QStringList{"--serial", "SN-TEST-1", "--journal",
+                        TestSupport::testHome() + "/journal.jsonl"});
+        QVERIFY2(m_emulator->start(), m_emulator->errorOutput().constData());
+        m_client = std::make_unique<Client>(m_emulator->port());
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_emulator.reset();
+    }
+
+    void sessionKey()
+    {
+        Client& c = *m_client;
+        QCOMPARE(c.post("info").status(), 1); // nothing initialised yet
+        QCOMPARE(c.post("init").status(), 0);
+        const QString first = c.key;
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(c.post("info").status(), 0);
+        QCOMPARE(c.post("info", {{"OrvelKey", "forged"}}).status(), 1);
+
+        // Another process initialises the service: the old key is refused and
+        // the reply hands out no key.
+        Client other(m_emulator->port());
+        QCOMPARE(other.post("init").status(), 0);
+        QVERIFY(other.key != first);
+        const Reply stale = c.post("info");
+        QCOMPARE(stale.status(), 1);
+        QVERIFY(!stale.json.value("Error").toString().isEmpty());
+        QCOMPARE(stale.json.value("OrvelKey").toString(), QString());
+        QCOMPARE(c.key, first);
+        QCOMPARE(other.post("info").status(), 0);
+        QCOMPARE(c.state().value("OrvelKey").toString(), other.key);
+
+        // A new session must open its cashier again before documents.
+        QCOMPARE(other.post("openshift").status(), 6);
+    }
+
+    void infoAndShift()
+    {
+        Client& c = *m_client;
+        c.start(false);
+        Reply info = c.post("info");
+        QCOMPARE(info.status(), 0);
+        QCOMPARE(info.json.value("Serial").toString(), QString("SN-TEST-1"));
+        QVERIFY(info.json.value("Mark").isBool());
+        QVERIFY(info.json.value("DocNumber").isDouble());
+        QCOMPARE(info.json.value("DocNumber").toInt(), 1);
+        QCOMPARE(info.json.value("ShiftOpened").toBool(true), false);
+        QVERIFY(info.json.value("CertExpDate").isString());
+        QVERIFY(info.json.value("OldestDocumentAge").isDouble());
+
+        QCOMPARE(c.post("closeshift").status(), 3);
+        QCOMPARE(c.post("check", checkBody({line("A", 1, 5)}, 5, {payment(1, 5)})).status(), 3);
+        QCOMPARE(c.post("moneyOrder", {{"IsDeposit", true}, {"TotalSum", 5.0}}).status(), 3);
+        QCOMPARE(c.post("openshift").status(), 0);
+        const Reply twice = c.post("openshift");
+        QCOMPARE(twice.status(), 3);
+        QVERIFY(!twice.json.value("Error").toString().isEmpty());
+
+        info = c.post("info");
+        QCOMPARE(info.json.value("ShiftOpened").toBool(), true);
+        const Reply x = c.post("xreport", {{"NoPrint", true}});
+        QCOMPARE(x.status(), 0);
+        QVERIFY(!x.json.contains("Number"));
+        QCOMPARE(x.json.value("ShiftOpened").toBool(), true);
+        QVERIFY(x.json.value("DocNumber").isString());
+        QVERIFY(!x.json.value("ShiftOpenDate").toString().isEmpty());
+        QVERIFY(x.json.value("CurrCounters").isArray());
+        QVERIFY(x.json.value("CashInAll").toObject().value("BYN").isDouble());
+    }
+
+    void documentsAndCounters()
+    {
+        Client& c = *m_client;
+        c.start(true);
+        const int printedAtStart = c.printer().size();
+
+        // Refused documents take no number and change nothing.
+        struct Refusal { const char* method; QJsonObject body; int status; };
+        const QList<Refusal> refusals = {
+            {"check", checkBody({line("A", 2, 10)}, 20, {payment(1, 19.99)}), 4},
+            {"check", checkBody({line("A", 1, 10)}, 10, {payment(2, 15)}), 4},
+            {"check", checkBody({}, 0, {}), 2},
+            {"check", checkBody({line("A", 1, 10)}, 10, {payment(9, 10)}), 2},
+            {"check", checkBody({line("A", 1, 10)}, 10, {payment(1, 10)}, true), 4},
+            {"moneyOrder", {{"IsDeposit", false}, {"TotalSum", 1.0}}, 4},
+            {"moneyOrder", {{"IsDeposit", true}, {"TotalSum", 0.0}}, 4},
+            {"issuingCash", {{"TotalSum", 1.0}}, 4},
+            {"rollback", {{"Noprint", false}, {"ElCheckPrintCloudUrl", false}}, 5},
+            {"printCopy", {{"ChequeNumber", 1}}, 5},
+            {"printCopyZ", {{"Number", 7}}, 5},
+            {"printLast", {}, 5},
+            {"printCopy", {{"ChequeNumber", "1"}}, 2},
+        };
+        for (const Refusal& r : refusals) {
+            const Reply reply = c.post(r.method, r.body);
+            QVERIFY2(reply.status() == r.status, qPrintable(QString("%1: %2").arg(r.method, QString(reply.body))));
+            QVERIFY(!reply.json.value("Error").toString().isEmpty());
+            QVERIFY(!reply.json.contains("Number"));
+        }
+        QCOMPARE(c.post("info").json.value("DocNumber").toInt(), 1);
+        QCOMPARE(c.printer().size(), printedAtStart);
+
+        // A sale: 2 x 10 marked, paid 15 cash (change 5) and 10 by card.
+        QJsonObject sale = checkBody({line("A", 2, 10, "U0k="), line("B", 1, 15)}, 35,
+                                     {payment(1, 30), payment(2, 10)});
+        sale.insert("Header", "ЗАГОЛОВОК");
+        Reply r = c.post("check", sale);
+        QCOMPARE(r.status(), 0);
+        QVERIFY(r.json.value("Number").isDouble());
+        QCOMPARE(r.json.value("Number").toInt(), 1);
+        QVERIFY(!r.json.value("UID").toString().isEmpty());
+        QVERIFY(QDateTime::fromString(r.json.value("Position").toString(), Qt::ISODate).isValid());
+        const QStringList printed = c.printer();
+        QVERIFY(printed.contains("ЗАГОЛОВОК"));
+        QVERIFY(printed.contains("СДАЧА 5.00"));
+
+        Reply info = c.post("info");
+        QCOMPARE(info.json.value("DocNumber").toInt(), 2);
+        QCOMPARE(info.json.value("TotalSum").toDouble(), 25.0);
+
+        // A silent check prints nothing, but is registered.
+        const int before = c.printer().size();
+        r = c.post("check", checkBody({line("C", 1, 4)}, 4, {payment(3, 4)}, false, true));
+        QCOMPARE(r.json.value("Number").toInt(), 2);
+        QCOMPARE(c.printer().size(), before);
+
+        QCOMPARE(c.post("moneyOrder", {{"IsDeposit", true}, {"TotalSum", 100.0}}).json.value("Number").toInt(), 3);
+        QCOMPARE(c.post("moneyOrder", {{"IsDeposit", false}, {"TotalSum", 125.01}}).status(), 4);
+        QCOMPARE(c.post("moneyOrder", {{"IsDeposit", false}, {"TotalSum", 20.0}}).status(), 0);
+        QCOMPARE(c.post("issuingCash", {{"TotalSum", 5.0}, {"PosRRN", "RRN1"}}).status(), 0);
+        r = c.post("check", checkBody({line("A", 1, 10, "U0k=")}, 10, {payment(1, 10)}, true));
+        QCOMPARE(r.json.value("Number").toInt(), 6);
+        QCOMPARE(c.post("info").json.value("TotalSum").toDouble(), 90.0);
+
+        // The refund is the last payment document: it is annulled, money back in.
+        r = c.post("rollback", {{"Noprint", false}, {"ElCheckPrintCloudUrl", false}});
+        QCOMPARE(r.status(), 0);
+        QVERIFY(r.json.value("CanceledDocNumber").isString());
+        QCOMPARE(r.json.value("CanceledDocNumber").toString(), QString("6"));
+        QCOMPARE(r.json.value("Total").toDouble(), 10.0);
+        QCOMPARE(r.json.value("Number").toInt(), 7);
+        QCOMPARE(c.post("rollback", {{"Noprint", false}, {"ElCheckPrintCloudUrl", false}}).status(), 5);
+        QCOMPARE(c.post("cancellation", {{"Sum", 12.5}, {"CorrectionsCount", 2}, {"CorrectionsSum", 3.0}}).status(), 0);
+
+        QCOMPARE(c.post("printCopy", {{"ChequeNumber", 1}}).status(), 0);
+        QCOMPARE(c.printer().mid(before).count("КОПИЯ"), 1);
+
+        const Reply x = c.post("xreport", {{"NoPrint", true}});
+        QCOMPARE(x.json.value("FirstSaleNumber").toInt(), 1);
+        QCOMPARE(x.json.value("LastSaleNumber").toInt(), 6);
+        QCOMPARE(x.json.value("LastRollbackDocNumber").toInt(), 6);
+        QCOMPARE(x.json.value("CashInAll").toObject().value("BYN").toDouble(), 100.0);
+        const QJsonObject cc = x.json.value("CurrCounters").toArray().at(0).toObject();
+        const QList<QPair<const char*, double>> expected = {
+            {"SaleCount", 2}, {"SaleSum", 39}, {"SaleCashSum", 25}, {"SaleCashlessSum", 10},
+            {"SaleOtherSum", 4}, {"MoneyBackCount", 1}, {"MoneyBackSum", 10},
+            {"RollbackCount", 1}, {"RollbackSum", 10}, {"DepositCount", 1}, {"DepositSum", 100},
+            {"WithdrawCount", 1}, {"WithdrawSum", 20}, {"IssuingCashCount", 1},
+            {"IssuingCashSum", 5}, {"CancelCount", 1}, {"CancelSum", 12.5},
+            {"CorrectionCount", 2}, {"CorrectionSum", 3}, {"MarkSISaleCount", 1},
+            {"MarkSISaleSum", 20}, {"MarkSIMoneyBackCount", 1}, {"MarkSIRollbackCount", 1},
+            {"MarkUKZSaleCount", 0}};
+        for (const auto& e : expected) {
+            QVERIFY2(cc.value(e.first).isDouble(), e.first);
+            QVERIFY2(qFuzzyCompare(1 + cc.value(e.first).toDouble(), 1 + e.second), e.first);
+        }
+
+        // Closing: the shift's own number as text, the counters, then the
+        // report of the closed shift carries "Number".
+        const Reply z = c.post("closeshift");
+        QCOMPARE(z.status(), 0);
+        QCOMPARE(z.json.value("DocNumber").toString(), QString("1"));
+        QCOMPARE(z.json.value("CurrCounters").toArray().at(0).toObject().value("SaleSum").toDouble(), 39.0);
+        const Reply closed = c.post("xreport", {{"NoPrint", true}});
+        QCOMPARE(closed.json.value("Number").toInt(), 1);
+        QCOMPARE(closed.json.value("SaleCashLessSum").toDouble(), 14.0);
+        QCOMPARE(closed.json.value("ShiftOpened").toBool(true), false);
+        QCOMPARE(c.post("printCopyZ", {{"Number", 1}}).status(), 0);
+        QCOMPARE(c.post("openshift").status(), 0);
+        QCOMPARE(c.post("xreport", {{"NoPrint", true}}).json.value("DocNumber").toString(), QString("2"));
+        QCOMPARE(c.post("info").json.value("TotalSum").toDouble(), 100.0); // the drawer keeps its cash
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<int>("http");          // 0: no HTTP reply at all
+        QTest::addColumn<QByteArray>("body");   // exact body, or empty to skip
+        QTest::addColumn<QJsonValue>("status"); // expected "Status" (undefined: none)
+        QTest::addColumn<bool>("registered");   // the check took a number
+
+        const QJsonValue none(QJsonValue::Undefined);
+        QTest::newRow("close") << QJsonObject{{"Kind", "close"}} << 0 << QByteArray() << none << false;
+        QTest::newRow("hang") << QJsonObject{{"Kind", "hang"}} << 0 << QByteArray() << none << false;
+        QTest::newRow("notjson") << QJsonObject{{"Kind", "notjson"}} << 200 << QByteArray() << none << false;
+        QTest::newRow("array") << QJsonObject{{"Kind", "array"}} << 200 << QByteArray("[]") << none << false;
+        QTest::newRow("nostatus") << QJsonObject{{"Kind", "nostatus"}} << 200 << QByteArray() << none << false;
+        QTest::newRow("http500") << QJsonObject{{"Kind", "http500"}, {"Body", "{\"Status\":0}"}} << 500
+                                 << QByteArray("{\"Status\":0}") << none << false;
+        QTest::newRow("status") << QJsonObject{{"Kind", "status"}, {"Status", 42}, {"Error", "сбой"}}
+                                << 200 << QByteArray() << QJsonValue(42) << false;
+        QTest::newRow("okWithError") << QJsonObject{{"Kind", "okWithError"}, {"Error", "бумага"}}
+                                     << 200 << QByteArray() << QJsonValue(0) << true;
+        QTest::newRow("rawStatus") << QJsonObject{{"Kind", "rawStatus"}, {"Value", "0"}}
+                                   << 200 << QByteArray() << QJsonValue("0") << true;
+        QTest::newRow("emptyKey") << QJsonObject{{"Kind", "emptyKey"}} << 200 << QByteArray()
+                                  << QJsonValue(0) << true;
+        QTest::newRow("rotateKey") << QJsonObject{{"Kind", "rotateKey"}} << 200 << QByteArray()
+                                   << QJsonValue(1) << false;
+        QTest::newRow("delay") << QJsonObject{{"Kind", "delay"}, {"Ms", 400}} << 200 << QByteArray()
+                               << QJsonValue(0) << true;
+    }
+
+    void faults()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(int, http);
+        QFETCH(QByteArray, body);
+        QFETCH(QJsonValue, status);
+        QFETCH(bool, registered);
+
+        Client& c = *m_client;
+        c.start(true);
+        const QString key = c.key;
+        // The fault waits for a "check": an "info" before it is not affected.
+        fault.insert("Method", "check");
+        QCOMPARE(c.control({{"Command", "queue"}, {"Faults", QJsonArray{fault}}}).status(), 0);
+        QCOMPARE(c.post("info").status(), 0);
+
+        QElapsedTimer timer;
+        timer.start();
+        const Reply r = c.post("check", checkBody({line("A", 1, 3)}, 3, {payment(1, 3)}), 1500);
+        QCOMPARE(r.http, http);
+        if (!body.isEmpty())
+            QCOMPARE(r.body, body);
+        if (status.isUndefined())
+            QVERIFY(!r.json.contains("Status"));
+        else
+            QCOMPARE(r.json.value("Status"), status);
+        if (fault.value("Kind") == "delay")
+            QVERIFY(timer.elapsed() >= 390);
+        if (fault.value("Kind") == "okWithError")
+            QCOMPARE(r.json.value("Error").toString(), QString("бумага"));
+        if (fault.value("Kind") == "emptyKey")
+            QCOMPARE(r.json.value("OrvelKey").toString(), QString());
+        if (fault.value("Kind") == "nostatus" || fault.value("Kind") == "status")
+            QCOMPARE(r.json.value("OrvelKey").toString(), key);
+
+        // The fault is used up: the next request is handled normally.
+        const QJsonObject state = c.state();
+        QCOMPARE(state.value("QueuedFaults").toInt(), 0);
+        QCOMPARE(state.value("NextDocNumber").toInt(), registered ? 2 : 1);
+        if (fault.value("Kind") == "rotateKey") {
+            QVERIFY(state.value("OrvelKey").toString() != key);
+            QCOMPARE(c.post("info").status(), 1);
+        } else {
+            QCOMPARE(c.post("info").status(), 0);
+        }
+    }
+
+    void controlCommands()
+    {
+        Client& c = *m_client;
+        QCOMPARE(c.control({{"Command", "bogus"}}).http, 400);
+        QCOMPARE(c.control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "nope"}}}}}).http, 400);
+        QCOMPARE(c.control({{"Command", "setCash"}, {"Cash", "x"}}).http, 400);
+        QCOMPARE(c.control({{"Command", "setCash"}, {"Cash", 12.3}}).status(), 0);
+        QCOMPARE(c.state().value("CashIn").toDouble(), 12.3);
+
+        // Faults without "Method" go to the next request of any kind, in order;
+        // "clear" forgets the rest.
+        c.start(false);
+        QCOMPARE(c.control({{"Command", "queue"},
+                            {"Faults", QJsonArray{QJsonObject{{"Kind", "array"}},
+                                                  QJsonObject{{"Kind", "status"}, {"Status", 9}, {"Error", "e"}},
+                                                  QJsonObject{{"Kind", "array"}}}}}).status(), 0);
+        QCOMPARE(c.post("info").body, QByteArray("[]"));
+        QCOMPARE(c.post("xreport", {{"NoPrint", true}}).status(), 9);
+        QCOMPARE(c.control({{"Command", "clear"}}).status(), 0);
+        QCOMPARE(c.post("info").status(), 0);
+
+        QCOMPARE(c.post("printText", {{"Text", "строка 1\nстрока 2"}}).status(), 0);
+        QVERIFY(c.printer().endsWith(QStringList{"строка 1", "строка 2"}));
+        QCOMPARE(c.post("nosuch").http, 404);
+    }
+
+    void httpFraming()
+    {
+        const quint16 port = m_emulator->port();
+        const QByteArray init = "POST /init HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 2\r\n\r\n{}";
+        // Three requests in one write are answered in order on one connection.
+        QByteArray got = rawExchange(port, {init + init + init}, 3);
+        QCOMPARE(got.count("HTTP/1.1 200 OK"), 3);
+
+        // A request arriving in pieces, the body split too.
+        got = rawExchange(port, {init.left(7), init.mid(7, 40), init.mid(47, init.size() - 48), init.right(1)}, 1);
+        QVERIFY(got.startsWith("HTTP/1.1 200 OK"));
+        QVERIFY(got.contains("\"OrvelKey\""));
+
+        const QList<QByteArray> malformed = {
+            "NONSENSE\r\n\r\n",
+            "POST /init HTTP/1.1\r\nContent-Length: -4\r\n\r\n",
+            "POST /init HTTP/1.1\r\nno colon here\r\n\r\n",
+            "POST /init HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+            QByteArray("\x00\x01\x02\r\n\r\n", 7),
+        };
+        for (const QByteArray& bad : malformed) {
+            got = rawExchange(port, {bad}, 1);
+            QVERIFY2(got.startsWith("HTTP/1.1 400"), bad.constData());
+        }
+        // A body that is not a JSON object.
+        got = rawExchange(port, {"POST /info HTTP/1.1\r\nContent-Length: 5\r\n\r\n[1,2]"}, 1);
+        QVERIFY(got.startsWith("HTTP/1.1 400"));
+        // A connection that ends halfway through a body.
+        got = rawExchange(port, {"POST /init HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"a\""}, 0);
+        QVERIFY(m_emulator->isRunning());
+        QCOMPARE(m_client->post("init").status(), 0);
+    }
+
+    void stateAndJournal()
+    {
+        const QString statePath = TestSupport::testHome() + "/register.json";
+        {
+            EmulatorProcess emu("orvelpos-emulator", {"--state", statePath});
+            QVERIFY(emu.start());
+            Client c(emu.port());
+            c.start(true);
+            QCOMPARE(c.post("check", checkBody({line("A", 1, 7)}, 7, {payment(1, 7)})).status(), 0);
+        }
+        EmulatorProcess emu("orvelpos-emulator", {"--state", statePath});
+        QVERIFY(emu.start());
+        Client c(emu.port());
+        QCOMPARE(c.post("info", {{"OrvelKey", "old"}}).status(), 1); // a restarted service has a new session
+        c.start(false);
+        const Reply info = c.post("info");
+        QCOMPARE(info.json.value("ShiftOpened").toBool(), true);
+        QCOMPARE(info.json.value("DocNumber").toInt(), 2);
+        QCOMPARE(info.json.value("TotalSum").toDouble(), 7.0);
+        QCOMPARE(c.post("printCopy", {{"ChequeNumber", 1}}).status(), 0);
+
+        // A state file that is not a register stops the start without touching it.
+        TestSupport::writeFile(statePath, "{\"broken\":");
+        EmulatorProcess bad("orvelpos-emulator", {"--state", statePath});
+        QVERIFY(!bad.start(3000));
+        QCOMPARE(TestSupport::readFile(statePath), QByteArray("{\"broken\":"));
+
+        // The journal of the main emulator: requests and replies, never the PIN.
+        m_client->start(false);
+        const QByteArray journal = TestSupport::readFile(TestSupport::testHome() + "/journal.jsonl");
+        QVERIFY(journal.contains("\"Event\":\"request\""));
+        QVERIFY(journal.contains("\"Event\":\"reply\""));
+        QVERIFY(journal.contains("\"Path\":\"/open\""));
+        QVERIFY(!journal.contains("1234"));
+    }
+
+private:
+    std::unique_ptr<EmulatorProcess> m_emulator;
+    std::unique_ptr<Client> m_client;
+};
+
+QTEST_MAIN(TstOrvelPosEmulator)
+#include "tst_orvelpos_emulator.moc"
