@@ -198,6 +198,7 @@ int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
     serviceUrl = url;
     QNetworkRequest networkRequest(url);
     networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    networkRequest.setRawHeader("Connection", "close");
 
     const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Indented);
     QNetworkReply* reply = networkManager->post(networkRequest, body);

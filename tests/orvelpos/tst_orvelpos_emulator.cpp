@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(c.post("info").status(), 0);
 
         QCOMPARE(c.post("printText", {{"Text", "строка 1\nстрока 2"}}).status(), 0);
-        QVERIFY(c.printer().endsWith(QStringList{"строка 1", "строка 2"}));
+        QCOMPARE(c.printer().mid(c.printer().size() - 2), (QStringList{"строка 1", "строка 2"}));
         QCOMPARE(c.post("nosuch").http, 404);
     }
 
