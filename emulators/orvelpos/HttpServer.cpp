@@ -240,6 +240,6 @@ void HttpConnection::drop()
 {
     m_closing = true;
     m_busy = false;
-    m_socket->abort();
-    deleteLater();
+    m_buffer.clear();
+    m_socket->disconnectFromHost();
 }

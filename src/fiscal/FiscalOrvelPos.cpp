@@ -3,10 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <cmath>
 #include <limits>
@@ -15,6 +11,7 @@
 #include "Check.h"
 #include "CheckLine.h"
 #include "EventWait.h"
+#include "FiscalOrvelPosHttp.h"
 #include "FiscalOrvelPosKeys.h"
 #include "IssuingCash.h"
 #include "MoneyOrder.h"
@@ -119,11 +116,8 @@ bool FiscalOrvelPos::init(QJsonObject settings)
     readSettings(settings);
     this->settings = settings;
 
-    if (!networkManager) {
-        networkManager = new QNetworkAccessManager(this);
-        // The service runs on this machine: never route it through a proxy.
-        networkManager->setProxy(QNetworkProxy::NoProxy);
-    }
+    if (!http)
+        http = new FiscalOrvelPosHttp(this);
 
     if (!callSDKinit())
         return false;
@@ -188,49 +182,32 @@ int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
     request.insert(K::OrvelKey, serviceKey);
 
     lastReply = QJsonObject();
-    if (!networkManager) {
+    if (!http) {
         logCritical(LogTag, this, method + QLatin1Char(' ') + error);
         return StatusNoConnection;
     }
 
-    QUrl url = serviceUrl;
-    url.setPath(QLatin1Char('/') + method);
-    serviceUrl = url;
-    QNetworkRequest networkRequest(url);
-    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    networkRequest.setRawHeader("Connection", "close");
-
+    serviceUrl.setPath(QLatin1Char('/') + method);
     const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Indented);
-    QNetworkReply* reply = networkManager->post(networkRequest, body);
 
-    // Sleep in a local event loop until the reply has finished; a service that
-    // accepts the connection and never answers is cut off after the transfer
-    // time-out. Nested requests started from events handled here run to their
-    // end first; this exchange then reads its own reply.
-    bool timedOut = false;
-    if (!reply->isFinished()) {
-        EventWait replyWait;
-        replyWait.finishOn(reply, &QNetworkReply::finished);
-        if (!reply->isFinished() && !replyWait.wait(transferTimeoutMs)) {
-            timedOut = true;
-            reply->abort();
-        }
-    }
+    // Sent exactly once; the wait sleeps in a local event loop and ends at the
+    // latest after the transfer time-out. Requests started from events handled
+    // meanwhile run to their end first; this exchange then reads its own reply.
+    const QUrl url = serviceUrl;
+    const FiscalOrvelPosHttp::Reply reply = http->post(url, body, transferTimeoutMs);
+    lastReply = QJsonObject();
 
     int status = StatusNoConnection;
-    if (timedOut) {
-        logCritical(LogTag, this,
-                    QStringLiteral("%1 no answer within %2 ms").arg(method).arg(transferTimeoutMs));
+    if (!reply.answered) {
+        logCritical(LogTag, this, QStringLiteral("%1 no answer: %2").arg(method, reply.problem));
     } else {
-        const QByteArray replyBody = reply->readAll();
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(replyBody, &parseError);
+        const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
         if (parseError.error == QJsonParseError::NoError && document.isObject())
             lastReply = document.object();
 
-        const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QString newKey = lastReply.value(K::OrvelKey).toString();
-        if (httpStatus == 200 && !newKey.isEmpty())
+        if (reply.httpStatus == 200 && !newKey.isEmpty())
             serviceKey = newKey;
 
         if (lastReply.contains(K::Status)) {
@@ -249,7 +226,6 @@ int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
             }
         }
     }
-    reply->deleteLater();
 
     if (!error.isEmpty())
         logCritical(LogTag, this, method + QLatin1Char(' ') + error);

@@ -8,7 +8,7 @@
 
 #include "ModuleFiscal.h"
 
-class QNetworkAccessManager;
+class FiscalOrvelPosHttp;
 
 namespace Orvel {
 class Document;
@@ -138,7 +138,8 @@ private:
     void readExternalCheckParams(const QJsonObject& settings);
 
     QUrl serviceUrl;
-    QNetworkAccessManager* networkManager = nullptr;
+    // The HTTP transport, created by init with the driver as parent.
+    FiscalOrvelPosHttp* http = nullptr;
     QString serviceKey;
     QJsonObject lastReply;
     bool waitFlag = false;

@@ -470,7 +470,8 @@ void FiscalDriverService::saleAndRefundChecks()
     // The refund of it: no header, keeps the external parameter.
     std::unique_ptr<Orvel::Check> refund(Orvel::Check::createRefund(cashier(), driver.getSerialId(), &check));
     refund->startRegistration(QString());
-    refund->addPayment(Orvel::Payment(1, 8.0), false);
+    refund->addPayment(Orvel::Payment(1, 5.0), false);
+    refund->addPayment(Orvel::Payment(2, 3.0), false);
     QVERIFY2(driver.check(*refund), qPrintable(driver.errorString()));
     QCOMPARE(refund->Number, QString::number(expectedNumber + 1));
     const QJsonObject refundBody = lastReceived("check").body;
@@ -509,11 +510,14 @@ void FiscalDriverService::refusedDocumentsStayUnregistered()
     QVERIFY(shortPaid.Signature.isEmpty());
     QVERIFY(!shortPaid.Position.isNull() && shortPaid.StatusFlag == 1);
 
-    // A failed check of a silent service.
+    // A service that drops the connection without answering gets the check
+    // exactly once: sending it again could register it twice.
+    const int checksBefore = methods().count(QStringLiteral("check"));
     QVERIFY(m_control->queue(QJsonObject{{"Kind", "close"}, {"Method", "check"}}));
     QVERIFY(!driver.check(check));
     QCOMPARE(driver.errorString(), NoConnection);
     QCOMPARE(check.StatusFlag, 1);
+    QCOMPARE(methods().count(QStringLiteral("check")), checksBefore + 1);
 }
 
 void FiscalDriverService::cancellationBody()
@@ -688,6 +692,7 @@ void FiscalDriverService::xReportTexts()
     int lastSale = -1;
     int lastRollback = -1;
     QVERIFY(driver.getLastDocNumbers(lastSale, lastRollback));
+    QVERIFY(driver.readDeviceInfo());
     QCOMPARE(lastSale, driver.getLastDocNumber());
     QCOMPARE(lastRollback, 0);
 

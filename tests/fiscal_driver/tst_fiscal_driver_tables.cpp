@@ -7,6 +7,7 @@
 
 #include "Check.h"
 #include "FiscalOrvelPos.h"
+#include "FiscalOrvelPosHttp.h"
 #include "FiscalTestUtil.h"
 
 namespace {
@@ -44,6 +45,8 @@ private slots:
     void currentShiftText();
     void currentShiftTextVariants_data();
     void currentShiftTextVariants();
+    void httpResponses_data();
+    void httpResponses();
 };
 
 void FiscalDriverTables::frameworkNames()
@@ -381,6 +384,62 @@ void FiscalDriverTables::currentShiftTextVariants()
         QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" missing in ") + text));
     for (const QString& part : absent)
         QVERIFY2(!text.contains(part), qPrintable(part + QStringLiteral(" found in ") + text));
+}
+
+void FiscalDriverTables::httpResponses_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("closed");
+    // "complete", "more" or "malformed".
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("content length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n{\"Status\":0}")
+                                    << false << "complete" << 200 << QByteArray("{\"Status\":0}");
+    QTest::newRow("length, body incomplete") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"Sta")
+                                             << false << "more" << 0 << QByteArray();
+    QTest::newRow("length, extra bytes ignored")
+        << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}garbage") << false << "complete" << 200
+        << QByteArray("{}");
+    QTest::newRow("head incomplete") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << false << "more" << 0
+                                     << QByteArray();
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 500 Internal\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                           "4\r\n{\"St\r\n8;x=1\r\natus\":7}\r\n0\r\n\r\n")
+                             << false << "complete" << 500 << QByteArray("{\"Status\":7}");
+    QTest::newRow("chunked, unfinished") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n{\"St")
+                                         << true << "more" << 0 << QByteArray();
+    QTest::newRow("chunked, bad size") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
+                                       << false << "malformed" << 0 << QByteArray();
+    QTest::newRow("interim response first")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}") << false
+        << "complete" << 200 << QByteArray("{}");
+    QTest::newRow("no length, open") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{}") << false << "more" << 0
+                                     << QByteArray();
+    QTest::newRow("no length, closed") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{}") << true << "complete" << 200
+                                       << QByteArray("{}");
+    QTest::newRow("not http") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << "malformed" << 0 << QByteArray();
+    QTest::newRow("negative length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n") << false
+                                     << "malformed" << 0 << QByteArray();
+}
+
+void FiscalDriverTables::httpResponses()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, closed);
+    QFETCH(QString, outcome);
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, body);
+
+    FiscalOrvelPosHttp::Reply reply;
+    bool malformed = false;
+    const bool complete = FiscalOrvelPosHttp::parseResponse(data, closed, &reply, &malformed);
+    QCOMPARE(complete ? QStringLiteral("complete") : malformed ? QStringLiteral("malformed") : QStringLiteral("more"),
+             outcome);
+    if (complete) {
+        QCOMPARE(reply.httpStatus, httpStatus);
+        QCOMPARE(reply.body, body);
+    }
 }
 
 QTEST_GUILESS_MAIN(FiscalDriverTables)

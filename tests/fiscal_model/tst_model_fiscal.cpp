@@ -508,6 +508,44 @@ private slots:
         QCOMPARE(env->storedDocuments(C::TypeName).size(), 0);
     }
 
+    // Reports, printing and the drawer go through to the service; failures
+    // give the failure values and show the error.
+    void reportsAndPrinting()
+    {
+        QVERIFY(env->model->openShift());
+        const QString stateText = env->model->getShiftStateText();
+        QVERIFY2(stateText.startsWith(QStringLiteral("открыта ")) && stateText.size() > 8, qPrintable(stateText));
+        QVERIFY(env->model->getRegistrationTextInfo().contains(env->driver->getSerialId()));
+
+        QCOMPARE(env->posControl({{QStringLiteral("Command"), QStringLiteral("setCash")},
+                                  {QStringLiteral("Cash"), 123.45}})
+                     .value(QStringLiteral("Status"))
+                     .toInt(-1),
+                 0);
+        QCOMPARE(env->model->getCashIn(), 123.45);
+        QVERIFY(env->model->xReportScreen().startsWith(QStringLiteral("<pre>")));
+        QVERIFY(env->model->xReport());
+        QVERIFY(env->model->controlTape());
+        QVERIFY(env->model->printText(QStringLiteral("КВИТАНЦИЯ ТЕРМИНАЛА")));
+        QCOMPARE(env->posRequests(OrvelPos::Method::PrintText).last().value(K::Text).toString(),
+                 QStringLiteral("КВИТАНЦИЯ ТЕРМИНАЛА"));
+        env->model->openBox();
+        QCOMPARE(env->posRequests(OrvelPos::Method::OpenBox).size(), 1);
+        QVERIFY(registeredCheck());
+        QVERIFY(env->model->printLast());
+
+        QSignalSpy errors(env->model.get(), &ModelFiscal::sgnShowFiscalError);
+        QVERIFY(env->queuePosFault(fault(QStringLiteral("notjson"), OrvelPos::Method::Info)));
+        QCOMPARE(env->model->getCashIn(), -1.0);
+        QVERIFY(env->queuePosFault(fault(QStringLiteral("notjson"), OrvelPos::Method::XReport)));
+        QVERIFY(env->model->xReportScreen().isEmpty());
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(env->model->getLastError(), QStringLiteral("Нет связи с программной кассой"));
+        // The next successful operation clears the error.
+        QVERIFY(env->model->xReport());
+        QVERIFY(env->model->getLastError().isEmpty());
+    }
+
     // A login opens the cashier on the register; a name without roles (or a
     // logout) sends nothing, and both refresh the state.
     void userChanges()

@@ -338,7 +338,7 @@ private slots:
         QTest::newRow("array") << QJsonObject{{"Kind", "array"}} << 200 << QByteArray("[]") << none << false;
         QTest::newRow("nostatus") << QJsonObject{{"Kind", "nostatus"}} << 200 << QByteArray() << none << false;
         QTest::newRow("http500") << QJsonObject{{"Kind", "http500"}, {"Body", "{\"Status\":0}"}} << 500
-                                 << QByteArray("{\"Status\":0}") << none << false;
+                                 << QByteArray("{\"Status\":0}") << QJsonValue(0) << false;
         QTest::newRow("status") << QJsonObject{{"Kind", "status"}, {"Status", 42}, {"Error", "сбой"}}
                                 << 200 << QByteArray() << QJsonValue(42) << false;
         QTest::newRow("okWithError") << QJsonObject{{"Kind", "okWithError"}, {"Error", "бумага"}}
