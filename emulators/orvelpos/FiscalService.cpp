@@ -265,7 +265,12 @@ QJsonObject FiscalService::normalReply(const QString& method, const QJsonObject&
     if (!r.error.isEmpty())
         reply.insert("Error", r.error);
     reply.insert("OrvelKey", m_register->sessionKey());
-    if (r.status == 0)
+    // Only what changes the register is written out; queries and printing
+    // leave the state file alone.
+    static const QSet<QString> changing = {"openshift", "closeshift", "check", "rollback",
+                                           "cancellation", "moneyOrder", "issuingCash",
+                                           "openbox"};
+    if (r.status == 0 && changing.contains(method))
         persist();
     return reply;
 }

@@ -3,8 +3,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QSet>
-#include <QVariant>
 #include <cmath>
 
 namespace {

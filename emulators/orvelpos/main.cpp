@@ -58,7 +58,12 @@ int main(int argc, char* argv[])
     bool portOk = false;
     const uint port = colon > 0 ? listen.mid(colon + 1).toUInt(&portOk) : 0;
     QHostAddress address;
-    if (colon <= 0 || !portOk || port > 65535 || !address.setAddress(listen.left(colon)))
+    const QString host = colon > 0 ? listen.left(colon) : QString();
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress(QHostAddress::LocalHost);
+    else if (!host.isEmpty())
+        address.setAddress(host);
+    if (colon <= 0 || !portOk || port > 65535 || address.isNull())
         return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address, got \"%1\"")
                              .arg(listen));
     const QString mark = parser.value(markOption);

@@ -21,10 +21,11 @@ class Document;
 // service hands out a session key ("OrvelKey") that goes back with every
 // request.
 //
-// All calls are synchronous for the caller: each request waits for its reply
-// in a nested event loop that sleeps until something happens (timers, device
-// input and the QML stay live), and ends at the latest after the configured
-// transfer time-out.
+// All calls are synchronous for the caller: each request is sent exactly once
+// (see FiscalOrvelPosHttp) and waits for its reply in a nested event loop that
+// sleeps until something happens (timers, device input and the QML stay
+// live); the wait ends at the latest after the transfer time-out ("Transfer-
+// Timeout" in milliseconds in "OrvelPK"), which counts as no answer (1000).
 class FiscalOrvelPos : public ModuleFiscal
 {
     Q_OBJECT

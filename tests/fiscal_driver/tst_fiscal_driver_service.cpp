@@ -268,7 +268,7 @@ void FiscalDriverService::serviceDownCostsThreeInitsAndSevenSeconds()
 
 void FiscalDriverService::initRecoversOnThirdAttempt()
 {
-    QVERIFY(m_control->queue(QJsonArray{QJsonObject{{"Kind", "close"}, {"Method", "init"}},
+    QVERIFY(m_control->queue(QJsonArray{QJsonObject{{"Kind", "nostatus"}, {"Method", "init"}},
                                         QJsonObject{{"Kind", "notjson"}, {"Method", "init"}}}));
     FiscalOrvelPos driver;
     QElapsedTimer timer;
@@ -420,9 +420,11 @@ void FiscalDriverService::injectedFaults()
     const QString line = error.isEmpty() ? QStringLiteral("info success") : QStringLiteral("info ") + error;
     QCOMPARE(log.matching(line).size(), 1);
 
-    // The fault was used up by that one request.
+    // The fault was used up by that one request. (The emulator treats an
+    // identical request soon after a dropped connection as a resend, so this
+    // one differs.)
     if (status != 1) {
-        QJsonObject next;
+        QJsonObject next{{"Probe", 1}};
         QCOMPARE(driver.sendRequest(QStringLiteral("info"), next), 0);
     }
 }

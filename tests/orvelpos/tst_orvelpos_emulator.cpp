@@ -47,7 +47,8 @@ public:
         Reply r;
         r.http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         r.error = reply->error();
-        r.body = reply->readAll();
+        if (reply->isOpen())
+            r.body = reply->readAll();
         r.json = QJsonDocument::fromJson(r.body).object();
         reply->deleteLater();
         if (r.http == 200 && !r.json.value("OrvelKey").toString().isEmpty())
@@ -116,10 +117,12 @@ QByteArray rawExchange(quint16 port, const QList<QByteArray>& pieces, int expect
     QByteArray got;
     QElapsedTimer timer;
     timer.start();
-    while (got.count("HTTP/1.1 ") < expectReplies && timer.elapsed() < 3000
-           && socket.state() == QAbstractSocket::ConnectedState) {
-        if (socket.waitForReadyRead(200))
-            got += socket.readAll();
+    for (;;) {
+        got += socket.readAll();
+        if (got.count("HTTP/1.1 ") >= expectReplies || timer.elapsed() > 3000
+            || socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        socket.waitForReadyRead(200);
     }
     got += socket.readAll();
     return got;

@@ -5,8 +5,7 @@
 #include <QTimer>
 
 #include "ModuleStorage.h"
-
-class WsRequester;
+#include "WsRequester.h"
 
 // The data-store module: turns queries and records into requests for the
 // data store, sends them over its WsRequester and turns the replies into
