@@ -153,23 +153,12 @@ void FiscalService::handle(const HttpRequest& request, HttpResponder responder)
         return;
     }
     const QString method = path.mid(1);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_closeEcho.left > 0 && now < m_closeEcho.until && m_closeEcho.path == path
-        && m_closeEcho.body == request.body) {
-        --m_closeEcho.left;
-        m_closeEcho.until = now + 3000;
-        m_journal->write("close", {{"Path", path}, {"Resend", true}});
-        responder.close();
-        return;
-    }
     const QJsonObject fault = takeFault(method);
     if (!fault.isEmpty())
         m_journal->write("fault", {{"Path", path}, {"Fault", fault}});
     const QString kind = fault.value("Kind").toString();
 
-    if (kind == "close") {
-        m_closeEcho = {path, request.body, now + 3000, 3};
-    } else if (kind == "delay") {
+    if (kind == "delay") {
         const int ms = int(fault.value("Ms").toDouble());
         QTimer::singleShot(ms, this, [this, method, body, fault, responder]() mutable {
             if (responder.isConnected())

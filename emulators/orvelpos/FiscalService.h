@@ -40,16 +40,4 @@ private:
     Journal* m_journal;
     QString m_statePath;
     QList<QJsonObject> m_faults;
-
-    // After a "close" fault: HTTP clients send a request again by themselves
-    // when the server closes the connection before answering. Those resends
-    // of the very same request are closed as well, so the client sees one
-    // request that never got a reply.
-    struct CloseEcho
-    {
-        QString path;
-        QByteArray body;
-        qint64 until = 0; // msecs since epoch
-        int left = 0;
-    } m_closeEcho;
 };

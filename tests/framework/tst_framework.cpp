@@ -8,6 +8,8 @@
 #include "Module.h"
 #include "ModuleLogin.h"
 #include "auth/Auth.h"
+#include "FiscalOrvelPos.h"
+#include "storage/Storage.h"
 #include "interfaces/ModuleDiscount.h"
 #include "interfaces/ModulePosTerminal.h"
 #include "interfaces/ModuleScaner.h"
@@ -170,6 +172,8 @@ private slots:
                                  "ModuleScaner", "ModulePosTerminal"};
         const QList<QPair<QString, QStringList>> modules = {
             {"Auth", {"Auth", "QObject", "Module", "ModuleLogin"}},
+            {"Storage", {"Storage", "QObject", "Module", "ModuleStorage"}},
+            {"FiscalOrvelPos", {"FiscalOrvelPos", "QObject", "Module", "ModuleFiscal"}},
             {"FakeSearch", {"FakeSearch", "QObject", "Module", "WithStorage", "ModuleGuiQml", "ModuleSearch"}},
             {"FakeDiscount", {"FakeDiscount", "QObject", "Module", "WithStorage", "ModuleGuiQml", "ModuleDiscount"}},
             {"FakeScaner", {"FakeScaner", "QObject", "Module", "ModuleScaner"}},
@@ -188,6 +192,8 @@ private slots:
         QFETCH(bool, answers);
         const QHash<QString, std::function<QObject*()>> make = {
             {"Auth", [] { return new Auth(nullptr); }},
+            {"Storage", [] { return new Storage(nullptr); }},
+            {"FiscalOrvelPos", [] { return new FiscalOrvelPos(nullptr); }},
             {"FakeSearch", [] { return new FakeSearch; }},
             {"FakeDiscount", [] { return new FakeDiscount; }},
             {"FakeScaner", [] { return new FakeScaner; }},

@@ -6,9 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -20,13 +17,57 @@ namespace {
 
 struct Reply
 {
-    int http = 0;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int http = 0; // 0: no HTTP reply at all
     QByteArray body;
     QJsonObject json;
 
     int status() const { return json.value("Status").toInt(-1); }
 };
+
+// One HTTP/1.1 POST over a fresh connection, sent exactly once (a stock HTTP
+// client would quietly send it again when the server drops the connection,
+// which would hide the "close" fault).
+Reply rawPost(quint16 port, const QString& method, const QByteArray& body, int timeoutMs)
+{
+    Reply r;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return r;
+    QByteArray request = "POST /" + method.toUtf8() + " HTTP/1.1\r\n"
+                         "Host: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    socket.write(request);
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    int headerEnd = -1;
+    qint64 contentLength = -1;
+    while (timer.elapsed() < timeoutMs) {
+        got += socket.readAll();
+        if (headerEnd < 0) {
+            headerEnd = got.indexOf("\r\n\r\n");
+            if (headerEnd >= 0) {
+                for (const QByteArray& h : got.left(headerEnd).split('\n')) {
+                    if (h.toLower().startsWith("content-length:"))
+                        contentLength = h.mid(15).trimmed().toLongLong();
+                }
+            }
+        }
+        if (headerEnd >= 0 && contentLength >= 0 && got.size() >= headerEnd + 4 + contentLength)
+            break;
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        socket.waitForReadyRead(qMax<qint64>(1, qMin<qint64>(200, timeoutMs - timer.elapsed())));
+    }
+    if (headerEnd < 0)
+        return r;
+    const QList<QByteArray> statusLine = got.left(got.indexOf("\r\n")).split(' ');
+    r.http = statusLine.value(1).toInt();
+    r.body = got.mid(headerEnd + 4, contentLength >= 0 ? contentLength : -1);
+    r.json = QJsonDocument::fromJson(r.body).object();
+    return r;
+}
 
 // A client of one emulator: posts JSON objects and keeps the session key.
 class Client
@@ -39,18 +80,7 @@ public:
     {
         if (withKey && method != "_control" && !body.contains("OrvelKey"))
             body.insert("OrvelKey", key);
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(method)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setTransferTimeout(timeoutMs);
-        QNetworkReply* reply = m_manager.post(request, QJsonDocument(body).toJson());
-        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, timeoutMs + 2000);
-        Reply r;
-        r.http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r.error = reply->error();
-        if (reply->isOpen())
-            r.body = reply->readAll();
-        r.json = QJsonDocument::fromJson(r.body).object();
-        reply->deleteLater();
+        const Reply r = rawPost(m_port, method, QJsonDocument(body).toJson(), timeoutMs);
         if (r.http == 200 && !r.json.value("OrvelKey").toString().isEmpty())
             key = r.json.value("OrvelKey").toString();
         return r;
@@ -79,7 +109,6 @@ public:
 
 private:
     quint16 m_port;
-    QNetworkAccessManager m_manager;
 };
 
 QJsonObject line(const QString& name, double qty, double price, const QString& markSI = {})

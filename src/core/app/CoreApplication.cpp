@@ -1,5 +1,6 @@
 #include "CoreApplication.h"
 
+#include "AppIdentity.h"
 #include "EventWait.h"
 #include "orveldebug.h"
 #include "QmlBase.h"
@@ -10,18 +11,16 @@
 
 namespace {
 const QString kTag = QStringLiteral("COREAPP");
-const char* const kOrganizationName = "mirv_by";
-const char* const kOrganizationDomain = "mirv.by";
 } // namespace
 
 CoreApplication::CoreApplication(QObject* app)
     : m_settings(nullptr)
     , m_app(app)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("OrvelFront"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
-    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
-    QCoreApplication::setOrganizationDomain(QString::fromLatin1(kOrganizationDomain));
+    QCoreApplication::setApplicationName(QString::fromLatin1(AppIdentity::Name));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(AppIdentity::Version));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(AppIdentity::OrganizationName));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(AppIdentity::OrganizationDomain));
 }
 
 CoreApplication::~CoreApplication() = default;
@@ -41,8 +40,8 @@ bool CoreApplication::init(QmlBase* qmlBase)
                 .arg(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
     logInfo(kTag, nullptr,
             QStringLiteral("%1 %2 %3")
-                .arg(QCoreApplication::applicationName(), QString::fromLatin1(kVersion),
-                     QString::fromLatin1(kBuildDate)));
+                .arg(QCoreApplication::applicationName(), QString::fromLatin1(AppIdentity::Version),
+                     QString::fromLatin1(AppIdentity::BuildDate)));
 
     if (!m_settings.load()) {
         m_error = m_settings.errorString();

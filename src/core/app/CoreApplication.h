@@ -54,9 +54,6 @@ public:
 
     QString error() const { return m_error; }
 
-    static constexpr const char* kBuildDate = "2026-10-19";
-    static constexpr const char* kVersion = "3.0.24";
-
 private:
     bool createModules();
     bool connectStorage();

@@ -1,5 +1,6 @@
 #include "Storage.h"
 
+#include "AppIdentity.h"
 #include "WsRequester.h"
 #include "orveldebug.h"
 
@@ -30,8 +31,8 @@ const QString kHostToken = QStringLiteral("HostToken");
 const QString kApplicationType = QStringLiteral("ApplicationType");
 
 // The program as it signs the cash documents it stores.
-const QString kProgramName = QStringLiteral("OrvelFront");
-const QString kProgramVersion = QStringLiteral("3.0.24");
+const QString kProgramName = QString::fromLatin1(AppIdentity::Name);
+const QString kProgramVersion = QString::fromLatin1(AppIdentity::Version);
 
 const QString kNotArray = QStringLiteral("Структура полученных данных %1 не является массивом");
 
