@@ -10,6 +10,7 @@
 #include "DalvexServer.h"
 #include "DocumentStore.h"
 #include "Journal.h"
+#include "ListenAddress.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,26 +26,6 @@ int failWith(const QString& message)
 {
     std::fprintf(stderr, "dalvex-emulator: %s\n", qPrintable(message));
     return 2;
-}
-
-bool parseListen(const QString& text, QHostAddress* address, quint16* port)
-{
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    QString host = text.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const uint p = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || p > 65535)
-        return false;
-    if (host == QLatin1String("localhost"))
-        host = QStringLiteral("127.0.0.1");
-    if (!address->setAddress(host))
-        return false;
-    *port = quint16(p);
-    return true;
 }
 
 } // namespace
@@ -78,7 +59,7 @@ int main(int argc, char* argv[])
 
     QHostAddress address;
     quint16 port = 0;
-    if (!parseListen(parser.value(listenOpt), &address, &port))
+    if (!parseListenAddress(parser.value(listenOpt), &address, &port))
         return failWith(QStringLiteral("bad --listen value %1 (want HOST:PORT)").arg(parser.value(listenOpt)));
 
     DocumentStore store;

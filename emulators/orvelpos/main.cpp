@@ -12,6 +12,7 @@
 #include "FiscalService.h"
 #include "HttpServer.h"
 #include "Journal.h"
+#include "ListenAddress.h"
 #include "Register.h"
 
 #include <QCommandLineParser>
@@ -54,16 +55,9 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     const QString listen = parser.value(listenOption);
-    const int colon = listen.lastIndexOf(QLatin1Char(':'));
-    bool portOk = false;
-    const uint port = colon > 0 ? listen.mid(colon + 1).toUInt(&portOk) : 0;
     QHostAddress address;
-    const QString host = colon > 0 ? listen.left(colon) : QString();
-    if (host == QLatin1String("localhost"))
-        address = QHostAddress(QHostAddress::LocalHost);
-    else if (!host.isEmpty())
-        address.setAddress(host);
-    if (colon <= 0 || !portOk || port > 65535 || address.isNull())
+    quint16 port = 0;
+    if (!parseListenAddress(listen, &address, &port))
         return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address, got \"%1\"")
                              .arg(listen));
     const QString mark = parser.value(markOption);
