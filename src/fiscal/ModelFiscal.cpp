@@ -191,15 +191,24 @@ QString ModelFiscal::getShiftStateText()
     return text;
 }
 
+// Runs one driver operation and refreshes the fiscal state after it, whatever
+// its result; the operations differ only in whether they start with a clean
+// error text.
+bool ModelFiscal::callAndRefresh(bool clearError, const std::function<bool(ModuleFiscal&)>& op)
+{
+    if (clearError)
+        lastError.clear();
+    const bool ok = fiscal && op(*fiscal);
+    slotStateChanged();
+    return ok;
+}
+
 // ---------------------------------------------------------------------------
 // Shift and reports
 
 bool ModelFiscal::openShift()
 {
-    lastError.clear();
-    const bool ok = fiscal && fiscal->openShift();
-    slotStateChanged();
-    return ok;
+    return callAndRefresh(true, [&](ModuleFiscal& f) { return f.openShift(); });
 }
 
 bool ModelFiscal::closeShift()
@@ -237,27 +246,19 @@ bool ModelFiscal::closeShift()
 
 bool ModelFiscal::xReport()
 {
-    lastError.clear();
-    const bool ok = fiscal && fiscal->xReport();
-    slotStateChanged();
-    return ok;
+    return callAndRefresh(true, [&](ModuleFiscal& f) { return f.xReport(); });
 }
 
 QString ModelFiscal::xReportScreen()
 {
-    lastError.clear();
     QString text;
-    const bool ok = fiscal && fiscal->xReportScreen(text);
-    slotStateChanged();
+    const bool ok = callAndRefresh(true, [&](ModuleFiscal& f) { return f.xReportScreen(text); });
     return ok ? text : QString();
 }
 
 bool ModelFiscal::controlTape()
 {
-    lastError.clear();
-    const bool ok = fiscal && fiscal->controlTape();
-    slotStateChanged();
-    return ok;
+    return callAndRefresh(true, [&](ModuleFiscal& f) { return f.controlTape(); });
 }
 
 double ModelFiscal::getCashIn()
@@ -407,30 +408,22 @@ bool ModelFiscal::cancellation(Orvel::Check& check)
 
 bool ModelFiscal::printCopy(int number)
 {
-    const bool ok = fiscal && fiscal->printCopy(number);
-    slotStateChanged();
-    return ok;
+    return callAndRefresh(false, [&](ModuleFiscal& f) { return f.printCopy(number); });
 }
 
 bool ModelFiscal::printCopyZ(int number)
 {
-    const bool ok = fiscal && fiscal->printCopyZ(number);
-    slotStateChanged();
-    return ok;
+    return callAndRefresh(false, [&](ModuleFiscal& f) { return f.printCopyZ(number); });
 }
 
 bool ModelFiscal::printLast()
 {
-    const bool ok = fiscal && fiscal->printLast();
-    slotStateChanged();
-    return ok;
+    return callAndRefresh(false, [&](ModuleFiscal& f) { return f.printLast(); });
 }
 
 bool ModelFiscal::printText(QString text)
 {
-    const bool ok = fiscal && fiscal->printText(text);
-    slotStateChanged();
-    return ok;
+    return callAndRefresh(false, [&](ModuleFiscal& f) { return f.printText(text); });
 }
 
 void ModelFiscal::openBox()

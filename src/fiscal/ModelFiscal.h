@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -117,6 +119,7 @@ public:
     static QString shiftStartPosition(bool shiftOpened, const QString& shiftOpenDate);
 
 private:
+    bool callAndRefresh(bool clearError, const std::function<bool(ModuleFiscal&)>& op);
     // Shows a failure of the register: its error text, or `fallback` when it
     // left none.
     void reportFailure(const QString& fallback);

@@ -16,7 +16,7 @@
 #include "Cancellation.h"
 #include "Check.h"
 #include "FiscalOrvelPos.h"
-#include "FiscalTestUtil.h"
+#include "EmulatorClients.h"
 #include "Goods.h"
 #include "IssuingCash.h"
 #include "MoneyOrder.h"
@@ -104,7 +104,7 @@ private:
     bool registerSale(FiscalOrvelPos& driver, double price, int typeFlag = 1);
 
     std::unique_ptr<TestSupport::EmulatorProcess> m_emulator;
-    std::unique_ptr<EmulatorControl> m_control;
+    std::unique_ptr<OrvelPosControl> m_control;
     QString m_journal;
 };
 
@@ -115,7 +115,7 @@ void FiscalDriverService::init()
     m_emulator = std::make_unique<TestSupport::EmulatorProcess>(
         QStringLiteral("orvelpos-emulator"), QStringList{"--journal", m_journal, "--serial", Serial});
     QVERIFY2(m_emulator->start(), m_emulator->errorOutput().constData());
-    m_control = std::make_unique<EmulatorControl>(m_emulator->port());
+    m_control = std::make_unique<OrvelPosControl>(m_emulator->port());
 }
 
 void FiscalDriverService::cleanup()

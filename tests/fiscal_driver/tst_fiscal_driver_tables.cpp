@@ -8,7 +8,7 @@
 #include "Check.h"
 #include "FiscalOrvelPos.h"
 #include "FiscalOrvelPosHttp.h"
-#include "FiscalTestUtil.h"
+#include "EmulatorClients.h"
 
 namespace {
 

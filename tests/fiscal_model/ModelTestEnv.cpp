@@ -1,5 +1,7 @@
 #include "ModelTestEnv.h"
 
+#include "EmulatorClients.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -11,21 +13,6 @@
 #include "FindOptions.h"
 #include "FiscalOrvelPosKeys.h"
 #include "OrvelKeys.h"
-
-QList<QJsonObject> readJsonLines(const QString& path)
-{
-    QList<QJsonObject> result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            result.append(doc.object());
-    }
-    return result;
-}
 
 ModelTestEnv::ModelTestEnv()
 {
@@ -95,17 +82,7 @@ bool ModelTestEnv::start()
 
 QJsonObject ModelTestEnv::posControl(const QJsonObject& command)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/_control").arg(pos->port())));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = manager.post(request, QJsonDocument(command).toJson(QJsonDocument::Compact));
-    EventWait wait;
-    wait.finishOn(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        wait.wait(5000);
-    const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return result;
+    return OrvelPosControl(pos->port()).command(command);
 }
 
 bool ModelTestEnv::queuePosFault(const QJsonObject& fault)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EmulatorClients.h"
+
 #include <memory>
 
 #include <QJsonArray>
@@ -74,5 +76,3 @@ public:
     bool saveDocument(const QString& type, const QJsonObject& data);
 };
 
-// Reads a journal of JSON lines.
-QList<QJsonObject> readJsonLines(const QString& path);

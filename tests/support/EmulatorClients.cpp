@@ -1,4 +1,4 @@
-#include "FiscalTestUtil.h"
+#include "EmulatorClients.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -7,8 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QFile>
+#include <QTest>
 
-#include "EventWait.h"
 
 namespace {
 QMutex g_logMutex;
@@ -49,38 +49,35 @@ void LogCapture::clear()
     g_lines.clear();
 }
 
-QJsonObject EmulatorControl::command(const QJsonObject& command) const
+QJsonObject OrvelPosControl::command(const QJsonObject& command) const
 {
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/_control").arg(m_port)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = manager.post(request, QJsonDocument(command).toJson(QJsonDocument::Compact));
-    EventWait wait;
-    wait.finishOn(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        wait.wait(5000);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
     const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
     delete reply;
     return result;
 }
 
-bool EmulatorControl::queue(const QJsonArray& faults) const
+bool OrvelPosControl::queue(const QJsonArray& faults) const
 {
     return command({{"Command", "queue"}, {"Faults", faults}}).value("Status").toInt(-1) == 0;
 }
 
-bool EmulatorControl::clear() const
+bool OrvelPosControl::clear() const
 {
     return command({{"Command", "clear"}}).value("Status").toInt(-1) == 0;
 }
 
-QJsonObject EmulatorControl::state() const
+QJsonObject OrvelPosControl::state() const
 {
     return command({{"Command", "state"}}).value("State").toObject();
 }
 
-QStringList EmulatorControl::printerLines() const
+QStringList OrvelPosControl::printerLines() const
 {
     QStringList lines;
     for (const QJsonValue& v : command({{"Command", "printer"}}).value("Lines").toArray())
@@ -88,7 +85,7 @@ QStringList EmulatorControl::printerLines() const
     return lines;
 }
 
-bool EmulatorControl::setCash(double cash) const
+bool OrvelPosControl::setCash(double cash) const
 {
     return command({{"Command", "setCash"}, {"Cash", cash}}).value("Status").toInt(-1) == 0;
 }

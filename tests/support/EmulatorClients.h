@@ -27,10 +27,10 @@ private:
 };
 
 // The control channel of the orvelpos-emulator (POST /_control).
-class EmulatorControl
+class OrvelPosControl
 {
 public:
-    explicit EmulatorControl(quint16 port) : m_port(port) {}
+    explicit OrvelPosControl(quint16 port) : m_port(port) {}
 
     // Sends a command and returns the reply object (empty on failure).
     QJsonObject command(const QJsonObject& command) const;
