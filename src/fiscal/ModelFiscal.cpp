@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QJsonValue>
 
 #include "Cancellation.h"
 #include "CashShift.h"
@@ -56,20 +55,6 @@ bool sameDocumentNumber(const QString& a, const QString& b)
     return !a.trimmed().isEmpty() && a.trimmed() == b.trimmed();
 }
 
-// A JSON value that carries a document number, as text: a text as it is, an
-// integral number in decimal digits, anything else empty.
-QString numberText(const QJsonValue& value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-    }
-    return QString();
-}
-
 } // namespace
 
 const QString ModelFiscal::JewelryGtin = QStringLiteral("4814130000092");
@@ -89,9 +74,23 @@ void ModelFiscal::setLastError(const QString& text)
         lastError = text;
 }
 
-QString ModelFiscal::currentSerialId()
+Orvel::User ModelFiscal::currentAuthor()
 {
-    return fiscal ? fiscal->getSerialId() : QString();
+    return auth ? auth->getAppUser() : Orvel::User();
+}
+
+void ModelFiscal::store(const Orvel::Document& document)
+{
+    // The result is not looked at: a document the register has registered
+    // stays registered whether or not the store took it.
+    if (storage)
+        storage->save(document.collectionName(), document.typeName(), document.toJson(false));
+}
+
+void ModelFiscal::storeRegistered(const Orvel::Document& document)
+{
+    noteRegisteredNumber(document.Number);
+    store(document);
 }
 
 // ---------------------------------------------------------------------------
@@ -218,14 +217,14 @@ bool ModelFiscal::closeShift()
     if (!fiscal)
         return false;
     const QString serialId = fiscal->getSerialId();
-    const Orvel::User author = auth ? auth->getAppUser() : Orvel::User();
+    const Orvel::User author = currentAuthor();
 
     QJsonObject reply;
     const bool ok = fiscal->closeShift(reply);
     if (ok) {
-        // The shift's number; the register may send it as a text or as a
-        // number.
-        const QString docNumber = numberText(reply.value(K::DocNumber));
+        // The shift's number is taken only as a text; otherwise the shift
+        // takes the number of its counters (readCounters).
+        const QString docNumber = reply.value(K::DocNumber).toString();
         double saleSum = 0;
         const QJsonArray counters = reply.value(K::CurrCounters).toArray();
         if (!counters.isEmpty())
@@ -236,8 +235,7 @@ bool ModelFiscal::closeShift()
         shift.startRegistration(docNumber);
         shift.setRegistered();
         shift.readCounters(reply);
-        if (storage)
-            storage->save(shift.collectionName(), shift.typeName(), shift.toJson(false));
+        store(shift);
         emit sgnShiftWasClosed();
     }
     slotStateChanged();
@@ -263,9 +261,11 @@ bool ModelFiscal::controlTape()
 
 double ModelFiscal::getCashIn()
 {
-    lastError.clear();
-    const double cash = fiscal ? fiscal->getCashIn() : -1;
-    slotStateChanged();
+    double cash = -1;
+    callAndRefresh(true, [&](ModuleFiscal& f) {
+        cash = f.getCashIn();
+        return cash >= 0;
+    });
     return cash;
 }
 
@@ -277,16 +277,14 @@ bool ModelFiscal::moneyOrder(double sum, bool isDeposit)
     lastError.clear();
     if (!fiscal)
         return false;
-    Orvel::MoneyOrder document(auth ? auth->getAppUser() : Orvel::User(), fiscal->getSerialId(), sum);
+    Orvel::MoneyOrder document(currentAuthor(), fiscal->getSerialId(), sum);
     document.IsDeposit = isDeposit;
     document.reset();
 
     const bool ok = fiscal->moneyOrder(document);
     slotStateChanged();
     if (ok) {
-        noteRegisteredNumber(document.Number);
-        if (storage)
-            storage->save(document.collectionName(), document.typeName(), document.toJson(false));
+        storeRegistered(document);
     }
     return ok;
 }
@@ -296,7 +294,7 @@ bool ModelFiscal::issuingCash(double sum, QString rrn)
     lastError.clear();
     if (!fiscal)
         return false;
-    Orvel::IssuingCash document(auth ? auth->getAppUser() : Orvel::User(), fiscal->getSerialId(), sum);
+    Orvel::IssuingCash document(currentAuthor(), fiscal->getSerialId(), sum);
     document.reset();
 
     const bool ok = fiscal->issuingCash(document);
@@ -305,9 +303,7 @@ bool ModelFiscal::issuingCash(double sum, QString rrn)
     document.PosRRN = rrn;
     slotStateChanged();
     if (ok) {
-        noteRegisteredNumber(document.Number);
-        if (storage)
-            storage->save(document.collectionName(), document.typeName(), document.toJson(false));
+        storeRegistered(document);
     }
     return ok;
 }
@@ -320,16 +316,14 @@ bool ModelFiscal::rollback(bool noprint, bool elCheck, QString rrn)
     lastCanceledDocNumber.clear();
     if (!fiscal)
         return false;
-    Orvel::Cancellation document(auth ? auth->getAppUser() : Orvel::User(), fiscal->getSerialId(), 0);
+    Orvel::Cancellation document(currentAuthor(), fiscal->getSerialId(), 0);
     document.reset();
 
     const bool ok = fiscal->rollback(document, noprint, elCheck);
     slotStateChanged();
     if (ok) {
         document.PosRRN = rrn;
-        noteRegisteredNumber(document.Number);
-        if (storage)
-            storage->save(document.collectionName(), document.typeName(), document.toJson(false));
+        storeRegistered(document);
         rollbackPending = true;
         lastCanceledDocNumber = document.CanceledDocNumber;
         logInfo(LogTag, this,
@@ -358,9 +352,7 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
     if (!ok)
         return false;
 
-    noteRegisteredNumber(check->Number);
-    if (storage)
-        storage->save(check->collectionName(), check->typeName(), check->toJson(false));
+    storeRegistered(*check);
     return true;
 }
 
@@ -578,7 +570,7 @@ void ModelFiscal::setCheckRollbackStateByUID(QString uid)
     lastCanceledDocNumber.clear();
 
     found->keptObject().insert(RollbackMarkKey, true);
-    storage->save(found->collectionName(), found->typeName(), found->toJson(false));
+    store(*found);
 }
 
 void ModelFiscal::setCheckRollbackPosSumByUID(QString uid)
@@ -590,5 +582,5 @@ void ModelFiscal::setCheckRollbackPosSumByUID(QString uid)
         return;
     if (found->PosSum > 0)
         found->PosSum = -found->PosSum;
-    storage->save(found->collectionName(), found->typeName(), found->toJson(false));
+    store(*found);
 }

@@ -12,6 +12,8 @@ class ModuleStorage;
 
 namespace Orvel {
 class Check;
+class Document;
+class User;
 }
 
 // The fiscal model: the one door through which the QML ("fm"), the check
@@ -127,7 +129,12 @@ private:
     void showError(const QString& text);
     // Remembers the number of a document the register has just registered.
     void noteRegisteredNumber(const QString& number);
-    QString currentSerialId();
+    // The current user: the author of every document built here.
+    Orvel::User currentAuthor();
+    // Saves a document in its collection under its type name, full JSON.
+    void store(const Orvel::Document& document);
+    // Stores a document the register has just registered.
+    void storeRegistered(const Orvel::Document& document);
 
     ModuleFiscal* fiscal = nullptr;
     ModuleLogin* auth = nullptr;

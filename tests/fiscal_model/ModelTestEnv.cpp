@@ -99,26 +99,25 @@ QJsonObject ModelTestEnv::posState()
         .toObject();
 }
 
-QList<QJsonObject> ModelTestEnv::posRequests(const QString& method) const
+QList<QJsonObject> ModelTestEnv::posJournalBodies(const QString& event, const QString& method) const
 {
     QList<QJsonObject> result;
     for (const QJsonObject& line : readJsonLines(posJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() == QLatin1String("request")
+        if (line.value(QStringLiteral("Event")).toString() == event
             && line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
             result.append(line.value(QStringLiteral("Body")).toObject());
     }
     return result;
 }
 
+QList<QJsonObject> ModelTestEnv::posRequests(const QString& method) const
+{
+    return posJournalBodies(QStringLiteral("request"), method);
+}
+
 QList<QJsonObject> ModelTestEnv::posReplies(const QString& method) const
 {
-    QList<QJsonObject> result;
-    for (const QJsonObject& line : readJsonLines(posJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() == QLatin1String("reply")
-            && line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
-            result.append(line.value(QStringLiteral("Body")).toObject());
-    }
-    return result;
+    return posJournalBodies(QStringLiteral("reply"), method);
 }
 
 QList<QJsonObject> ModelTestEnv::storeRequests(const QString& action) const

@@ -74,5 +74,10 @@ public:
     QJsonObject storedDocument(const QString& type, const QString& key, const QString& value);
     // Saves a record directly into the cash documents.
     bool saveDocument(const QString& type, const QJsonObject& data);
+
+private:
+    // Bodies of the journal lines of one event ("request" or "reply") on
+    // the path of a method.
+    QList<QJsonObject> posJournalBodies(const QString& event, const QString& method) const;
 };
 

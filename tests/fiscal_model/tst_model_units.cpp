@@ -1,15 +1,327 @@
+#include <functional>
+
 #include <QtTest>
 
+#include "Cancellation.h"
 #include "Check.h"
+#include "FiscalOrvelPosKeys.h"
+#include "IssuingCash.h"
 #include "ModelFiscal.h"
+#include "ModuleFiscal.h"
+#include "ModuleStorage.h"
+#include "MoneyOrder.h"
+#include "OrvelKeys.h"
 
-// Parts of the fiscal model that need no service: the shift start condition
-// and the jewelry barcode replacement.
+// A register that answers every operation with `result` and leaves
+// `errorText` as its error text. Each operation notes what the model's
+// lastError was while it ran, so a test can tell whether the model cleared it.
+class FakeFiscal : public ModuleFiscal
+{
+    Q_OBJECT
+
+public:
+    bool result = true;
+    QString errorText;
+    QJsonObject closeShiftReply;
+    ModelFiscal* model = nullptr;
+    QStringList calls;
+    QString seenError;
+
+    QString errorString() override { return errorText; }
+
+    bool setCashierName(const QString&) override { return run("setCashierName"); }
+    QString getSerialId() override { return QStringLiteral("SER-1"); }
+    QString getRegisterId() override { return QString(); }
+    QString getModel() override { return QString(); }
+    QDateTime getCurrentDateTime() override { return QDateTime::currentDateTime(); }
+    QStringList getExtraReports() override { return {}; }
+    void makeReport(int) override {}
+    QString reservedText() override { return QString(); }
+    void reservedOperation1() override {}
+    bool openShift() override { return run("openShift"); }
+    bool closeShift(QJsonObject& reply) override
+    {
+        if (result)
+            reply = closeShiftReply;
+        return run("closeShift");
+    }
+    bool xReport() override { return run("xReport"); }
+    bool xReportScreen(QString& text) override
+    {
+        text = QStringLiteral("<pre></pre>");
+        return run("xReportScreen");
+    }
+    bool getRegistrationTextInfo(QString& text) override
+    {
+        text = QStringLiteral("info");
+        return run("getRegistrationTextInfo");
+    }
+    bool controlTape() override { return run("controlTape"); }
+    bool markMode() override { return run("markMode"); }
+    double getCashIn() override { return run("getCashIn") ? 10 : -1; }
+    void reservedOperation2() override {}
+    void reservedOperation3() override {}
+    void openBox() override { run("openBox"); }
+    void reservedOperation4() override {}
+    bool printCopy(int) override { return run("printCopy"); }
+    bool printCopyZ(int) override { return run("printCopyZ"); }
+    bool printLast() override { return run("printLast"); }
+    bool moneyOrder(Orvel::MoneyOrder& d) override { return registerDocument("moneyOrder", d); }
+    bool issuingCash(Orvel::IssuingCash& d) override { return registerDocument("issuingCash", d); }
+    bool rollback(Orvel::Cancellation& d, bool, bool) override
+    {
+        if (!registerDocument("rollback", d))
+            return false;
+        d.CanceledDocNumber = QStringLiteral("40");
+        return true;
+    }
+    bool check(Orvel::Check& c) override { return registerDocument("check", c); }
+    bool cancellation(Orvel::Check&) override { return run("cancellation"); }
+    bool reservedFlag1() override { return false; }
+    bool reservedFlag2() override { return false; }
+    bool printText(const QString&) override { return run("printText"); }
+    void switchPaymOther() override { run("switchPaymOther"); }
+    void setPaymOtherTo(const QString& name) override
+    {
+        run("setPaymOtherTo");
+        paymOther = name;
+    }
+    bool getLastDocNumbers(int&, int&) override { return run("getLastDocNumbers"); }
+    bool hasExternalCheckParams() override { return run("hasExternalCheckParams"); }
+    void switchExternalCheckParam() override { run("switchExternalCheckParam"); }
+    QString getExternalCheckParam() override
+    {
+        run("getExternalCheckParam");
+        return QString();
+    }
+
+signals:
+    void stateChanged() override;
+
+private:
+    bool run(const char* name)
+    {
+        calls.append(QString::fromLatin1(name));
+        seenError = model ? model->getLastError() : QString();
+        return result;
+    }
+    bool registerDocument(const char* name, Orvel::Document& document)
+    {
+        if (!run(name))
+            return false;
+        document.completeRegistration(QStringLiteral("41"), QStringLiteral("UID-41"),
+                                      QDateTime::currentDateTime());
+        return true;
+    }
+};
+
+// A data store that keeps what is saved and finds nothing.
+class FakeStorage : public ModuleStorage
+{
+    Q_OBJECT
+
+public:
+    struct Saved
+    {
+        QString dataKind;
+        QString type;
+        QJsonObject data;
+    };
+    QList<Saved> saved;
+
+    bool isConnected() override { return true; }
+    bool connectToServer(QString, QString, QString) override { return true; }
+    QList<Orvel::User> loadUsers() override { return {}; }
+    QList<Orvel::Goods> loadGoods(bool, FindOptions) override { return {}; }
+    QList<Orvel::SalesGroup> loadSalesGroups() override { return {}; }
+    QList<Orvel::Discount> loadDiscounts() override { return {}; }
+    QList<Orvel::PredCheck> loadPredChecks() override { return {}; }
+    StorageResult find(FindOptions) override { return {}; }
+    StorageResult save(QString dataKind, QString type, QJsonObject data) override
+    {
+        saved.append({dataKind, type, data});
+        StorageResult r;
+        r.status = 0;
+        return r;
+    }
+    Orvel::Check* restoreOldLastCheck(QString) override { return nullptr; }
+    Orvel::Check* getCheckByNumber(QString, QString, QString) override { return nullptr; }
+    Orvel::Check* getCheckByUID(QString, QString) override { return nullptr; }
+
+signals:
+    void connected() override;
+    void disconnected() override;
+};
+
+namespace {
+
+using Operation = std::function<void(ModelFiscal&)>;
+
+// Every slot and invokable of the model that reaches the register, by name.
+const QMap<QString, Operation>& operations()
+{
+    static const QMap<QString, Operation> table{
+        {"getRegistrationTextInfo", [](ModelFiscal& m) { m.getRegistrationTextInfo(); }},
+        {"getShiftStateText", [](ModelFiscal& m) { m.getShiftStateText(); }},
+        {"openShift", [](ModelFiscal& m) { m.openShift(); }},
+        {"closeShift", [](ModelFiscal& m) { m.closeShift(); }},
+        {"xReport", [](ModelFiscal& m) { m.xReport(); }},
+        {"xReportScreen", [](ModelFiscal& m) { m.xReportScreen(); }},
+        {"controlTape", [](ModelFiscal& m) { m.controlTape(); }},
+        {"getCashIn", [](ModelFiscal& m) { m.getCashIn(); }},
+        {"moneyOrder", [](ModelFiscal& m) { m.moneyOrder(5, true); }},
+        {"issuingCash", [](ModelFiscal& m) { m.issuingCash(5, QStringLiteral("R")); }},
+        {"check",
+         [](ModelFiscal& m) {
+             Orvel::Check c;
+             m.check(&c, false, false);
+         }},
+        {"rollback", [](ModelFiscal& m) { m.rollback(false, false, QString()); }},
+        {"printCopy", [](ModelFiscal& m) { m.printCopy(3); }},
+        {"printCopyZ", [](ModelFiscal& m) { m.printCopyZ(3); }},
+        {"printLast", [](ModelFiscal& m) { m.printLast(); }},
+        {"printText", [](ModelFiscal& m) { m.printText(QStringLiteral("t")); }},
+        {"openBox", [](ModelFiscal& m) { m.openBox(); }},
+        {"cancellation",
+         [](ModelFiscal& m) {
+             Orvel::Check c;
+             m.cancellation(c);
+         }},
+        {"markMode", [](ModelFiscal& m) { m.markMode(); }},
+        {"getPaymOther", [](ModelFiscal& m) { m.getPaymOther(); }},
+        {"switchPaymOther", [](ModelFiscal& m) { m.switchPaymOther(); }},
+        {"setPaymOtherTo", [](ModelFiscal& m) { m.setPaymOtherTo(QStringLiteral("X")); }},
+        {"getExternalCheckParamsConfigured", [](ModelFiscal& m) { m.getExternalCheckParamsConfigured(); }},
+        {"switchExternalCheckParam", [](ModelFiscal& m) { m.switchExternalCheckParam(); }},
+        {"getExternalCheckParam", [](ModelFiscal& m) { m.getExternalCheckParam(); }},
+        {"getLastCheckDataAvailForRollback", [](ModelFiscal& m) { m.getLastCheckDataAvailForRollback(); }},
+        {"getRtpDataOfCheck", [](ModelFiscal& m) { m.getRtpDataOfCheck(QStringLiteral("1")); }},
+        {"setCheckRollbackStateByUID", [](ModelFiscal& m) { m.setCheckRollbackStateByUID(QStringLiteral("U")); }},
+        {"setCheckRollbackPosSumByUID", [](ModelFiscal& m) { m.setCheckRollbackPosSumByUID(QStringLiteral("U")); }},
+        {"sltGetNextCheckNumber", [](ModelFiscal& m) { m.sltGetNextCheckNumber(); }},
+        {"slotSetUser", [](ModelFiscal& m) { m.slotSetUser(QStringLiteral("Иванов"), QStringLiteral("КАССИР")); }},
+    };
+    return table;
+}
+
+} // namespace
+
+// Parts of the fiscal model that need no service: the error rule of each
+// operation, the shift document, the shift start condition and the jewelry
+// barcode replacement.
 class TestModelUnits : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // Each operation's own rule: whether lastError is emptied before the
+    // register is asked, and whether the state is refreshed afterwards (the
+    // register's error text taken into lastError and shown).
+    void errorRules_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<bool>("refreshed");
+
+        const QStringList clearedAndRefreshed{"openShift", "closeShift", "xReport", "xReportScreen",
+                                              "controlTape", "getCashIn", "moneyOrder", "issuingCash",
+                                              "check", "rollback"};
+        const QStringList refreshedOnly{"printCopy", "printCopyZ", "printLast", "printText", "slotSetUser"};
+        const QStringList clearedOnly{"cancellation"};
+        for (auto it = operations().cbegin(); it != operations().cend(); ++it) {
+            const bool cleared = clearedAndRefreshed.contains(it.key()) || clearedOnly.contains(it.key());
+            const bool refreshed = clearedAndRefreshed.contains(it.key()) || refreshedOnly.contains(it.key());
+            QTest::newRow(qPrintable(it.key())) << it.key() << cleared << refreshed;
+        }
+    }
+
+    void errorRules()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, cleared);
+        QFETCH(bool, refreshed);
+
+        FakeFiscal fiscal;
+        FakeStorage storage;
+        ModelFiscal model(&fiscal, nullptr, &storage);
+        fiscal.model = &model;
+        fiscal.errorText = QStringLiteral("ошибка кассы");
+        model.setLastError(QStringLiteral("старая ошибка"));
+        QSignalSpy shown(&model, &ModelFiscal::sgnShowFiscalError);
+        QSignalSpy states(&model, &ModelFiscal::sgnStateChanged);
+
+        operations().value(operation)(model);
+
+        if (!fiscal.calls.isEmpty())
+            QCOMPARE(fiscal.seenError, cleared ? QString() : QStringLiteral("старая ошибка"));
+        if (refreshed) {
+            QCOMPARE(model.getLastError(), QStringLiteral("ошибка кассы"));
+            QCOMPARE(states.count(), 1);
+            QCOMPARE(shown.count(), 1);
+            QCOMPARE(shown.first().first().toString(), QStringLiteral("ошибка кассы"));
+        } else {
+            QCOMPARE(model.getLastError(), cleared ? QString() : QStringLiteral("старая ошибка"));
+            QCOMPARE(states.count(), 0);
+            QCOMPARE(shown.count(), 0);
+        }
+    }
+
+    // The driver announcing a state change refreshes the model.
+    void driverStateChangeRefreshes()
+    {
+        FakeFiscal fiscal;
+        ModelFiscal model(&fiscal, nullptr, nullptr);
+        QSignalSpy shown(&model, &ModelFiscal::sgnShowFiscalError);
+        QSignalSpy states(&model, &ModelFiscal::sgnStateChanged);
+        emit fiscal.stateChanged();
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(shown.count(), 0);
+        fiscal.errorText = QStringLiteral("нет бумаги");
+        emit fiscal.stateChanged();
+        QCOMPARE(states.count(), 2);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(model.getLastError(), QStringLiteral("нет бумаги"));
+    }
+
+    // The shift document takes the reply's "DocNumber" only when it is a
+    // text; otherwise the number of its counters.
+    void shiftDocumentNumber_data()
+    {
+        QTest::addColumn<QJsonValue>("docNumber");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << QJsonValue(QStringLiteral("17")) << "17";
+        QTest::newRow("number") << QJsonValue(17) << "12";
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << "12";
+    }
+
+    void shiftDocumentNumber()
+    {
+        QFETCH(QJsonValue, docNumber);
+        QFETCH(QString, expected);
+        namespace S = Orvel::Keys::CashShift;
+        FakeFiscal fiscal;
+        FakeStorage storage;
+        ModelFiscal model(&fiscal, nullptr, &storage);
+        QJsonObject reply{{OrvelPos::Key::CurrCounters,
+                           QJsonArray{QJsonObject{{Orvel::Keys::Document::Number, 12},
+                                                  {S::SaleCount, 2},
+                                                  {S::SaleSum, 40.5}}}}};
+        if (!docNumber.isUndefined())
+            reply.insert(OrvelPos::Key::DocNumber, docNumber);
+        fiscal.closeShiftReply = reply;
+
+        QVERIFY(model.closeShift());
+        QCOMPARE(storage.saved.size(), 1);
+        const FakeStorage::Saved& saved = storage.saved.first();
+        QCOMPARE(saved.dataKind, S::CollectionName);
+        QCOMPARE(saved.type, S::TypeName);
+        QCOMPARE(saved.data.value(Orvel::Keys::Document::Number).toString(), expected);
+        QCOMPARE(saved.data.value(Orvel::Keys::Document::TotalSum).toDouble(), 40.5);
+        QCOMPARE(saved.data.value(Orvel::Keys::Document::SerialId).toString(), QStringLiteral("SER-1"));
+        QCOMPARE(saved.data.value(Orvel::Keys::Document::StatusFlag).toInt(),
+                 int(Orvel::Document::StatusRegistered));
+    }
+
     void shiftStartPosition_data()
     {
         QTest::addColumn<bool>("opened");

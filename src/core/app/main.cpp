@@ -1,18 +1,14 @@
 #include "CoreApplication.h"
 #include "MainHelper.h"
 #include "OrvelDataModel.h"
+#include "OrvelPosConfig.h"
 #include "QmlBase.h"
-#include "SettingsManager.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QString>
 #include <QVariant>
 #include <QWindow>
@@ -34,63 +30,6 @@ QString executablePath(const char* argv0)
     if (!self.isEmpty())
         return QDir::toNativeSeparators(self);
     return QDir::toNativeSeparators(QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath());
-}
-
-// Writes this program's path into the fiscal service's configuration: the
-// value between the quotes after the first "Name" that follows
-// "Application" is replaced, wherever it occurs in the file. The search is
-// textual, not a JSON parse, so the rest of the file keeps every byte.
-void configureOrvelPos(const QString& programPath)
-{
-    QString prepared = programPath;
-    prepared.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-
-    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    const QString base = locations.size() > 1 ? locations.at(1)
-                                              : (locations.isEmpty() ? QString() : locations.constLast());
-    const QString fileName = QDir(base).filePath(QStringLiteral(".OrvelPOS/OrvelPOS.conf"));
-
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray content = file.readAll();
-    file.close();
-
-    const qsizetype a = content.indexOf("Application");
-    if (a <= 0)
-        return;
-    const qsizetype b = content.indexOf("Name", a + 12);
-    if (b <= 0)
-        return;
-    const qsizetype c = content.indexOf('"', b + 5);
-    if (c <= 0)
-        return;
-    const qsizetype d = content.indexOf('"', c + 1);
-    if (d <= 0)
-        return;
-
-    const QByteArray current = content.mid(c + 1, d - c - 1);
-    qDebug() << current;
-
-    // An empty current value would match between every two bytes; the file
-    // is left as it is then.
-    if (current.isEmpty())
-        return;
-
-    const QByteArray replaced = QByteArray(content).replace(current, prepared.toUtf8());
-    if (replaced == content)
-        return;
-
-    // Written to a temporary file and renamed over the old one, so that a
-    // failed write never leaves the service's configuration truncated.
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    if (out.write(replaced) != replaced.size()) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
 }
 
 // Closes the start-error window as soon as it has been shown. Used by the
