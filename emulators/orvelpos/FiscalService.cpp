@@ -44,8 +44,10 @@ QString faultProblem(const QJsonValue& value)
         return QStringLiteral("unknown fault kind \"%1\"").arg(kind);
     if (f.contains("Method") && !f.value("Method").isString())
         return QStringLiteral("\"Method\" must be a text");
-    if (kind == "delay" && (!f.value("Ms").isDouble() || f.value("Ms").toDouble() < 0))
-        return QStringLiteral("\"delay\" needs \"Ms\" (a number of milliseconds)");
+    // At most a day, so that the pause fits a timer.
+    if (kind == "delay"
+        && (!f.value("Ms").isDouble() || f.value("Ms").toDouble() < 0 || f.value("Ms").toDouble() > 86400000))
+        return QStringLiteral("\"delay\" needs \"Ms\" (0 to 86400000 milliseconds)");
     if (kind == "status" && (!f.value("Status").isDouble()
                              || f.value("Status").toDouble() != double(f.value("Status").toInt())))
         return QStringLiteral("\"status\" needs an integer \"Status\"");

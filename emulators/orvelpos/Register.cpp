@@ -81,6 +81,29 @@ RegisterReply badRequest(const QString& what)
                                  QStringLiteral("Неверный формат запроса: %1").arg(what));
 }
 
+RegisterReply shortOfCash(double cash)
+{
+    return RegisterReply::refuse(RegisterStatus::Money,
+                                 QStringLiteral("Недостаточно наличных в кассе: %1").arg(amount(cash)));
+}
+
+RegisterReply notPositive()
+{
+    return RegisterReply::refuse(RegisterStatus::Money, QStringLiteral("Сумма должна быть больше нуля"));
+}
+
+// The printing flags of a document must be booleans when given; returns the
+// first one that is not, or an empty text.
+QString nonBoolPrintFlag(const QJsonObject& body)
+{
+    for (const char* flag : {"Noprint", "ElCheckPrintCloudUrl"}) {
+        const QJsonValue v = body.value(QLatin1String(flag));
+        if (!v.isUndefined() && !v.isBool())
+            return QString::fromLatin1(flag);
+    }
+    return {};
+}
+
 RegisterReply ok(const QJsonObject& data = {})
 {
     RegisterReply r;
@@ -448,13 +471,10 @@ RegisterReply Register::moneyOrder(const QJsonObject& body)
         return badRequest(QStringLiteral("TotalSum должен быть числом"));
     const double sum = money(total.toDouble());
     if (sum <= 0)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Сумма должна быть больше нуля"));
+        return notPositive();
     const bool deposit = isDeposit.toBool(false);
     if (!deposit && sum > m_cash + 1e-9)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Недостаточно наличных в кассе: %1")
-                                         .arg(amount(m_cash)));
+        return shortOfCash(m_cash);
     if (deposit) {
         add("DepositCount", 1);
         add("DepositSum", sum);
@@ -482,12 +502,9 @@ RegisterReply Register::issuingCash(const QJsonObject& body)
         return badRequest(QStringLiteral("TotalSum должен быть числом"));
     const double sum = money(total.toDouble());
     if (sum <= 0)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Сумма должна быть больше нуля"));
+        return notPositive();
     if (sum > m_cash + 1e-9)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Недостаточно наличных в кассе: %1")
-                                         .arg(amount(m_cash)));
+        return shortOfCash(m_cash);
     add("IssuingCashCount", 1);
     add("IssuingCashSum", sum);
     m_cash = money(m_cash - sum);
@@ -522,11 +539,9 @@ RegisterReply Register::check(const QJsonObject& body)
     if (!linesValue.isArray() || linesValue.toArray().isEmpty())
         return RegisterReply::refuse(RegisterStatus::BadRequest,
                                      QStringLiteral("В чеке нет ни одной позиции"));
-    for (const char* flag : {"Noprint", "ElCheckPrintCloudUrl"}) {
-        const QJsonValue v = body.value(flag);
-        if (!v.isUndefined() && !v.isBool())
-            return badRequest(QStringLiteral("%1 должен быть логическим").arg(flag));
-    }
+    const QString flag = nonBoolPrintFlag(body);
+    if (!flag.isEmpty())
+        return badRequest(QStringLiteral("%1 должен быть логическим").arg(flag));
 
     QStringList lines;
     const QString header = body.value("Header").toString();
@@ -605,9 +620,7 @@ RegisterReply Register::check(const QJsonObject& body)
     const double change = money(paidTotal - total);
     const double cash = money(paid[1] - change);
     if (refund && cash > m_cash + 1e-9)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Недостаточно наличных в кассе: %1")
-                                         .arg(amount(m_cash)));
+        return shortOfCash(m_cash);
 
     lines << QStringLiteral("ИТОГО %1").arg(amount(total)) << payLines;
     if (change > 0)
@@ -655,11 +668,9 @@ RegisterReply Register::rollback(const QJsonObject& body)
     const RegisterReply refusal = needCashierAndShift();
     if (isRefusal(refusal))
         return refusal;
-    for (const char* flag : {"Noprint", "ElCheckPrintCloudUrl"}) {
-        const QJsonValue v = body.value(flag);
-        if (!v.isUndefined() && !v.isBool())
-            return badRequest(QStringLiteral("%1 должен быть логическим").arg(flag));
-    }
+    const QString flag = nonBoolPrintFlag(body);
+    if (!flag.isEmpty())
+        return badRequest(QStringLiteral("%1 должен быть логическим").arg(flag));
     // Only the last payment document of the open shift can be annulled.
     int index = -1;
     for (int i = m_documents.size() - 1; i >= 0; --i) {
@@ -683,9 +694,7 @@ RegisterReply Register::rollback(const QJsonObject& body)
     const double total = target.value("Total").toDouble();
     const double cashEffect = target.value("Cash").toDouble();  // what it did to the drawer
     if (cashEffect > m_cash + 1e-9)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Недостаточно наличных в кассе: %1")
-                                         .arg(amount(m_cash)));
+        return shortOfCash(m_cash);
     const int targetNumber = target.value("Number").toInt();
     target.insert("RolledBack", true);
     m_documents.replace(index, target);

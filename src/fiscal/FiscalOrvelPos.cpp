@@ -195,7 +195,10 @@ int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
     // meanwhile run to their end first; this exchange then reads its own reply.
     const QUrl url = serviceUrl;
     const FiscalOrvelPosHttp::Reply reply = http->post(url, body, transferTimeoutMs);
+    // A request run during the wait has left its own reply and error text;
+    // this exchange starts again from "no answer".
     lastReply = QJsonObject();
+    error = TextNoConnection;
 
     int status = StatusNoConnection;
     if (!reply.answered) {

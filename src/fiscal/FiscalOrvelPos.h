@@ -98,7 +98,8 @@ public:
     // tells why; lastReply() holds the reply object.
     int sendRequest(const QString& method, QJsonObject& request);
     // Takes the "OrvelPK" settings (address, PIN, currency, time-out, other
-    // payments, external check parameters); no request is sent. Part of init.
+    // payments, external check parameters); no request is sent. The first
+    // step of init.
     void readSettings(const QJsonObject& settings);
     // Initialises the service (new session key), up to three attempts.
     bool callSDKinit();

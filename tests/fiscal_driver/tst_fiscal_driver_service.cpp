@@ -87,8 +87,11 @@ private slots:
     void cancellationBody();
     void rollbackFillsCancellation();
     void moneyOrdersAndCashIssue();
+    void documentCompletedFromReply_data();
+    void documentCompletedFromReply();
     void shiftOpenCloseWithCounters();
     void xReportTexts();
+    void registrationText_data();
     void registrationText();
     void copiesAndPrinting();
     void nestedWaitsKeepTheirOwnReplies();
@@ -420,11 +423,10 @@ void FiscalDriverService::injectedFaults()
     const QString line = error.isEmpty() ? QStringLiteral("info success") : QStringLiteral("info ") + error;
     QCOMPARE(log.matching(line).size(), 1);
 
-    // The fault was used up by that one request. (The emulator treats an
-    // identical request soon after a dropped connection as a resend, so this
-    // one differs.)
+    // The fault was used up by that one request (after a rotated key the
+    // service refuses this driver until it initialises again).
     if (status != 1) {
-        QJsonObject next{{"Probe", 1}};
+        QJsonObject next;
         QCOMPARE(driver.sendRequest(QStringLiteral("info"), next), 0);
     }
 }
@@ -626,6 +628,74 @@ void FiscalDriverService::moneyOrdersAndCashIssue()
     QCOMPARE(driver.getCashIn(), -1.0);
 }
 
+void FiscalDriverService::documentCompletedFromReply_data()
+{
+    // The reply is injected as the body of an HTTP 500 answer, which still
+    // counts: the reply keys decide what the document gets.
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("position"); // empty: invalid
+    QTest::addColumn<QString>("canceled");
+    QTest::addColumn<double>("total");
+
+    const QByteArray full = R"({"Status":0,"Number":1234,"UID":"U-1","Position":"2026-03-01T10:20:30"})";
+    QTest::newRow("money order") << "moneyOrder" << full << "1234" << "U-1" << "2026-03-01T10:20:30" << ""
+                                 << 5.0;
+    QTest::newRow("cash issue, bare reply") << "issuingCash" << QByteArray(R"({"Status":0})") << "0" << "" << ""
+                                            << "" << 5.0;
+    QTest::newRow("rollback")
+        << "rollback"
+        << QByteArray(R"({"Status":0,"Number":9,"UID":"U-9","Position":"2026-03-01T10:20:30",)"
+                      R"("CanceledDocNumber":"8","Total":12.5})")
+        << "9" << "U-9" << "2026-03-01T10:20:30" << "8" << 12.5;
+    QTest::newRow("rollback without total") << "rollback" << QByteArray(R"({"Status":0,"CanceledDocNumber":"7"})")
+                                            << "0" << "" << "" << "7" << 0.0;
+}
+
+void FiscalDriverService::documentCompletedFromReply()
+{
+    QFETCH(QString, method);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, number);
+    QFETCH(QString, signature);
+    QFETCH(QString, position);
+    QFETCH(QString, canceled);
+    QFETCH(double, total);
+
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QVERIFY(m_control->queue(
+        QJsonObject{{"Kind", "http500"}, {"Method", method}, {"Body", QString::fromUtf8(reply)}}));
+
+    Orvel::MoneyOrder order(cashier(), driver.getSerialId(), 5);
+    Orvel::IssuingCash issue(cashier(), driver.getSerialId(), 5);
+    Orvel::Cancellation cancellation(cashier(), driver.getSerialId(), 99);
+    Orvel::Document* document = nullptr;
+    bool ok = false;
+    if (method == QLatin1String("moneyOrder")) {
+        ok = driver.moneyOrder(order);
+        document = &order;
+    } else if (method == QLatin1String("issuingCash")) {
+        ok = driver.issuingCash(issue);
+        document = &issue;
+    } else {
+        ok = driver.rollback(cancellation, false, true);
+        document = &cancellation;
+        QCOMPARE(cancellation.CanceledDocNumber, canceled);
+    }
+    QVERIFY2(ok, qPrintable(driver.errorString()));
+    QCOMPARE(document->StatusFlag, 2);
+    QCOMPARE(document->Number, number);
+    QCOMPARE(document->Signature, signature);
+    if (position.isEmpty())
+        QVERIFY(!document->Position.isValid());
+    else
+        QCOMPARE(document->Position, QDateTime::fromString(position, Qt::ISODate));
+    QCOMPARE(document->TotalSum, total);
+}
+
 void FiscalDriverService::shiftOpenCloseWithCounters()
 {
     FiscalOrvelPos driver;
@@ -698,6 +768,18 @@ void FiscalDriverService::xReportTexts()
     QCOMPARE(lastSale, driver.getLastDocNumber());
     QCOMPARE(lastRollback, 0);
 
+    // A report of a closed shift while the last "info" said the shift is
+    // open: the closed-shift text under the open-shift header, with the
+    // opening date of this very report.
+    QVERIFY(m_control->queue(QJsonObject{
+        {"Kind", "http500"},
+        {"Method", "xreport"},
+        {"Body", R"({"Status":0,"Number":7,"ShiftOpenDate":"2026-01-02T03:04:05","SaleCashLessSum":2.5})"}}));
+    QVERIFY(driver.xReportScreen(text));
+    QVERIFY2(text.startsWith(QStringLiteral("<pre>Смена #7 открыта 2026-01-02 03:04:05<br><br>")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("                              безналичными <b>    2.50</b><br><br>")));
+    QCOMPARE(driver.getState().shiftOpenDate, QStringLiteral("2026-01-02 03:04:05"));
+
     // The printed report.
     const int printed = m_control->printerLines().size();
     QVERIFY(driver.xReport());
@@ -717,39 +799,75 @@ void FiscalDriverService::xReportTexts()
     QCOMPARE(driver.errorString(), NoConnection);
 }
 
+void FiscalDriverService::registrationText_data()
+{
+    // The "info" reply is injected as the body of an HTTP 500 answer: such a
+    // body still counts, so the driver reads it like a normal reply.
+    QTest::addColumn<QByteArray>("info");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lastDocNumber");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<bool>("shiftOpened");
+
+    // The lines after the model when the reply leaves them out.
+    const QString emptyRest = QStringLiteral("Регистрационный номер в СККО:  <br><br>"
+                                             "Сертификат ТСОК действует до:  <br><br>"
+                                             "Документов ожидает отправки на СКО: 0 <br>"
+                                             "Макс.возраст документов, суток: 0 <br>"
+                                             "Состояние отправки документов: [НОРМА] <br><br>"
+                                             "Состояние обновления СОС [НОРМА]");
+
+    QTest::newRow("all values")
+        << QByteArray(R"({"Status":0,"Serial":"S1","Model":"M1","Version":"2.1","RegisterId":"R1",)"
+                      R"("CertExpDate":"2026-05-01T00:00:00","DocsCount":3,"DocumentsSenderStatus":"ОШИБКА",)"
+                      R"("OldestDocumentAge":2.5,"RevocationServiceStatus":"УСТАРЕЛ","DocNumber":1,)"
+                      R"("Mark":true,"ShiftOpened":true})")
+        << QStringLiteral("Серийный номер СКО: S1 <br>"
+                          "Модель и версия прошивки СКО: M1 <br>"
+                          "Версия кассовой системы: 2.1 <br>"
+                          "Регистрационный номер в СККО: R1 <br><br>"
+                          "Сертификат ТСОК действует до: 2026-05-01 00:00:00 <br><br>"
+                          "Документов ожидает отправки на СКО: 3 <br>"
+                          "Макс.возраст документов, суток: 2.5 <br>"
+                          "Состояние отправки документов: [ОШИБКА] <br><br>"
+                          "Состояние обновления СОС [УСТАРЕЛ]")
+        << 0 << true << true;
+    QTest::newRow("nothing but the status")
+        << QByteArray(R"({"Status":0})")
+        << QStringLiteral("Серийный номер СКО:  <br>Модель и версия прошивки СКО:  <br>") + emptyRest
+        << -1 << false << false;
+    QTest::newRow("negative age, empty version")
+        << QByteArray(R"({"Status":0,"Serial":"S2","Model":"M2","Version":"","OldestDocumentAge":-1,)"
+                      R"("DocumentsSenderStatus":"","DocNumber":15})")
+        << QStringLiteral("Серийный номер СКО: S2 <br>Модель и версия прошивки СКО: M2 <br>") + emptyRest
+        << 14 << false << false;
+}
+
 void FiscalDriverService::registrationText()
 {
+    QFETCH(QByteArray, info);
+    QFETCH(QString, text);
+    QFETCH(int, lastDocNumber);
+    QFETCH(bool, mark);
+    QFETCH(bool, shiftOpened);
+
     FiscalOrvelPos driver;
     QVERIFY(startDriver(driver));
-    QString text;
-    QVERIFY(driver.getRegistrationTextInfo(text));
-    const QJsonObject info = driver.getLastReply();
-    QString cert = info.value("CertExpDate").toString();
-    cert.replace('T', ' ');
-    const double age = info.value("OldestDocumentAge").toDouble(-1);
-    const QString sender = info.value("DocumentsSenderStatus").toString();
-    const QString revocation = info.value("RevocationServiceStatus").toString();
-    QString expected = QStringLiteral("Серийный номер СКО: %1 <br>").arg(Serial)
-                       + QStringLiteral("Модель и версия прошивки СКО: %1 <br>").arg(info.value("Model").toString());
-    if (!info.value("Version").toString().isEmpty())
-        expected += QStringLiteral("Версия кассовой системы: %1 <br>").arg(info.value("Version").toString());
-    expected += QStringLiteral("Регистрационный номер в СККО: %1 <br><br>").arg(info.value("RegisterId").toString())
-                + QStringLiteral("Сертификат ТСОК действует до: %1 <br><br>").arg(cert)
-                + QStringLiteral("Документов ожидает отправки на СКО: %1 <br>").arg(info.value("DocsCount").toInt())
-                + QStringLiteral("Макс.возраст документов, суток: %1 <br>")
-                      .arg(QString::number(age < 0 ? 0 : age, 'g', QLocale::FloatingPointShortest))
-                + QStringLiteral("Состояние отправки документов: [%1] <br><br>")
-                      .arg(sender.isEmpty() ? QStringLiteral("НОРМА") : sender)
-                + QStringLiteral("Состояние обновления СОС [%1]")
-                      .arg(revocation.isEmpty() ? QStringLiteral("НОРМА") : revocation);
-    QCOMPARE(text, expected);
-    QVERIFY(!text.contains(QStringLiteral("T0")));
+    QVERIFY(m_control->queue(
+        QJsonObject{{"Kind", "http500"}, {"Method", "info"}, {"Body", QString::fromUtf8(info)}}));
+    QString shown;
+    QVERIFY(driver.getRegistrationTextInfo(shown));
+    QCOMPARE(shown, text);
+    QCOMPARE(driver.getLastDocNumber(), lastDocNumber);
+    QCOMPARE(driver.markMode(), mark);
+    QCOMPARE(driver.getState().shiftOpened, shiftOpened);
 
     // With the service silent the last information is shown.
     QVERIFY(m_control->queue(QJsonObject{{"Kind", "close"}}));
     QString again;
     QVERIFY(driver.getRegistrationTextInfo(again));
-    QCOMPARE(again, expected);
+    QCOMPARE(again, text);
+    QCOMPARE(driver.errorString(), NoConnection);
 }
 
 void FiscalDriverService::copiesAndPrinting()
@@ -782,9 +900,13 @@ void FiscalDriverService::copiesAndPrinting()
 
     QJsonObject reply;
     QVERIFY(driver.closeShift(reply));
-    const int shiftNumber = reply.value("Number").toInt(reply.value("DocNumber").toInt());
-    QVERIFY(driver.printCopyZ(shiftNumber) || driver.printCopyZ(1));
-    QVERIFY(lastReceived("printCopyZ").body.value("Number").isDouble());
+    // The shift's number comes back as text.
+    const int shiftNumber = reply.value("DocNumber").toString().toInt();
+    QVERIFY(shiftNumber > 0);
+    printed = m_control->printerLines().size();
+    QVERIFY2(driver.printCopyZ(shiftNumber), qPrintable(driver.errorString()));
+    QCOMPARE(lastReceived("printCopyZ").body.value("Number"), QJsonValue(shiftNumber));
+    QVERIFY(m_control->printerLines().size() > printed);
     QVERIFY(!driver.printCopyZ(99999));
 
     LogCapture log;
@@ -798,7 +920,7 @@ void FiscalDriverService::copiesAndPrinting()
 void FiscalDriverService::nestedWaitsKeepTheirOwnReplies()
 {
     FiscalOrvelPos driver;
-    QVERIFY(startDriver(driver));
+    QVERIFY(startDriver(driver, 1500));
 
     // The outer request is slow; while it waits, a timer runs a quick inner
     // request. The inner one must end first, and the outer one must still
@@ -821,6 +943,17 @@ void FiscalDriverService::nestedWaitsKeepTheirOwnReplies()
     QVERIFY2(innerDone > 0 && innerDone < 700, qPrintable(QString::number(innerDone)));
     QVERIFY2(outerDone >= 800, qPrintable(QString::number(outerDone)));
     QCOMPARE(driver.getLastReply().value("Serial").toString(), Serial);
+
+    // An outer request that gets no answer keeps its own error text, even
+    // though an inner one succeeded while it waited.
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "hang"}, {"Method", "info"}}));
+    innerOk = false;
+    QTimer::singleShot(100, &driver, [&] { innerOk = driver.controlTape(); });
+    QJsonObject unanswered;
+    QCOMPARE(driver.sendRequest(QStringLiteral("info"), unanswered), 1000);
+    QVERIFY(innerOk);
+    QCOMPARE(driver.errorString(), NoConnection);
+    QVERIFY(driver.getLastReply().isEmpty());
 
     // A pause nested in a pause: neither ends the other early.
     timer.restart();

@@ -437,6 +437,8 @@ private slots:
         Client& c = *m_client;
         QCOMPARE(c.control({{"Command", "bogus"}}).http, 400);
         QCOMPARE(c.control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "nope"}}}}}).http, 400);
+        QCOMPARE(c.control({{"Command", "queue"},
+                            {"Faults", QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 1e12}}}}}).http, 400);
         QCOMPARE(c.control({{"Command", "setCash"}, {"Cash", "x"}}).http, 400);
         QCOMPARE(c.control({{"Command", "setCash"}, {"Cash", 12.3}}).status(), 0);
         QCOMPARE(c.state().value("CashIn").toDouble(), 12.3);

@@ -200,13 +200,17 @@ public:
         QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
             while (QWebSocket* c = m_server.nextPendingConnection()) {
                 c->setParent(&m_server);
-                QObject::connect(c, &QWebSocket::binaryMessageReceived, c,
-                                 [this, c](const QByteArray&) { c->sendBinaryMessage(m_reply); });
+                QObject::connect(c, &QWebSocket::binaryMessageReceived, c, [this, c](const QByteArray& m) {
+                    requests.append(m);
+                    c->sendBinaryMessage(m_reply);
+                });
             }
         });
     }
     bool listen() { return m_server.listen(QHostAddress::LocalHost); }
     quint16 port() const { return m_server.serverPort(); }
+
+    QList<QByteArray> requests; // every request message, as received
 
 private:
     QWebSocketServer m_server;
@@ -243,6 +247,8 @@ private slots:
     void timedOutReplyNeverReachesTheNextRequest();
     void nestedTimeoutFailsBoth();
     void loaderFailures();
+    void loaderRequests_data();
+    void loaderRequests();
     void dataNotAList_data();
     void dataNotAList();
     void secretsStayOutOfTheLog();
@@ -709,6 +715,94 @@ void TstStorageLink::loaderFailures()
     // A later success clears the error text.
     QCOMPARE(s->loadDiscounts().size(), 2);
     QCOMPARE(s->errorString(), QString());
+}
+
+void TstStorageLink::loaderRequests_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("expected"); // the request message, byte for byte
+
+    const QByteArray notDeleted = R"({"Name":"Deleted","Type":"$eq","Value":false})";
+    QTest::newRow("users") << "users"
+        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Name"],"Type":"User"})";
+    QTest::newRow("hot list") << "hot"
+        << R"({"Action":"find","Conditions":[)" + notDeleted
+               + R"(,{"Name":"RatingFlag","Type":"$gt","Value":0}],"OrderBy":["-RatingFlag","+Name"],"Type":"Goods"})";
+    QTest::newRow("goods of a sales group, vendor pattern") << "group"
+        << R"({"Action":"find","Conditions":[{"Name":"SalesGroup","Type":"$eq","Value":"sg-1"},)" + notDeleted
+               + R"(,{"Name":"RatingFlag","Type":"$gte","Value":0},{"Name":"VendorCode","Type":"$regex","Value":"^A"}],)"
+                 R"("Limit":5,"OrderBy":["-Price","+Name"],"Type":"Goods"})";
+    QTest::newRow("sales groups") << "groups"
+        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Name"],"Type":"SalesGroup"})";
+    QTest::newRow("discounts") << "discounts"
+        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Name"],"Type":"Discount"})";
+    QTest::newRow("pre-checks") << "predchecks"
+        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Position"],"Type":"PredCheck"})";
+    QTest::newRow("last open check") << "restore"
+        << R"({"Action":"find","Conditions":[)" + notDeleted
+               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"StatusFlag","Type":"$lte","Value":0},)"
+                 R"({"Name":"Type","Type":"$eq","Value":"Check"}],"Limit":1,"OrderBy":["-Position"],"Type":"CashDocuments"})";
+    QTest::newRow("check by number and position") << "number"
+        << R"({"Action":"find","Conditions":[)" + notDeleted
+               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
+                 R"({"Name":"StatusFlag","Type":"$gte","Value":1},{"Name":"Number","Type":"$eq","Value":"17"},)"
+                 R"({"Name":"Position","Type":"$gte","Value":"2026-12-01T00:00:00.000"}],"OrderBy":["-Position"],)"
+                 R"("Type":"CashDocuments"})";
+    QTest::newRow("check by number alone") << "numberOnly"
+        << R"({"Action":"find","Conditions":[)" + notDeleted
+               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
+                 R"({"Name":"StatusFlag","Type":"$gte","Value":1}],"OrderBy":["-Position"],"Type":"CashDocuments"})";
+    QTest::newRow("check by uid") << "uid"
+        << R"({"Action":"find","Conditions":[)" + notDeleted
+               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Signature","Type":"$eq","Value":"U-9"}],)"
+                 R"("Type":"CashDocuments"})";
+}
+
+void TstStorageLink::loaderRequests()
+{
+    QFETCH(QString, query);
+    QFETCH(QByteArray, expected);
+
+    FakeStore fake(R"({"Status":"OK","Data":[]})");
+    QVERIFY(fake.listen());
+    Storage s;
+    QVERIFY(s.init({{"Server", QStringLiteral("127.0.0.1:%1").arg(fake.port())}, {"VendorCode", "^A"}}));
+    QVERIFY(s.connectToServer("CB-0001", QString(), "cashbox"));
+
+    if (query == "users") {
+        s.loadUsers();
+    } else if (query == "hot") {
+        Storage plain; // without the vendor pattern
+        QVERIFY(plain.init({{"Server", QStringLiteral("127.0.0.1:%1").arg(fake.port())}}));
+        QVERIFY(plain.connectToServer("CB-0001", QString(), "cashbox"));
+        plain.loadGoods(true, FindOptions());
+    } else if (query == "group") {
+        FindOptions o;
+        o.type = QStringLiteral("Check"); // replaced by the loader
+        o.conditions.append(FindCondition("SalesGroup", FindCondition::Eq, QStringLiteral("sg-1")));
+        o.orderBy.append(QStringLiteral("-Price"));
+        o.limit = 5;
+        o.fromScanner = true;
+        o.markData = QStringLiteral("MDEw");
+        s.loadGoods(false, o);
+    } else if (query == "groups") {
+        s.loadSalesGroups();
+    } else if (query == "discounts") {
+        s.loadDiscounts();
+    } else if (query == "predchecks") {
+        s.loadPredChecks();
+    } else if (query == "restore") {
+        delete s.restoreOldLastCheck("S1");
+    } else if (query == "number") {
+        delete s.getCheckByNumber("S1", "2026-12-01T00:00:00.000", "17");
+    } else if (query == "numberOnly") {
+        delete s.getCheckByNumber("S1", QString(), QString());
+    } else {
+        delete s.getCheckByUID("S1", "U-9");
+    }
+    QCOMPARE(s.errorString(), QString());
+    QCOMPARE(fake.requests.size(), 1);
+    QCOMPARE(fake.requests.first(), expected);
 }
 
 void TstStorageLink::dataNotAList_data()

@@ -6,9 +6,15 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "Check.h"
+#include "Discount.h"
 #include "FindOptions.h"
+#include "Goods.h"
 #include "Gzip.h"
+#include "SalesGroup.h"
 #include "Storage.h"
+#include "TestSupport.h"
+#include "User.h"
 #include "WsRequester.h"
 
 namespace {
@@ -61,6 +67,8 @@ private slots:
     void initChecksServer_data();
     void initChecksServer();
     void noServerMeansConnectFailure();
+    void sampleShopIsInStoredForm_data();
+    void sampleShopIsInStoredForm();
 };
 
 void TstStorageRequests::findRequest_data()
@@ -296,6 +304,50 @@ void TstStorageRequests::noServerMeansConnectFailure()
     const StorageResult saved = s.save("Goods", "Goods", obj(R"({"Id":"g"})"));
     QCOMPARE(saved.status, 1);
     QCOMPARE(saved.message, QStringLiteral("Не удалось подключиться к серверу"));
+}
+
+void TstStorageRequests::sampleShopIsInStoredForm_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::newRow("users") << "User";
+    QTest::newRow("sales groups") << "SalesGroup";
+    QTest::newRow("goods") << "Goods";
+    QTest::newRow("discounts") << "Discount";
+    QTest::newRow("pre-checks") << "PredCheck";
+}
+
+void TstStorageRequests::sampleShopIsInStoredForm()
+{
+    // The demo shop must read back exactly as the program writes its records:
+    // every record equals the full form of the record built from it (same
+    // keys, same JSON types, nothing the program would add or drop).
+    QFETCH(QString, collection);
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        TestSupport::readFile(TestSupport::sourceDir() + QStringLiteral("/samples/shop.json")));
+    QVERIFY(doc.isObject());
+    const QJsonArray records = doc.object().value(collection).toArray();
+    QVERIFY(!records.isEmpty());
+
+    const auto written = [&collection](const QJsonObject& o) -> QJsonObject {
+        if (collection == "User")
+            return Orvel::User(o).toJson(false);
+        if (collection == "SalesGroup")
+            return Orvel::SalesGroup(o).toJson(false);
+        if (collection == "Goods")
+            return Orvel::Goods(o).toJson(false);
+        if (collection == "Discount")
+            return Orvel::Discount(o).toJson(false);
+        return Orvel::PredCheck(o).toJson(false);
+    };
+    QSet<QString> seen;
+    for (const QJsonValue& v : records) {
+        QVERIFY(v.isObject());
+        const QJsonObject record = v.toObject();
+        const QString id = record.value("Id").toString();
+        QVERIFY2(id.size() == 36 && !seen.contains(id), qPrintable(id));
+        seen.insert(id);
+        QCOMPARE(text(written(record)), text(record));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstStorageRequests)

@@ -17,11 +17,6 @@ namespace {
 // Words of the request envelope and of the section, not record keys.
 const QString kType = QStringLiteral("Type");
 const QString kAction = QStringLiteral("Action");
-const QString kData = QStringLiteral("Data");
-const QString kStatus = QStringLiteral("Status");
-const QString kMessage = QStringLiteral("Message");
-const QString kOk = QStringLiteral("OK");
-const QString kFind = QStringLiteral("find");
 const QString kSave = QStringLiteral("save");
 const QString kFrontInfo = QStringLiteral("FrontInfo");
 const QString kServer = QStringLiteral("Server");
@@ -63,6 +58,16 @@ QString loggedData(const QJsonValue& data)
 FindCondition notDeleted()
 {
     return FindCondition(K::DataObject::Deleted, FindCondition::Eq, false);
+}
+
+// The start of every query for stored documents of one cash box.
+FindOptions cashBoxDocuments(const QString& serialId)
+{
+    FindOptions o;
+    o.type = K::Document::CollectionName;
+    o.conditions.append(notDeleted());
+    o.conditions.append(FindCondition(K::Document::SerialId, FindCondition::Eq, serialId));
+    return o;
 }
 
 } // namespace
@@ -155,16 +160,16 @@ void Storage::onKeepAlive()
 QJsonObject Storage::sendRequest(const QJsonObject& request)
 {
     if (!m_requester)
-        return QJsonObject{{kStatus, QStringLiteral("ERR")}, {kMessage, WsRequester::textConnectFailed}};
+        return QJsonObject{{StorageReply::Status, StorageReply::Err}, {StorageReply::Message, WsRequester::textConnectFailed}};
     return m_requester->sendRequest(request);
 }
 
 StorageResult Storage::resultFrom(const QJsonObject& reply)
 {
     StorageResult r;
-    r.status = reply.value(kStatus).toString() == kOk ? 0 : 1;
-    r.data = reply.value(kData);
-    r.message = reply.value(kMessage).toString();
+    r.status = reply.value(StorageReply::Status).toString() == StorageReply::Ok ? 0 : 1;
+    r.data = reply.value(StorageReply::Data);
+    r.message = reply.value(StorageReply::Message).toString();
     return r;
 }
 
@@ -177,7 +182,7 @@ StorageResult Storage::find(FindOptions options)
     const StorageResult result = resultFrom(reply);
     error = result.message;
 
-    const QString statusText = reply.value(kStatus).toString();
+    const QString statusText = reply.value(StorageReply::Status).toString();
     if (!error.isEmpty()) {
         logCritical(logTag, this,
                     QStringLiteral("Find result ERROR, status: %1 [%2]").arg(statusText, result.message));
@@ -197,7 +202,7 @@ QJsonObject Storage::saveRequest(const QString& dataKind, const QString& type, c
                                             {QStringLiteral("Version"), kProgramVersion}});
     if (type != dataKind)
         copy.insert(kType, type);
-    return QJsonObject{{kType, dataKind}, {kAction, kSave}, {kData, copy}};
+    return QJsonObject{{kType, dataKind}, {kAction, kSave}, {StorageReply::Data, copy}};
 }
 
 StorageResult Storage::save(QString dataKind, QString type, QJsonObject data)
@@ -243,6 +248,16 @@ FindOptions catalogueQuery(const QString& type, const QStringList& orderBy)
 
 } // namespace
 
+template <typename Record>
+QList<Record> Storage::loadCatalogue(const QString& type, const QStringList& orderBy)
+{
+    error.clear();
+    QJsonArray records;
+    if (!findList(catalogueQuery(type, orderBy), &records))
+        return {};
+    return recordsOf<Record>(records);
+}
+
 QList<Orvel::User> Storage::loadUsers()
 {
     error.clear();
@@ -284,38 +299,23 @@ QList<Orvel::Goods> Storage::loadGoods(bool hotList, FindOptions options)
 
 QList<Orvel::SalesGroup> Storage::loadSalesGroups()
 {
-    error.clear();
-    QJsonArray records;
-    if (!findList(catalogueQuery(K::SalesGroup::TypeName, K::SortByName), &records))
-        return {};
-    return recordsOf<Orvel::SalesGroup>(records);
+    return loadCatalogue<Orvel::SalesGroup>(K::SalesGroup::TypeName, K::SortByName);
 }
 
 QList<Orvel::Discount> Storage::loadDiscounts()
 {
-    error.clear();
-    QJsonArray records;
-    if (!findList(catalogueQuery(K::Discount::TypeName, K::SortByName), &records))
-        return {};
-    return recordsOf<Orvel::Discount>(records);
+    return loadCatalogue<Orvel::Discount>(K::Discount::TypeName, K::SortByName);
 }
 
 QList<Orvel::PredCheck> Storage::loadPredChecks()
 {
-    error.clear();
-    QJsonArray records;
-    if (!findList(catalogueQuery(K::PredCheck::TypeName, K::SortByPosition), &records))
-        return {};
-    return recordsOf<Orvel::PredCheck>(records);
+    return loadCatalogue<Orvel::PredCheck>(K::PredCheck::TypeName, K::SortByPosition);
 }
 
 Orvel::Check* Storage::restoreOldLastCheck(QString serialId)
 {
     error.clear();
-    FindOptions o;
-    o.type = K::Check::CollectionName;
-    o.conditions.append(notDeleted());
-    o.conditions.append(FindCondition(K::Document::SerialId, FindCondition::Eq, serialId));
+    FindOptions o = cashBoxDocuments(serialId);
     o.conditions.append(FindCondition(K::Document::StatusFlag, FindCondition::Lte, 0));
     o.conditions.append(FindCondition(kType, FindCondition::Eq, K::Check::TypeName));
     o.orderBy.append(QStringLiteral("-") + K::Document::Position);
@@ -334,10 +334,7 @@ Orvel::Check* Storage::restoreOldLastCheck(QString serialId)
 Orvel::Check* Storage::getCheckByNumber(QString serialId, QString position, QString number)
 {
     error.clear();
-    FindOptions o;
-    o.type = K::Check::CollectionName;
-    o.conditions.append(notDeleted());
-    o.conditions.append(FindCondition(K::Document::SerialId, FindCondition::Eq, serialId));
+    FindOptions o = cashBoxDocuments(serialId);
     o.conditions.append(FindCondition(kType, FindCondition::Eq, K::Check::TypeName));
     o.conditions.append(FindCondition(K::Document::StatusFlag, FindCondition::Gte, 1));
     if (!number.isEmpty())
@@ -365,10 +362,7 @@ Orvel::Check* Storage::getCheckByNumber(QString serialId, QString position, QStr
 Orvel::Check* Storage::getCheckByUID(QString serialId, QString uid)
 {
     error.clear();
-    FindOptions o;
-    o.type = K::Check::CollectionName;
-    o.conditions.append(notDeleted());
-    o.conditions.append(FindCondition(K::Document::SerialId, FindCondition::Eq, serialId));
+    FindOptions o = cashBoxDocuments(serialId);
     o.conditions.append(FindCondition(K::Document::Signature, FindCondition::Eq, uid));
 
     QJsonArray records;

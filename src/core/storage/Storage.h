@@ -60,6 +60,9 @@ private:
     // Runs a find and reads its "Data" as an array of objects; false (error
     // text set) when the find failed or "Data" is not an array.
     bool findList(const FindOptions& options, QJsonArray* records);
+    // A catalogue loader: the records of one type that are not deleted.
+    template <typename Record>
+    QList<Record> loadCatalogue(const QString& type, const QStringList& orderBy);
     void onKeepAlive();
     QJsonObject sendRequest(const QJsonObject& request);
 

@@ -20,16 +20,12 @@ const QString WsRequester::textConnectionClosed = QStringLiteral("Соедине
 
 namespace {
 
-const QString kStatus = QStringLiteral("Status");
-const QString kData = QStringLiteral("Data");
-const QString kMessage = QStringLiteral("Message");
-const QString kOk = QStringLiteral("OK");
-const QString kErr = QStringLiteral("ERR");
+using namespace StorageReply;
 const QString kInProgress = QStringLiteral("InProgress");
 
 QJsonObject errorReply(const QString& message)
 {
-    return QJsonObject{{kStatus, kErr}, {kMessage, message}};
+    return QJsonObject{{Status, Err}, {Message, message}};
 }
 
 } // namespace
@@ -37,7 +33,7 @@ QJsonObject errorReply(const QString& message)
 // One request that has been sent and waits for its reply.
 struct WsRequester::Pending
 {
-    QJsonObject reply{{kStatus, kInProgress}};
+    QJsonObject reply{{Status, kInProgress}};
     EventWait wait;
 };
 
@@ -259,13 +255,13 @@ QJsonObject WsRequester::normalizeReply(const QByteArray& message)
             server = doc.object();
     }
 
-    const QJsonValue status = server.value(kStatus);
+    const QJsonValue status = server.value(Status);
     if (!status.isString())
         return errorReply(textNoStatus);
 
     const QString upper = status.toString().toUpper();
-    if (upper == kErr) {
-        const QJsonValue msg = server.value(kMessage);
+    if (upper == Err) {
+        const QJsonValue msg = server.value(Message);
         // An error without its text must still read as an error, never as
         // "nothing found".
         QString text = msg.isString() ? msg.toString() : QString();
@@ -273,10 +269,10 @@ QJsonObject WsRequester::normalizeReply(const QByteArray& message)
             text = textNoMessage;
         return errorReply(text);
     }
-    if (upper == kOk) {
-        QJsonObject reply{{kStatus, kOk}};
-        if (server.contains(kData))
-            reply.insert(kData, server.value(kData));
+    if (upper == Ok) {
+        QJsonObject reply{{Status, Ok}};
+        if (server.contains(Data))
+            reply.insert(Data, server.value(Data));
         return reply;
     }
     return errorReply(textUnknownStatus);

@@ -3,9 +3,19 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QWebSocket>
 
 class EventWait;
+
+// Keys and status words of the normalised reply (and of the server's reply).
+namespace StorageReply {
+inline const QString Status = QStringLiteral("Status");
+inline const QString Data = QStringLiteral("Data");
+inline const QString Message = QStringLiteral("Message");
+inline const QString Ok = QStringLiteral("OK");
+inline const QString Err = QStringLiteral("ERR");
+} // namespace StorageReply
 
 // The one link to the data store: a WebSocket carrying compact JSON requests
 // (binary messages) and gzip-compressed JSON replies (binary messages).
