@@ -167,26 +167,45 @@ QString headerValue(const QJsonObject& headers, const QString& name)
 }
 
 // Every log line the code under test writes while one of these exists.
+// Critical lines are also kept in `critical`.
 struct LogCapture
 {
     static QStringList* lines;
+    static QStringList* criticalLines;
     QStringList captured;
+    QStringList critical;
     QtMessageHandler previous;
     LogCapture()
     {
         lines = &captured;
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        criticalLines = &critical;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
             if (LogCapture::lines)
                 LogCapture::lines->append(m);
+            if (type == QtCriticalMsg && LogCapture::criticalLines)
+                LogCapture::criticalLines->append(m);
         });
     }
     ~LogCapture()
     {
         qInstallMessageHandler(previous);
         lines = nullptr;
+        criticalLines = nullptr;
+    }
+
+    // The messages of the "Storage" tag, without the tag and object columns.
+    static QStringList storageMessages(const QStringList& from)
+    {
+        QStringList out;
+        for (const QString& l : from) {
+            if (l.startsWith(QStringLiteral("STORAGE    ")))
+                out << l.mid(11).remove(QRegularExpression(QStringLiteral("^ *[0-9a-f]+ ")));
+        }
+        return out;
     }
 };
 QStringList* LogCapture::lines = nullptr;
+QStringList* LogCapture::criticalLines = nullptr;
 
 // A store that answers every request with the same reply, for replies the
 // emulator never gives.
@@ -252,6 +271,7 @@ private slots:
     void dataNotAList_data();
     void dataNotAList();
     void secretsStayOutOfTheLog();
+    void logLines();
     void onCloseClosesTheLink();
 
 private:
@@ -868,6 +888,66 @@ void TstStorageLink::secretsStayOutOfTheLog()
     QVERIFY(!all.contains("d1d1d1d1"));                 // and no password digest
     QVERIFY(!all.contains("c2c2c2c2"));
     QVERIFY(!all.contains("\"Password\""));
+}
+
+void TstStorageLink::logLines()
+{
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_emu->port());
+    const auto textDate = [](const char* iso) {
+        return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toString();
+    };
+    LogCapture capture;
+    {
+        Storage bad;
+        QVERIFY(!bad.init({}));
+    }
+    Storage s;
+    QVERIFY(s.init({{"Server", server}}));
+    QVERIFY(s.connectToServer("CB-0001", QString(), "cashbox"));
+    s.find(byBarcode("4810002000010"));
+    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "err"}, {"Message", "нет доступа"}}}));
+    FindOptions users;
+    users.dataKind = QStringLiteral("User");
+    s.find(users);
+    delete s.restoreOldLastCheck("S1");
+    delete s.getCheckByNumber("S1", QString(), "10");
+    delete s.getCheckByUID("S1", "UID-11");
+    const int beforeSave = capture.captured.size();
+    QCOMPARE(s.save("Goods", "Goods", obj(R"({"Id":"g-log","Name":"x"})")).status, 0);
+    QCOMPARE(capture.captured.size(), beforeSave); // a save writes no log line
+    s.onClose();
+
+    const QStringList got = LogCapture::storageMessages(capture.captured);
+    const QStringList expected{
+        "Wrong server params in settings",
+        "STORAGE INIT {\"Server\":\"" + server + "\"}",
+        "connectToServer appID:[CB-0001] appType:[cashbox] server:[" + server + "]",
+        "Find begin, DataKind: ",
+        "Find result, status: OK [] [",
+        "Find begin, DataKind: User",
+        "Find result ERROR, status: ERR [нет доступа]",
+        "Find begin, DataKind: ",
+        "Find result, status: OK [] [",
+        "restoreOldLastCheck - found old check " + textDate("2026-12-03T09:00:00.000"),
+        "Find begin, DataKind: ",
+        "Find result, status: OK [] [",
+        "getCheckByNumber 10 found check " + textDate("2026-12-02T12:00:00.000"),
+        "Find begin, DataKind: ",
+        "Find result, status: OK [] [",
+        "getCheckByUID UID-11 found check " + textDate("2026-12-03T12:00:00.000"),
+        "onClose",
+    };
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        if (expected.at(i).endsWith("[] ["))
+            QVERIFY2(got.at(i).startsWith(expected.at(i)) && got.at(i).endsWith("]"), qPrintable(got.at(i)));
+        else
+            QCOMPARE(got.at(i), expected.at(i));
+    }
+    QVERIFY(got.at(4).contains("\"Id\":\"g-bread\""));
+    // Only the two failures are critical.
+    QCOMPARE(LogCapture::storageMessages(capture.critical),
+             (QStringList{"Wrong server params in settings", "Find result ERROR, status: ERR [нет доступа]"}));
 }
 
 void TstStorageLink::onCloseClosesTheLink()
