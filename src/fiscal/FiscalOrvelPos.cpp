@@ -13,6 +13,7 @@
 #include "EventWait.h"
 #include "FiscalOrvelPosHttp.h"
 #include "FiscalOrvelPosKeys.h"
+#include "JsonText.h"
 #include "IssuingCash.h"
 #include "MoneyOrder.h"
 #include "orveldebug.h"
@@ -37,11 +38,6 @@ const QString CashierNotSet = QStringLiteral("-не-задан-");
 const QString ShiftClosedMark = QStringLiteral("---");
 const QString NoDocument = QStringLiteral("нет");
 const QString StateNormal = QStringLiteral("НОРМА");
-
-QString compactJson(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
 
 // A reply value as text: a text as it is, a number or a bool in its plain
 // written form, anything else empty.

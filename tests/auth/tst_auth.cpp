@@ -15,25 +15,17 @@
 #include "EventWait.h"
 #include "auth/Auth.h"
 #include "auth/PasswordHasher.h"
+#include "LogCapture.h"
 
 namespace {
 
 // Every Qt message written while a test runs (the module logs through Qt's
 // message channels).
-QStringList g_lines;
-QtMessageHandler g_previous = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_lines << message;
-}
+std::unique_ptr<LogCapture> g_log;
 
 bool logged(const QString& fragment)
 {
-    for (const QString& line : std::as_const(g_lines))
-        if (line.contains(fragment))
-            return true;
-    return false;
+    return g_log->contains(fragment);
 }
 
 QJsonObject jsonOf(const char* text)
@@ -79,15 +71,14 @@ private:
 private slots:
     void init()
     {
-        g_lines.clear();
-        g_previous = qInstallMessageHandler(captureMessage);
+        g_log = std::make_unique<LogCapture>();
         auth = std::make_unique<Auth>(qApp);
     }
 
     void cleanup()
     {
         auth.reset();
-        qInstallMessageHandler(g_previous);
+        g_log.reset();
     }
 
     // The composition of the digest, with a salt of the test's own.
@@ -297,7 +288,7 @@ private slots:
         QVERIFY(!auth->restoreAppUser(saved));
         QVERIFY(!auth->isAppUserAuthed());
 
-        for (const QString& line : std::as_const(g_lines))
+        for (const QString& line : g_log->lines())
             QVERIFY2(!line.contains(secret) && !line.contains(cashier.Password), qPrintable(line));
     }
 

@@ -21,6 +21,7 @@
 #include "EventWait.h"
 #include "FindOptions.h"
 #include "Gzip.h"
+#include "LogCapture.h"
 #include "Storage.h"
 #include "TestSupport.h"
 #include "WsRequester.h"
@@ -166,46 +167,16 @@ QString headerValue(const QJsonObject& headers, const QString& name)
     return QStringLiteral("<missing>");
 }
 
-// Every log line the code under test writes while one of these exists.
-// Critical lines are also kept in `critical`.
-struct LogCapture
+// The messages of the "Storage" tag, without the tag and object columns.
+QStringList storageMessages(const QStringList& from)
 {
-    static QStringList* lines;
-    static QStringList* criticalLines;
-    QStringList captured;
-    QStringList critical;
-    QtMessageHandler previous;
-    LogCapture()
-    {
-        lines = &captured;
-        criticalLines = &critical;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-            if (LogCapture::lines)
-                LogCapture::lines->append(m);
-            if (type == QtCriticalMsg && LogCapture::criticalLines)
-                LogCapture::criticalLines->append(m);
-        });
+    QStringList out;
+    for (const QString& l : from) {
+        if (l.startsWith(QStringLiteral("STORAGE    ")))
+            out << l.mid(11).remove(QRegularExpression(QStringLiteral("^ *[0-9a-f]+ ")));
     }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        lines = nullptr;
-        criticalLines = nullptr;
-    }
-
-    // The messages of the "Storage" tag, without the tag and object columns.
-    static QStringList storageMessages(const QStringList& from)
-    {
-        QStringList out;
-        for (const QString& l : from) {
-            if (l.startsWith(QStringLiteral("STORAGE    ")))
-                out << l.mid(11).remove(QRegularExpression(QStringLiteral("^ *[0-9a-f]+ ")));
-        }
-        return out;
-    }
-};
-QStringList* LogCapture::lines = nullptr;
-QStringList* LogCapture::criticalLines = nullptr;
+    return out;
+}
 
 // A store that answers every request with the same reply, for replies the
 // emulator never gives.
@@ -878,7 +849,7 @@ void TstStorageLink::secretsStayOutOfTheLog()
         FindOptions all;
         all.type = QStringLiteral("User");
         QCOMPARE(s->find(all).status, 0);
-        lines = capture.captured;
+        lines = capture.lines();
     }
     const QString all = lines.join('\n');
     QVERIFY2(all.contains("STORAGE INIT "), qPrintable(all));
@@ -912,12 +883,12 @@ void TstStorageLink::logLines()
     delete s.restoreOldLastCheck("S1");
     delete s.getCheckByNumber("S1", QString(), "10");
     delete s.getCheckByUID("S1", "UID-11");
-    const int beforeSave = capture.captured.size();
+    const int beforeSave = capture.lines().size();
     QCOMPARE(s.save("Goods", "Goods", obj(R"({"Id":"g-log","Name":"x"})")).status, 0);
-    QCOMPARE(capture.captured.size(), beforeSave); // a save writes no log line
+    QCOMPARE(capture.lines().size(), beforeSave); // a save writes no log line
     s.onClose();
 
-    const QStringList got = LogCapture::storageMessages(capture.captured);
+    const QStringList got = storageMessages(capture.lines());
     const QStringList expected{
         "Wrong server params in settings",
         "STORAGE INIT {\"Server\":\"" + server + "\"}",
@@ -946,7 +917,7 @@ void TstStorageLink::logLines()
     }
     QVERIFY(got.at(4).contains("\"Id\":\"g-bread\""));
     // Only the two failures are critical.
-    QCOMPARE(LogCapture::storageMessages(capture.critical),
+    QCOMPARE(storageMessages(capture.criticalLines()),
              (QStringList{"Wrong server params in settings", "Find result ERROR, status: ERR [нет доступа]"}));
 }
 

@@ -1,7 +1,6 @@
 #include "EmulatorClients.h"
 
 #include <QJsonDocument>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -9,45 +8,6 @@
 #include <QFile>
 #include <QTest>
 
-
-namespace {
-QMutex g_logMutex;
-QStringList g_lines;
-} // namespace
-
-LogCapture::LogCapture()
-{
-    clear();
-    m_previous = qInstallMessageHandler(&LogCapture::handler);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(m_previous);
-}
-
-void LogCapture::handler(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    QMutexLocker lock(&g_logMutex);
-    g_lines.append(message);
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&g_logMutex);
-    return g_lines;
-}
-
-QStringList LogCapture::matching(const QString& text) const
-{
-    return lines().filter(text);
-}
-
-void LogCapture::clear()
-{
-    QMutexLocker lock(&g_logMutex);
-    g_lines.clear();
-}
 
 QJsonObject OrvelPosControl::command(const QJsonObject& command) const
 {

@@ -1,30 +1,11 @@
 #pragma once
 
+#include "LogCapture.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-
-// Collects every Qt message (the driver logs through Qt's message channels)
-// while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    QStringList lines() const;
-    // Lines that contain `text`.
-    QStringList matching(const QString& text) const;
-    void clear();
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
-    QtMessageHandler m_previous = nullptr;
-};
 
 // The control channel of the orvelpos-emulator (POST /_control).
 class OrvelPosControl

@@ -1,6 +1,7 @@
 #include "Storage.h"
 
 #include "AppIdentity.h"
+#include "JsonText.h"
 #include "WsRequester.h"
 #include "orveldebug.h"
 
@@ -31,11 +32,6 @@ const QString kProgramVersion = QString::fromLatin1(AppIdentity::Version);
 
 const QString kNotArray = QStringLiteral("Структура полученных данных %1 не является массивом");
 
-QString compact(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
 // The data of a find as logged: an array, with no password digest in it.
 QString loggedData(const QJsonValue& data)
 {
@@ -52,7 +48,7 @@ QString loggedData(const QJsonValue& data)
             out.append(v);
         }
     }
-    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+    return compactJson(out);
 }
 
 FindCondition notDeleted()
@@ -89,7 +85,7 @@ bool Storage::init(QJsonObject section)
     // The token is a secret: it never reaches the log.
     QJsonObject logged = section;
     logged.remove(kHostToken);
-    logDebug(logTag, this, QStringLiteral("STORAGE INIT ") + compact(logged));
+    logDebug(logTag, this, QStringLiteral("STORAGE INIT ") + compactJson(logged));
     settings = section;
     return true;
 }
