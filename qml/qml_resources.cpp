@@ -1,2 +1,4 @@
 // The resource bundle itself is attached to this library by CMake.
-namespace { int orvelQmlResources = 0; }
+namespace {
+int orvelQmlResources = 0;
+}

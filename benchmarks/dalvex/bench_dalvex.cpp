@@ -33,18 +33,28 @@ QString barcodeOf(int i)
 
 QByteArray makeSeed(int count)
 {
-    static const char* const words[] = {"Молоко", "Хлеб", "Сыр", "Кефир", "Вода", "Сок", "Чай",
-                                        "Кофе", "Печенье", "Конфеты", "Масло", "Крупа"};
+    static const char* const words[] = {"Молоко", "Хлеб", "Сыр",     "Кефир",   "Вода",  "Сок",
+                                        "Чай",    "Кофе", "Печенье", "Конфеты", "Масло", "Крупа"};
     QJsonArray goods;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("%1 сорт %2").arg(QString::fromUtf8(words[i % 12])).arg(i);
-        goods.append(QJsonObject{
-            {"Id", QStringLiteral("goods-%1").arg(i)}, {"Deleted", i % 97 == 0}, {"Name", name},
-            {"Barcode", barcodeOf(i)}, {"CodeType", 1}, {"Price", 0.5 + (i % 400) * 0.25},
-            {"FractionFlag", 0}, {"VendorCode", QStringLiteral("V%1").arg(i)}, {"Sale", false},
-            {"Measure", QStringLiteral("шт")}, {"FractionMeasure", QString()},
-            {"Country", QStringLiteral("Беларусь")}, {"SalesGroup", QStringLiteral("group-%1").arg(i % 40)},
-            {"RatingFlag", i % 50 == 0 ? 1 : 0}, {"MarkType", 0}, {"VATrate", 20}, {"Departament", 1}});
+        goods.append(QJsonObject{{"Id", QStringLiteral("goods-%1").arg(i)},
+                                 {"Deleted", i % 97 == 0},
+                                 {"Name", name},
+                                 {"Barcode", barcodeOf(i)},
+                                 {"CodeType", 1},
+                                 {"Price", 0.5 + (i % 400) * 0.25},
+                                 {"FractionFlag", 0},
+                                 {"VendorCode", QStringLiteral("V%1").arg(i)},
+                                 {"Sale", false},
+                                 {"Measure", QStringLiteral("шт")},
+                                 {"FractionMeasure", QString()},
+                                 {"Country", QStringLiteral("Беларусь")},
+                                 {"SalesGroup", QStringLiteral("group-%1").arg(i % 40)},
+                                 {"RatingFlag", i % 50 == 0 ? 1 : 0},
+                                 {"MarkType", 0},
+                                 {"VATrate", 20},
+                                 {"Departament", 1}});
     }
     return QJsonDocument(QJsonObject{{"Goods", goods}}).toJson(QJsonDocument::Compact);
 }
@@ -85,7 +95,8 @@ QJsonObject cond(const char* name, const char* op, const QJsonValue& value)
 
 QJsonObject goodsSearch(const QJsonObject& first)
 {
-    return {{"Type", "Goods"}, {"Action", "find"},
+    return {{"Type", "Goods"},
+            {"Action", "find"},
             {"Conditions", QJsonArray{first, cond("Deleted", "$eq", false), cond("RatingFlag", "$gte", 0)}},
             {"OrderBy", QJsonArray{"+Name"}}};
 }
@@ -108,8 +119,8 @@ void report(const char* what, QVector<qint64> samples)
     std::sort(samples.begin(), samples.end());
     const qint64 median = samples.at(samples.size() / 2);
     const qint64 p95 = samples.at(qMin<qsizetype>(samples.size() - 1, samples.size() * 95 / 100));
-    std::printf("%-44s median %8.3f ms  p95 %8.3f ms  max %8.3f ms  (%d runs)\n", what, ms(median),
-                ms(p95), ms(samples.last()), int(samples.size()));
+    std::printf("%-44s median %8.3f ms  p95 %8.3f ms  max %8.3f ms  (%d runs)\n", what, ms(median), ms(p95),
+                ms(samples.last()), int(samples.size()));
 }
 
 } // namespace
@@ -129,8 +140,8 @@ int main(int argc, char* argv[])
     t.start();
     if (!TestSupport::writeFile(seed, makeSeed(count)))
         return 1;
-    std::printf("seed file: %d goods, %.1f MB, written in %.0f ms\n", count,
-                QFileInfo(seed).size() / 1048576.0, double(t.elapsed()));
+    std::printf("seed file: %d goods, %.1f MB, written in %.0f ms\n", count, QFileInfo(seed).size() / 1048576.0,
+                double(t.elapsed()));
 
     TestSupport::EmulatorProcess emulator(QStringLiteral("dalvex-emulator"), {QStringLiteral("--seed"), seed});
     t.restart();
@@ -184,10 +195,14 @@ int main(int argc, char* argv[])
         const int n = 1 + 2 * i;
         const QString barcode = QStringLiteral("999%1").arg(i, 10, 10, QLatin1Char('0'));
         e.restart();
-        link.exchange({{"Type", "Goods"}, {"Action", "save"},
-                       {"Data", QJsonObject{{"Id", QStringLiteral("goods-%1").arg(n)}, {"Deleted", false},
+        link.exchange({{"Type", "Goods"},
+                       {"Action", "save"},
+                       {"Data", QJsonObject{{"Id", QStringLiteral("goods-%1").arg(n)},
+                                            {"Deleted", false},
                                             {"Name", QStringLiteral("Новый товар %1").arg(i)},
-                                            {"Barcode", barcode}, {"Price", 1.0}, {"RatingFlag", 0}}}});
+                                            {"Barcode", barcode},
+                                            {"Price", 1.0},
+                                            {"RatingFlag", 0}}}});
         saveTimes.append(e.nsecsElapsed());
         e.restart();
         if (hits(link.exchange(goodsSearch(cond("Barcode", "$regex", barcode)))) != 1)
@@ -205,10 +220,11 @@ int main(int argc, char* argv[])
     int records = 0;
     for (int i = 0; i < 3; ++i) {
         e.restart();
-        const QByteArray reply = link.exchange(
-            {{"Type", "Goods"}, {"Action", "find"},
-             {"Conditions", QJsonArray{cond("Deleted", "$eq", false), cond("RatingFlag", "$gte", 0)}},
-             {"OrderBy", QJsonArray{"+Name"}}});
+        const QByteArray reply =
+            link.exchange({{"Type", "Goods"},
+                           {"Action", "find"},
+                           {"Conditions", QJsonArray{cond("Deleted", "$eq", false), cond("RatingFlag", "$gte", 0)}},
+                           {"OrderBy", QJsonArray{"+Name"}}});
         const qint64 round = e.nsecsElapsed();
         QByteArray json;
         e.restart();
@@ -223,12 +239,15 @@ int main(int argc, char* argv[])
         records = int(doc.object().value("Data").toArray().size());
         compressed = reply.size();
         inflatedSize = json.size();
-        if (bestRound < 0 || round < bestRound) bestRound = round;
-        if (bestInflate < 0 || inflate < bestInflate) bestInflate = inflate;
-        if (bestParse < 0 || parse < bestParse) bestParse = parse;
+        if (bestRound < 0 || round < bestRound)
+            bestRound = round;
+        if (bestInflate < 0 || inflate < bestInflate)
+            bestInflate = inflate;
+        if (bestParse < 0 || parse < bestParse)
+            bestParse = parse;
     }
-    std::printf("large reply: %d records, %.1f MB gzip -> %.1f MB JSON\n", records,
-                compressed / 1048576.0, inflatedSize / 1048576.0);
+    std::printf("large reply: %d records, %.1f MB gzip -> %.1f MB JSON\n", records, compressed / 1048576.0,
+                inflatedSize / 1048576.0);
     std::printf("  round trip (find, sort, serialise, gzip, send): %9.1f ms (best of 3)\n", ms(bestRound));
     std::printf("  client gzipInflate:                             %9.1f ms (best of 3)\n", ms(bestInflate));
     std::printf("  client QJsonDocument::fromJson:                 %9.1f ms (best of 3)\n", ms(bestParse));

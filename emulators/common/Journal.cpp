@@ -17,8 +17,7 @@ void Journal::write(const QString& event, QJsonObject fields)
 {
     if (!m_file.isOpen())
         return;
-    fields.insert(QStringLiteral("Time"),
-                  QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    fields.insert(QStringLiteral("Time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     fields.insert(QStringLiteral("Event"), event);
     QByteArray line = QJsonDocument(fields).toJson(QJsonDocument::Compact);
     line.append('\n');

@@ -87,22 +87,20 @@ int DalvexServer::decide(const WsHandshake& hs)
 
 void DalvexServer::onRefused(const WsHandshake& hs, int status)
 {
-    m_journal->write(QStringLiteral("handshake"),
-                     {{QStringLiteral("Path"), hs.path},
-                      {QStringLiteral("Peer"), hs.peer},
-                      {QStringLiteral("Headers"), headersObject(hs)},
-                      {QStringLiteral("Result"), status}});
+    m_journal->write(QStringLiteral("handshake"), {{QStringLiteral("Path"), hs.path},
+                                                   {QStringLiteral("Peer"), hs.peer},
+                                                   {QStringLiteral("Headers"), headersObject(hs)},
+                                                   {QStringLiteral("Result"), status}});
 }
 
 void DalvexServer::journalConnection(WsConnection* c, const QString& channel)
 {
-    m_journal->write(QStringLiteral("handshake"),
-                     {{QStringLiteral("Connection"), c->id()},
-                      {QStringLiteral("Channel"), channel},
-                      {QStringLiteral("Path"), c->handshake().path},
-                      {QStringLiteral("Peer"), c->handshake().peer},
-                      {QStringLiteral("Headers"), headersObject(c->handshake())},
-                      {QStringLiteral("Result"), 101}});
+    m_journal->write(QStringLiteral("handshake"), {{QStringLiteral("Connection"), c->id()},
+                                                   {QStringLiteral("Channel"), channel},
+                                                   {QStringLiteral("Path"), c->handshake().path},
+                                                   {QStringLiteral("Peer"), c->handshake().peer},
+                                                   {QStringLiteral("Headers"), headersObject(c->handshake())},
+                                                   {QStringLiteral("Result"), 101}});
 }
 
 void DalvexServer::onAccepted(WsConnection* c)
@@ -145,9 +143,9 @@ void DalvexServer::onAccepted(WsConnection* c)
 bool DalvexServer::validFault(const QJsonObject& fault, QString* error)
 {
     static const QStringList kinds = {
-        QStringLiteral("err"),    QStringLiteral("status"),  QStringLiteral("nostatus"),
+        QStringLiteral("err"),     QStringLiteral("status"),  QStringLiteral("nostatus"),
         QStringLiteral("notgzip"), QStringLiteral("badjson"), QStringLiteral("text"),
-        QStringLiteral("delay"),  QStringLiteral("noreply"), QStringLiteral("drop"),
+        QStringLiteral("delay"),   QStringLiteral("noreply"), QStringLiteral("drop"),
     };
     const QString kind = fault.value(QLatin1String("Kind")).toString();
     if (!kinds.contains(kind)) {
@@ -195,8 +193,8 @@ void DalvexServer::onDataMessage(WsConnection* c, const QByteArray& payload, boo
             reply.insert(QStringLiteral("Message"), fault.value(QLatin1String("Message")));
         replyJson = compact(reply);
     } else if (kind == QLatin1String("status")) {
-        replyJson = compact({{QStringLiteral("Status"), fault.value(QLatin1String("Status"))},
-                             {QStringLiteral("Data"), QJsonArray()}});
+        replyJson = compact(
+            {{QStringLiteral("Status"), fault.value(QLatin1String("Status"))}, {QStringLiteral("Data"), QJsonArray()}});
     } else if (kind == QLatin1String("nostatus")) {
         replyJson = compact({{QStringLiteral("Data"), QJsonArray()}});
     } else if (kind == QLatin1String("notgzip")) {
@@ -206,8 +204,8 @@ void DalvexServer::onDataMessage(WsConnection* c, const QByteArray& payload, boo
         out->bytes = gzipDeflate(QByteArrayLiteral("[1,2"));
         out->journal.insert(QStringLiteral("Raw"), QStringLiteral("[1,2"));
     } else if (kind == QLatin1String("noreply")) {
-        m_journal->write(QStringLiteral("noreply"), {{QStringLiteral("Connection"), c->id()},
-                                                     {QStringLiteral("Fault"), kind}});
+        m_journal->write(QStringLiteral("noreply"),
+                         {{QStringLiteral("Connection"), c->id()}, {QStringLiteral("Fault"), kind}});
         return;
     } else if (kind == QLatin1String("drop")) {
         out->drop = true;
@@ -297,8 +295,8 @@ QByteArray DalvexServer::handleRequest(const QByteArray& payload)
     if (!QueryMatcher::parse(request, &query, &error))
         return compact(errorReply(error));
     // Keys in the order a JSON writer gives them ("Data" before "Status").
-    return QByteArrayLiteral("{\"Data\":") + m_store->find(collection, query)
-        + QByteArrayLiteral(",\"Status\":\"OK\"}");
+    return QByteArrayLiteral("{\"Data\":") + m_store->find(collection, query) +
+           QByteArrayLiteral(",\"Status\":\"OK\"}");
 }
 
 void DalvexServer::onControlMessage(WsConnection* c, const QByteArray& payload)

@@ -34,10 +34,10 @@ private:
     struct Outgoing
     {
         bool ready = false;
-        bool drop = false;      // close the link instead of replying
-        bool text = false;      // a TEXT frame instead of a binary one
-        QByteArray bytes;       // the frame's payload
-        QJsonObject journal;    // what the journal says about it
+        bool drop = false; // close the link instead of replying
+        bool text = false; // a TEXT frame instead of a binary one
+        QByteArray bytes; // the frame's payload
+        QJsonObject journal; // what the journal says about it
     };
 
     int decide(const WsHandshake& handshake);

@@ -37,11 +37,24 @@ struct SortValue
     explicit SortValue(const QJsonValue& v)
     {
         switch (v.type()) {
-        case QJsonValue::Undefined: rank = 0; break;
-        case QJsonValue::Null: rank = 1; break;
-        case QJsonValue::Bool: rank = 2; number = v.toBool() ? 1 : 0; break;
-        case QJsonValue::Double: rank = 3; number = v.toDouble(); break;
-        case QJsonValue::String: rank = 4; text = v.toString(); break;
+        case QJsonValue::Undefined:
+            rank = 0;
+            break;
+        case QJsonValue::Null:
+            rank = 1;
+            break;
+        case QJsonValue::Bool:
+            rank = 2;
+            number = v.toBool() ? 1 : 0;
+            break;
+        case QJsonValue::Double:
+            rank = 3;
+            number = v.toDouble();
+            break;
+        case QJsonValue::String:
+            rank = 4;
+            text = v.toString();
+            break;
         case QJsonValue::Array:
             rank = 5;
             blob = QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
@@ -74,8 +87,8 @@ struct SortValue
 // One collection in memory with its lazily built per-field indexes.
 struct DocumentStore::Collection
 {
-    QVector<QJsonObject> records;      // stored order
-    QVector<QByteArray> texts;         // the compact JSON text of each record
+    QVector<QJsonObject> records; // stored order
+    QVector<QByteArray> texts; // the compact JSON text of each record
     QHash<QString, int> rowById;
 
     // field -> the value of that field in every row (undefined when missing).
@@ -92,10 +105,10 @@ struct DocumentStore::Collection
     {
         bool built = false;
         QString text;
-        QVector<qsizetype> starts;   // ascending
+        QVector<qsizetype> starts; // ascending
         QVector<qsizetype> lengths;
-        QVector<int> rows;           // row of each entry, -1 when retired
-        QVector<int> entryOfRow;     // entry of each row, -1 when none
+        QVector<int> rows; // row of each entry, -1 when retired
+        QVector<int> entryOfRow; // entry of each row, -1 when none
         int retired = 0;
 
         void add(int row, const QJsonValue& v, bool folded)
@@ -155,8 +168,8 @@ struct DocumentStore::Collection
         return ti;
     }
 
-    void updateTextIndex(TextIndex& ti, const QString& field, int row, const QJsonObject& record,
-                         bool isNew, bool folded)
+    void updateTextIndex(TextIndex& ti, const QString& field, int row, const QJsonObject& record, bool isNew,
+                         bool folded)
     {
         if (!ti.built)
             return;
@@ -240,8 +253,7 @@ struct DocumentStore::Collection
 
 DocumentStore::DocumentStore()
     : m_connectionName(QStringLiteral("dalvex-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-{
-}
+{}
 
 DocumentStore::~DocumentStore()
 {
@@ -301,17 +313,15 @@ bool DocumentStore::open(const QString& path, QString* error)
     }
 
     m_upsert = std::make_unique<QSqlQuery>(db);
-    if (!m_upsert->prepare(QStringLiteral(
-            "INSERT INTO records (collection, id, seq, json) VALUES (?, ?, ?, ?)"
-            " ON CONFLICT (collection, id) DO UPDATE SET json = excluded.json"))) {
+    if (!m_upsert->prepare(QStringLiteral("INSERT INTO records (collection, id, seq, json) VALUES (?, ?, ?, ?)"
+                                          " ON CONFLICT (collection, id) DO UPDATE SET json = excluded.json"))) {
         *error = QStringLiteral("cannot prepare the upsert: %1").arg(m_upsert->lastError().text());
         return false;
     }
     return true;
 }
 
-bool DocumentStore::writeRecord(const QString& collection, const QString& id,
-                                const QByteArray& json, QString* error)
+bool DocumentStore::writeRecord(const QString& collection, const QString& id, const QByteArray& json, QString* error)
 {
     m_upsert->bindValue(0, collection);
     m_upsert->bindValue(1, id);
@@ -325,8 +335,7 @@ bool DocumentStore::writeRecord(const QString& collection, const QString& id,
     return true;
 }
 
-void DocumentStore::putInMemory(const QString& collection, const QJsonObject& record,
-                                const QByteArray& json)
+void DocumentStore::putInMemory(const QString& collection, const QJsonObject& record, const QByteArray& json)
 {
     auto& slot = m_collections[collection];
     if (!slot)
@@ -383,8 +392,7 @@ bool DocumentStore::seed(const QJsonObject& collections, QString* error)
         for (int i = 0; i < records.size(); ++i) {
             const QJsonValue id = records.at(i).toObject().value(QLatin1String("Id"));
             if (!records.at(i).isObject() || !id.isString() || id.toString().isEmpty()) {
-                *error = QStringLiteral("record %1 of %2 is not an object with a text \"Id\"")
-                             .arg(i).arg(it.key());
+                *error = QStringLiteral("record %1 of %2 is not an object with a text \"Id\"").arg(i).arg(it.key());
                 return false;
             }
         }

@@ -54,8 +54,7 @@ public:
 private:
     struct Collection;
 
-    bool writeRecord(const QString& collection, const QString& id, const QByteArray& json,
-                     QString* error);
+    bool writeRecord(const QString& collection, const QString& id, const QByteArray& json, QString* error);
     void putInMemory(const QString& collection, const QJsonObject& record, const QByteArray& json);
 
     QHash<QString, std::shared_ptr<Collection>> m_collections;

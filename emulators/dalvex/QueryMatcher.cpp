@@ -11,11 +11,14 @@ namespace {
 
 bool opFromText(const QString& text, QueryOp* op)
 {
-    static const struct { const char* text; QueryOp op; } table[] = {
-        {"$eq", QueryOp::Eq},   {"$ne", QueryOp::Ne},   {"$gt", QueryOp::Gt},
-        {"$gte", QueryOp::Gte}, {"$lt", QueryOp::Lt},   {"$lte", QueryOp::Lte},
-        {"$in", QueryOp::In},   {"$nin", QueryOp::Nin}, {"$regex", QueryOp::Regex},
-        {"i$regex", QueryOp::IRegex},
+    static const struct
+    {
+        const char* text;
+        QueryOp op;
+    } table[] = {
+        {"$eq", QueryOp::Eq},       {"$ne", QueryOp::Ne},         {"$gt", QueryOp::Gt}, {"$gte", QueryOp::Gte},
+        {"$lt", QueryOp::Lt},       {"$lte", QueryOp::Lte},       {"$in", QueryOp::In}, {"$nin", QueryOp::Nin},
+        {"$regex", QueryOp::Regex}, {"i$regex", QueryOp::IRegex},
     };
     for (const auto& entry : table) {
         if (text == QLatin1String(entry.text)) {
@@ -79,13 +82,19 @@ bool jsonEquals(const QJsonValue& a, const QJsonValue& b)
     if (a.type() != b.type() || a.isUndefined())
         return false;
     switch (a.type()) {
-    case QJsonValue::Null: return true;
-    case QJsonValue::Bool: return a.toBool() == b.toBool();
-    case QJsonValue::Double: return a.toDouble() == b.toDouble();
-    case QJsonValue::String: return a.toString() == b.toString();
+    case QJsonValue::Null:
+        return true;
+    case QJsonValue::Bool:
+        return a.toBool() == b.toBool();
+    case QJsonValue::Double:
+        return a.toDouble() == b.toDouble();
+    case QJsonValue::String:
+        return a.toString() == b.toString();
     case QJsonValue::Array:
-    case QJsonValue::Object: return compactJson(a) == compactJson(b);
-    case QJsonValue::Undefined: return false;
+    case QJsonValue::Object:
+        return compactJson(a) == compactJson(b);
+    case QJsonValue::Undefined:
+        return false;
     }
     return false;
 }
@@ -93,9 +102,12 @@ bool jsonEquals(const QJsonValue& a, const QJsonValue& b)
 QByteArray equalityKey(const QJsonValue& v)
 {
     switch (v.type()) {
-    case QJsonValue::Undefined: return {};
-    case QJsonValue::Null: return QByteArrayLiteral("z");
-    case QJsonValue::Bool: return v.toBool() ? QByteArrayLiteral("b1") : QByteArrayLiteral("b0");
+    case QJsonValue::Undefined:
+        return {};
+    case QJsonValue::Null:
+        return QByteArrayLiteral("z");
+    case QJsonValue::Bool:
+        return v.toBool() ? QByteArrayLiteral("b1") : QByteArrayLiteral("b0");
     case QJsonValue::Double: {
         double d = v.toDouble();
         if (d == 0)
@@ -104,9 +116,12 @@ QByteArray equalityKey(const QJsonValue& v)
         std::memcpy(key.data() + 1, &d, sizeof d);
         return key;
     }
-    case QJsonValue::String: return 's' + v.toString().toUtf8();
-    case QJsonValue::Array: return 'a' + compactJson(v);
-    case QJsonValue::Object: return 'o' + compactJson(v);
+    case QJsonValue::String:
+        return 's' + v.toString().toUtf8();
+    case QJsonValue::Array:
+        return 'a' + compactJson(v);
+    case QJsonValue::Object:
+        return 'o' + compactJson(v);
     }
     return {};
 }
@@ -177,8 +192,7 @@ bool parse(const QJsonObject& request, Query* query, QString* error)
             case QueryOp::In:
             case QueryOp::Nin:
                 if (!cond.value.isArray()) {
-                    *error = QStringLiteral("Условие %1: значение для %2 должно быть массивом")
-                                 .arg(i).arg(opText);
+                    *error = QStringLiteral("Условие %1: значение для %2 должно быть массивом").arg(i).arg(opText);
                     return false;
                 }
                 for (const QJsonValue& v : cond.value.toArray())
@@ -187,19 +201,18 @@ bool parse(const QJsonObject& request, Query* query, QString* error)
             case QueryOp::Regex:
             case QueryOp::IRegex: {
                 if (!cond.value.isString()) {
-                    *error = QStringLiteral("Условие %1: шаблон %2 должен быть строкой")
-                                 .arg(i).arg(opText);
+                    *error = QStringLiteral("Условие %1: шаблон %2 должен быть строкой").arg(i).arg(opText);
                     return false;
                 }
                 const QString pattern = cond.value.toString();
-                QRegularExpression::PatternOptions options =
-                    QRegularExpression::UseUnicodePropertiesOption;
+                QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
                 if (cond.op == QueryOp::IRegex)
                     options |= QRegularExpression::CaseInsensitiveOption;
                 cond.regex = QRegularExpression(pattern, options);
                 if (!cond.regex.isValid()) {
                     *error = QStringLiteral("Условие %1: неверный шаблон \"%2\": %3")
-                                 .arg(i).arg(pattern, cond.regex.errorString());
+                                 .arg(i)
+                                 .arg(pattern, cond.regex.errorString());
                     return false;
                 }
                 cond.literal = isLiteralPattern(pattern);
@@ -248,8 +261,7 @@ bool parse(const QJsonObject& request, Query* query, QString* error)
             continue;
         const double d = v.toDouble(-1);
         if (!v.isDouble() || d < 0 || d != std::floor(d) || d > 9.0e15) {
-            *error = QStringLiteral("\"%1\" должен быть неотрицательным целым числом")
-                         .arg(QLatin1String(name));
+            *error = QStringLiteral("\"%1\" должен быть неотрицательным целым числом").arg(QLatin1String(name));
             return false;
         }
         (std::strcmp(name, "Skip") == 0 ? query->skip : query->limit) = qint64(d);
@@ -263,8 +275,10 @@ bool QueryCondition::matches(const QJsonValue& stored) const
 {
     using namespace QueryMatcher;
     switch (op) {
-    case QueryOp::Eq: return jsonEquals(stored, value);
-    case QueryOp::Ne: return !jsonEquals(stored, value);
+    case QueryOp::Eq:
+        return jsonEquals(stored, value);
+    case QueryOp::Ne:
+        return !jsonEquals(stored, value);
     case QueryOp::Gt:
     case QueryOp::Gte:
     case QueryOp::Lt:
@@ -273,9 +287,12 @@ bool QueryCondition::matches(const QJsonValue& stored) const
         const int c = orderCompare(stored, value, &comparable);
         if (!comparable)
             return false;
-        if (op == QueryOp::Gt) return c > 0;
-        if (op == QueryOp::Gte) return c >= 0;
-        if (op == QueryOp::Lt) return c < 0;
+        if (op == QueryOp::Gt)
+            return c > 0;
+        if (op == QueryOp::Gte)
+            return c >= 0;
+        if (op == QueryOp::Lt)
+            return c < 0;
         return c <= 0;
     }
     case QueryOp::In:

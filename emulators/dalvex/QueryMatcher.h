@@ -13,21 +13,32 @@
 // number, and a missing key equals nothing (so "Deleted" $eq false does not
 // match a record without "Deleted", while $ne and $nin do).
 
-enum class QueryOp { Eq, Ne, Gt, Gte, Lt, Lte, In, Nin, Regex, IRegex };
+enum class QueryOp {
+    Eq,
+    Ne,
+    Gt,
+    Gte,
+    Lt,
+    Lte,
+    In,
+    Nin,
+    Regex,
+    IRegex
+};
 
 struct QueryCondition
 {
     QString field;
     QueryOp op = QueryOp::Eq;
-    QJsonValue value;           // the operand as sent (null when absent)
+    QJsonValue value; // the operand as sent (null when absent)
 
     // $in / $nin: the operand array.
     QList<QJsonValue> set;
 
     // $regex / i$regex.
     QRegularExpression regex;
-    bool literal = false;       // the pattern has no special characters
-    QString needle;             // literal text (case-folded for i$regex)
+    bool literal = false; // the pattern has no special characters
+    QString needle; // literal text (case-folded for i$regex)
 
     bool matches(const QJsonValue& stored) const; // stored: undefined when missing
 };

@@ -23,14 +23,22 @@ constexpr int kCloseWaitMs = 2000;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 426: return "Upgrade Required";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 426:
+        return "Upgrade Required";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Error";
     }
 }
 
@@ -56,8 +64,7 @@ QByteArray WsHandshake::header(const QByteArray& name) const
 
 // ---------------------------------------------------------------- connection
 
-WsConnection::WsConnection(QTcpSocket* socket, const WsHandshake& handshake, int id,
-                           QObject* parent)
+WsConnection::WsConnection(QTcpSocket* socket, const WsHandshake& handshake, int id, QObject* parent)
     : QObject(parent), m_socket(socket), m_handshake(handshake), m_id(id)
 {
     m_socket->setParent(this);
@@ -354,8 +361,8 @@ void WsListener::onHandshakeData(QTcpSocket* socket)
     if (hs.method != "GET")
         return reject(socket, 405, hs);
     const QByteArray key = hs.header("Sec-WebSocket-Key");
-    if (!hasToken(hs.header("Upgrade"), "websocket") || !hasToken(hs.header("Connection"), "upgrade")
-        || QByteArray::fromBase64(key).size() != 16)
+    if (!hasToken(hs.header("Upgrade"), "websocket") || !hasToken(hs.header("Connection"), "upgrade") ||
+        QByteArray::fromBase64(key).size() != 16)
         return reject(socket, 400, hs);
     if (hs.header("Sec-WebSocket-Version").trimmed() != "13")
         return reject(socket, 426, hs);
@@ -364,12 +371,12 @@ void WsListener::onHandshakeData(QTcpSocket* socket)
     if (status != 101)
         return reject(socket, status, hs);
 
-    const QByteArray accept =
-        QCryptographicHash::hash(key + kAcceptGuid, QCryptographicHash::Sha1).toBase64();
+    const QByteArray accept = QCryptographicHash::hash(key + kAcceptGuid, QCryptographicHash::Sha1).toBase64();
     socket->write("HTTP/1.1 101 Switching Protocols\r\n"
                   "Upgrade: websocket\r\n"
                   "Connection: Upgrade\r\n"
-                  "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+                  "Sec-WebSocket-Accept: " +
+                  accept + "\r\n\r\n");
     auto* connection = new WsConnection(socket, hs, m_nextId++, this);
     emit accepted(connection);
     if (!rest.isEmpty())

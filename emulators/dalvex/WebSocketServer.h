@@ -24,10 +24,10 @@ class QTcpSocket;
 struct WsHandshake
 {
     QByteArray method;
-    QByteArray target;        // request target as sent ("/ws?x=1")
-    QString path;             // its path part ("/ws")
+    QByteArray target; // request target as sent ("/ws?x=1")
+    QString path; // its path part ("/ws")
     QList<QPair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
-    QString peer;             // "address:port"
+    QString peer; // "address:port"
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
 };

@@ -39,17 +39,21 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Stand-in for the Dalvex data store"));
     parser.addHelpOption();
     const QCommandLineOption listenOpt(QStringLiteral("listen"),
-        QStringLiteral("Address and port to listen on (port 0 picks a free one)."),
-        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:0"));
+                                       QStringLiteral("Address and port to listen on (port 0 picks a free one)."),
+                                       QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:0"));
     const QCommandLineOption dbOpt(QStringLiteral("db"),
-        QStringLiteral("SQLite file holding the records (default: in memory)."), QStringLiteral("FILE"));
-    const QCommandLineOption seedOpt(QStringLiteral("seed"),
+                                   QStringLiteral("SQLite file holding the records (default: in memory)."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption seedOpt(
+        QStringLiteral("seed"),
         QStringLiteral("JSON object mapping collections to arrays of records, stored at start."),
         QStringLiteral("FILE"));
-    const QCommandLineOption journalOpt(QStringLiteral("journal"),
+    const QCommandLineOption journalOpt(
+        QStringLiteral("journal"),
         QStringLiteral("JSON-lines journal of handshakes, requests, replies, pings and closes."),
         QStringLiteral("FILE"));
-    const QCommandLineOption dumpOpt(QStringLiteral("dump"),
+    const QCommandLineOption dumpOpt(
+        QStringLiteral("dump"),
         QStringLiteral("Print the stored records of COLLECTION (one JSON object a line) and exit."),
         QStringLiteral("COLLECTION"));
     parser.addOptions({listenOpt, dbOpt, seedOpt, journalOpt, dumpOpt});
@@ -74,8 +78,8 @@ int main(int argc, char* argv[])
         QJsonParseError pe{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &pe);
         if (pe.error != QJsonParseError::NoError || !doc.isObject())
-            return failWith(QStringLiteral("the seed %1 is not a JSON object: %2")
-                                .arg(file.fileName(), pe.errorString()));
+            return failWith(
+                QStringLiteral("the seed %1 is not a JSON object: %2").arg(file.fileName(), pe.errorString()));
         if (!store.seed(doc.object(), &error))
             return failWith(QStringLiteral("cannot seed from %1: %2").arg(file.fileName(), error));
     }

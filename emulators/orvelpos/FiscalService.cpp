@@ -16,9 +16,8 @@ namespace {
 
 const QString kControlPath = QStringLiteral("/_control");
 
-const QSet<QString> kFaultKinds = {
-    "delay", "hang", "close", "notjson", "array", "nostatus", "http500",
-    "status", "okWithError", "rawStatus", "emptyKey", "rotateKey"};
+const QSet<QString> kFaultKinds = {"delay",   "hang",   "close",       "notjson",   "array",    "nostatus",
+                                   "http500", "status", "okWithError", "rawStatus", "emptyKey", "rotateKey"};
 
 // The request body as the journal keeps it: the PIN is never written out.
 QJsonObject journalBody(QJsonObject body)
@@ -45,11 +44,11 @@ QString faultProblem(const QJsonValue& value)
     if (f.contains("Method") && !f.value("Method").isString())
         return QStringLiteral("\"Method\" must be a text");
     // At most a day, so that the pause fits a timer.
-    if (kind == "delay"
-        && (!f.value("Ms").isDouble() || f.value("Ms").toDouble() < 0 || f.value("Ms").toDouble() > 86400000))
+    if (kind == "delay" &&
+        (!f.value("Ms").isDouble() || f.value("Ms").toDouble() < 0 || f.value("Ms").toDouble() > 86400000))
         return QStringLiteral("\"delay\" needs \"Ms\" (0 to 86400000 milliseconds)");
-    if (kind == "status" && (!f.value("Status").isDouble()
-                             || f.value("Status").toDouble() != double(f.value("Status").toInt())))
+    if (kind == "status" &&
+        (!f.value("Status").isDouble() || f.value("Status").toDouble() != double(f.value("Status").toInt())))
         return QStringLiteral("\"status\" needs an integer \"Status\"");
     if (kind == "rawStatus" && !f.contains("Value"))
         return QStringLiteral("\"rawStatus\" needs \"Value\"");
@@ -58,11 +57,9 @@ QString faultProblem(const QJsonValue& value)
 
 } // namespace
 
-FiscalService::FiscalService(Register* reg, Journal* journal, const QString& statePath,
-                             QObject* parent)
+FiscalService::FiscalService(Register* reg, Journal* journal, const QString& statePath, QObject* parent)
     : QObject(parent), m_register(reg), m_journal(journal), m_statePath(statePath)
-{
-}
+{}
 
 bool FiscalService::saveState(QString* error)
 {
@@ -89,14 +86,13 @@ void FiscalService::persist()
 {
     QString error;
     if (!saveState(&error)) {
-        std::fprintf(stderr, "orvelpos-emulator: cannot save the state %s: %s\n",
-                     qPrintable(m_statePath), qPrintable(error));
+        std::fprintf(stderr, "orvelpos-emulator: cannot save the state %s: %s\n", qPrintable(m_statePath),
+                     qPrintable(error));
         m_journal->write("error", {{"Message", "cannot save the state: " + error}});
     }
 }
 
-void FiscalService::send(HttpResponder& responder, const QString& path, int httpStatus,
-                         const QByteArray& body)
+void FiscalService::send(HttpResponder& responder, const QString& path, int httpStatus, const QByteArray& body)
 {
     QJsonObject entry{{"Path", path}, {"HttpStatus", httpStatus}};
     QJsonParseError parseError;
@@ -111,8 +107,7 @@ void FiscalService::send(HttpResponder& responder, const QString& path, int http
     responder.reply(httpStatus, body);
 }
 
-void FiscalService::sendJson(HttpResponder& responder, const QString& path, int httpStatus,
-                             const QJsonObject& body)
+void FiscalService::sendJson(HttpResponder& responder, const QString& path, int httpStatus, const QJsonObject& body)
 {
     send(responder, path, httpStatus, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
@@ -139,8 +134,7 @@ void FiscalService::handle(const HttpRequest& request, HttpResponder responder)
 
     if (request.method != "POST") {
         sendJson(responder, path, 405,
-                 {{"Status", RegisterStatus::BadRequest},
-                  {"Error", QStringLiteral("Поддерживается только POST")}});
+                 {{"Status", RegisterStatus::BadRequest}, {"Error", QStringLiteral("Поддерживается только POST")}});
         return;
     }
     if (!bodyOk) {
@@ -171,8 +165,8 @@ void FiscalService::handle(const HttpRequest& request, HttpResponder responder)
     handleMethod(method, body, fault, responder);
 }
 
-void FiscalService::handleMethod(const QString& method, const QJsonObject& body,
-                                 const QJsonObject& fault, HttpResponder responder)
+void FiscalService::handleMethod(const QString& method, const QJsonObject& body, const QJsonObject& fault,
+                                 HttpResponder responder)
 {
     const QString path = "/" + method;
     const QString kind = fault.value("Kind").toString();
@@ -242,8 +236,7 @@ QJsonObject FiscalService::normalReply(const QString& method, const QJsonObject&
                 {"OrvelKey", m_register->sessionKey()}};
     }
     const QJsonValue key = body.value("OrvelKey");
-    if (m_register->sessionKey().isEmpty() || !key.isString()
-        || key.toString() != m_register->sessionKey()) {
+    if (m_register->sessionKey().isEmpty() || !key.isString() || key.toString() != m_register->sessionKey()) {
         // A key that is not the current one: the service belongs to another
         // session now. The current key is not handed out.
         return {{"Status", RegisterStatus::StaleKey},
@@ -258,9 +251,8 @@ QJsonObject FiscalService::normalReply(const QString& method, const QJsonObject&
     reply.insert("OrvelKey", m_register->sessionKey());
     // Only what changes the register is written out; queries and printing
     // leave the state file alone.
-    static const QSet<QString> changing = {"openshift", "closeshift", "check", "rollback",
-                                           "cancellation", "moneyOrder", "issuingCash",
-                                           "openbox"};
+    static const QSet<QString> changing = {"openshift",    "closeshift", "check",       "rollback",
+                                           "cancellation", "moneyOrder", "issuingCash", "openbox"};
     if (r.status == 0 && changing.contains(method))
         persist();
     return reply;
@@ -283,8 +275,7 @@ void FiscalService::handleControl(const QJsonObject& body, HttpResponder respond
     if (command == "queue") {
         const QJsonValue faults = body.value("Faults");
         if (!faults.isArray()) {
-            sendJson(responder, kControlPath, 400,
-                     {{"Status", 2}, {"Error", "\"Faults\" must be an array"}});
+            sendJson(responder, kControlPath, 400, {{"Status", 2}, {"Error", "\"Faults\" must be an array"}});
             return;
         }
         for (const QJsonValue& f : faults.toArray()) {

@@ -18,22 +18,19 @@ class FiscalService : public QObject
 {
     Q_OBJECT
 public:
-    FiscalService(Register* reg, Journal* journal, const QString& statePath,
-                  QObject* parent = nullptr);
+    FiscalService(Register* reg, Journal* journal, const QString& statePath, QObject* parent = nullptr);
 
     void handle(const HttpRequest& request, HttpResponder responder);
     bool saveState(QString* error);
 
 private:
     void handleControl(const QJsonObject& body, HttpResponder responder);
-    void handleMethod(const QString& method, const QJsonObject& body,
-                      const QJsonObject& fault, HttpResponder responder);
+    void handleMethod(const QString& method, const QJsonObject& body, const QJsonObject& fault,
+                      HttpResponder responder);
     QJsonObject normalReply(const QString& method, const QJsonObject& body);
     QJsonObject takeFault(const QString& method);
-    void send(HttpResponder& responder, const QString& path, int httpStatus,
-              const QByteArray& body);
-    void sendJson(HttpResponder& responder, const QString& path, int httpStatus,
-                  const QJsonObject& body);
+    void send(HttpResponder& responder, const QString& path, int httpStatus, const QByteArray& body);
+    void sendJson(HttpResponder& responder, const QString& path, int httpStatus, const QJsonObject& body);
     void persist();
 
     Register* m_register;

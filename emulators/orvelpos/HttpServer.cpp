@@ -12,17 +12,28 @@ constexpr qint64 kMaxBodyBytes = 32LL * 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Status";
     }
 }
 
@@ -31,9 +42,8 @@ bool isToken(const QByteArray& text)
     if (text.isEmpty())
         return false;
     for (char c : text) {
-        if (c <= 32 || c >= 127 || c == ':' || c == '(' || c == ')' || c == ','
-            || c == '/' || c == '"' || c == '[' || c == ']' || c == '{' || c == '}'
-            || c == ';' || c == '=' || c == '?' || c == '@' || c == '\\')
+        if (c <= 32 || c >= 127 || c == ':' || c == '(' || c == ')' || c == ',' || c == '/' || c == '"' || c == '[' ||
+            c == ']' || c == '{' || c == '}' || c == ';' || c == '=' || c == '?' || c == '@' || c == '\\')
             return false;
     }
     return true;
@@ -133,8 +143,8 @@ void HttpConnection::processBuffer()
                 line.chop(1);
         }
         const QList<QByteArray> requestLine = lines.takeFirst().split(' ');
-        if (requestLine.size() != 3 || !isToken(requestLine[0])
-            || !requestLine[1].startsWith('/') || !requestLine[2].startsWith("HTTP/1.")) {
+        if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[1].startsWith('/') ||
+            !requestLine[2].startsWith("HTTP/1.")) {
             fail(400, "malformed request line");
             return;
         }
@@ -157,16 +167,15 @@ void HttpConnection::processBuffer()
             }
             const QByteArray name = line.left(colon).toLower();
             const QByteArray value = line.mid(colon + 1).trimmed();
-            if (request.headers.contains(name) && name == "content-length"
-                && request.headers.value(name) != value) {
+            if (request.headers.contains(name) && name == "content-length" && request.headers.value(name) != value) {
                 fail(400, "conflicting Content-Length");
                 return;
             }
             request.headers.insert(name, value);
         }
 
-        if (request.headers.contains("transfer-encoding")
-            && request.headers.value("transfer-encoding").toLower() != "identity") {
+        if (request.headers.contains("transfer-encoding") &&
+            request.headers.value("transfer-encoding").toLower() != "identity") {
             fail(501, "only Content-Length bodies are accepted");
             return;
         }
@@ -188,8 +197,7 @@ void HttpConnection::processBuffer()
         }
         const qint64 total = headerEnd + separator + length;
         if (m_buffer.size() < total) {
-            if (!m_continueSent
-                && request.headers.value("expect").toLower() == "100-continue") {
+            if (!m_continueSent && request.headers.value("expect").toLower() == "100-continue") {
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
                 m_continueSent = true;
             }
@@ -212,13 +220,11 @@ void HttpConnection::fail(int status, const QByteArray& reason)
     writeResponse(status, reason + "\n", "text/plain; charset=utf-8", false);
 }
 
-void HttpConnection::writeResponse(int status, const QByteArray& body,
-                                   const QByteArray& contentType, bool keepAlive)
+void HttpConnection::writeResponse(int status, const QByteArray& body, const QByteArray& contentType, bool keepAlive)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-        + "\r\nContent-Type: " + contentType
-        + "\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nConnection: " + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+                      "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\nConnection: " + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
     m_socket->write(head + body);
     if (!keepAlive) {
         m_closing = true;

@@ -15,8 +15,8 @@ class HttpConnection;
 // One parsed HTTP request.
 struct HttpRequest
 {
-    QByteArray method;              // "POST", "GET", ...
-    QByteArray path;                // the path without the query part
+    QByteArray method; // "POST", "GET", ...
+    QByteArray path; // the path without the query part
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };
@@ -30,8 +30,7 @@ public:
     HttpResponder() = default;
     explicit HttpResponder(HttpConnection* connection) : m_connection(connection) {}
 
-    void reply(int status, const QByteArray& body,
-               const QByteArray& contentType = "application/json; charset=utf-8");
+    void reply(int status, const QByteArray& body, const QByteArray& contentType = "application/json; charset=utf-8");
     // Drops the connection without any reply.
     void close();
     bool isConnected() const { return !m_connection.isNull(); }
@@ -75,14 +74,13 @@ private:
     void onReadyRead();
     void processBuffer();
     void fail(int status, const QByteArray& reason);
-    void writeResponse(int status, const QByteArray& body, const QByteArray& contentType,
-                       bool keepAlive);
+    void writeResponse(int status, const QByteArray& body, const QByteArray& contentType, bool keepAlive);
 
     QTcpSocket* m_socket;
     HttpHandler m_handler;
     QByteArray m_buffer;
-    bool m_busy = false;       // a request waits for its reply
-    bool m_closing = false;    // no more requests are read
-    bool m_keepAlive = true;   // of the request being answered
+    bool m_busy = false; // a request waits for its reply
+    bool m_closing = false; // no more requests are read
+    bool m_keepAlive = true; // of the request being answered
     bool m_continueSent = false;
 };

@@ -8,23 +8,38 @@
 namespace {
 
 // Counts of the shift (written as integers) and sums (numbers), in report order.
-const QStringList kCounts = {
-    "SaleCount", "MoneyBackCount", "RollbackCount", "DepositCount", "WithdrawCount",
-    "IssuingCashCount", "CancelCount", "CorrectionCount", "MarkSISaleCount",
-    "MarkUKZSaleCount", "MarkSIMoneyBackCount", "MarkUKZMoneyBackCount",
-    "MarkSIRollbackCount", "MarkUKZRollbackCount"};
-const QStringList kSums = {
-    "SaleSum", "SaleCashSum", "SaleCashlessSum", "SaleOtherSum",
-    "MoneyBackSum", "MoneyBackCashSum", "MoneyBackCashlessSum", "MoneyBackOtherSum",
-    "RollbackSum", "RollbackCashSum", "RollbackCashlessSum", "RollbackOtherSum",
-    "DepositSum", "WithdrawSum", "IssuingCashSum", "CancelSum", "CorrectionSum",
-    "MarkSISaleSum", "MarkUKZSaleSum", "MarkSIMoneyBackSum", "MarkUKZMoneyBackSum",
-    "DiscountSum", "AdvanceSum"};
+const QStringList kCounts = {"SaleCount",           "MoneyBackCount",       "RollbackCount",
+                             "DepositCount",        "WithdrawCount",        "IssuingCashCount",
+                             "CancelCount",         "CorrectionCount",      "MarkSISaleCount",
+                             "MarkUKZSaleCount",    "MarkSIMoneyBackCount", "MarkUKZMoneyBackCount",
+                             "MarkSIRollbackCount", "MarkUKZRollbackCount"};
+const QStringList kSums = {"SaleSum",
+                           "SaleCashSum",
+                           "SaleCashlessSum",
+                           "SaleOtherSum",
+                           "MoneyBackSum",
+                           "MoneyBackCashSum",
+                           "MoneyBackCashlessSum",
+                           "MoneyBackOtherSum",
+                           "RollbackSum",
+                           "RollbackCashSum",
+                           "RollbackCashlessSum",
+                           "RollbackOtherSum",
+                           "DepositSum",
+                           "WithdrawSum",
+                           "IssuingCashSum",
+                           "CancelSum",
+                           "CorrectionSum",
+                           "MarkSISaleSum",
+                           "MarkUKZSaleSum",
+                           "MarkSIMoneyBackSum",
+                           "MarkUKZMoneyBackSum",
+                           "DiscountSum",
+                           "AdvanceSum"};
 
-const QStringList kMethods = {
-    "open", "info", "xreport", "openshift", "closeshift", "controltape", "openbox",
-    "printCopy", "printCopyZ", "printLast", "printText", "moneyOrder", "issuingCash",
-    "check", "rollback", "cancellation"};
+const QStringList kMethods = {"open",        "info",      "xreport",    "openshift",   "closeshift", "controltape",
+                              "openbox",     "printCopy", "printCopyZ", "printLast",   "printText",  "moneyOrder",
+                              "issuingCash", "check",     "rollback",   "cancellation"};
 
 constexpr double kCent = 0.005;
 
@@ -69,16 +84,18 @@ QString payName(int type, const QString& description)
     if (!description.isEmpty())
         return description;
     switch (type) {
-    case 1: return QStringLiteral("НАЛИЧНЫЕ");
-    case 2: return QStringLiteral("БАНК.КАРТА");
-    default: return QStringLiteral("ИНЫЕ БЕЗНАЛИЧНЫЕ");
+    case 1:
+        return QStringLiteral("НАЛИЧНЫЕ");
+    case 2:
+        return QStringLiteral("БАНК.КАРТА");
+    default:
+        return QStringLiteral("ИНЫЕ БЕЗНАЛИЧНЫЕ");
     }
 }
 
 RegisterReply badRequest(const QString& what)
 {
-    return RegisterReply::refuse(RegisterStatus::BadRequest,
-                                 QStringLiteral("Неверный формат запроса: %1").arg(what));
+    return RegisterReply::refuse(RegisterStatus::BadRequest, QStringLiteral("Неверный формат запроса: %1").arg(what));
 }
 
 RegisterReply shortOfCash(double cash)
@@ -113,8 +130,7 @@ RegisterReply ok(const QJsonObject& data = {})
 
 } // namespace
 
-Register::Register(const QString& serial, bool markMode)
-    : m_serial(serial), m_markMode(markMode)
+Register::Register(const QString& serial, bool markMode) : m_serial(serial), m_markMode(markMode)
 {
     resetCounters();
 }
@@ -172,34 +188,47 @@ QJsonObject Register::counters() const
 
 RegisterReply Register::call(const QString& method, const QJsonObject& body)
 {
-    if (method == "open") return open(body);
-    if (method == "info") return info();
-    if (method == "xreport") return xreport(body);
-    if (method == "openshift") return openShift();
-    if (method == "closeshift") return closeShift();
-    if (method == "controltape") return controlTape();
-    if (method == "openbox") return openBox();
-    if (method == "printCopy") return printCopy(body);
-    if (method == "printCopyZ") return printCopyZ(body);
-    if (method == "printLast") return printLast();
-    if (method == "printText") return printText(body);
-    if (method == "moneyOrder") return moneyOrder(body);
-    if (method == "issuingCash") return issuingCash(body);
-    if (method == "check") return check(body);
-    if (method == "rollback") return rollback(body);
-    if (method == "cancellation") return cancellation(body);
-    return RegisterReply::refuse(RegisterStatus::UnknownMethod,
-                                 QStringLiteral("Неизвестный метод %1").arg(method));
+    if (method == "open")
+        return open(body);
+    if (method == "info")
+        return info();
+    if (method == "xreport")
+        return xreport(body);
+    if (method == "openshift")
+        return openShift();
+    if (method == "closeshift")
+        return closeShift();
+    if (method == "controltape")
+        return controlTape();
+    if (method == "openbox")
+        return openBox();
+    if (method == "printCopy")
+        return printCopy(body);
+    if (method == "printCopyZ")
+        return printCopyZ(body);
+    if (method == "printLast")
+        return printLast();
+    if (method == "printText")
+        return printText(body);
+    if (method == "moneyOrder")
+        return moneyOrder(body);
+    if (method == "issuingCash")
+        return issuingCash(body);
+    if (method == "check")
+        return check(body);
+    if (method == "rollback")
+        return rollback(body);
+    if (method == "cancellation")
+        return cancellation(body);
+    return RegisterReply::refuse(RegisterStatus::UnknownMethod, QStringLiteral("Неизвестный метод %1").arg(method));
 }
 
 RegisterReply Register::needCashierAndShift() const
 {
     if (m_cashier.isEmpty())
-        return RegisterReply::refuse(RegisterStatus::NoCashier,
-                                     QStringLiteral("Кассир не зарегистрирован"));
+        return RegisterReply::refuse(RegisterStatus::NoCashier, QStringLiteral("Кассир не зарегистрирован"));
     if (!m_shiftOpened)
-        return RegisterReply::refuse(RegisterStatus::ShiftState,
-                                     QStringLiteral("Смена не открыта"));
+        return RegisterReply::refuse(RegisterStatus::ShiftState, QStringLiteral("Смена не открыта"));
     return ok();
 }
 
@@ -261,8 +290,7 @@ QStringList Register::reportLines(const QString& title, const QJsonObject& repor
 {
     const QJsonObject c = report.value("CurrCounters").toArray().at(0).toObject();
     QStringList lines;
-    lines << title
-          << QStringLiteral("СМЕНА № %1").arg(report.value("DocNumber").toString())
+    lines << title << QStringLiteral("СМЕНА № %1").arg(report.value("DocNumber").toString())
           << QStringLiteral("ОТКРЫТА %1").arg(displayDate(report.value("ShiftOpenDate").toString()))
           << QStringLiteral("ПЕРВЫЙ/ПОСЛЕДНИЙ ДОКУМЕНТ %1 / %2")
                  .arg(report.value("FirstSaleNumber").toInt())
@@ -272,8 +300,7 @@ QStringList Register::reportLines(const QString& title, const QJsonObject& repor
     for (const QString& name : kSums)
         lines << QStringLiteral("%1 %2").arg(name, amount(c.value(name).toDouble()));
     lines << QStringLiteral("НАЛИЧНЫХ В КАССЕ %1").arg(amount(report.value("CashIn").toDouble()))
-          << QStringLiteral("РН %1 ЗН %2").arg(QStringLiteral("RN") + m_serial, m_serial)
-          << displayDate(nowText());
+          << QStringLiteral("РН %1 ЗН %2").arg(QStringLiteral("RN") + m_serial, m_serial) << displayDate(nowText());
     return lines;
 }
 
@@ -294,8 +321,7 @@ RegisterReply Register::xreport(const QJsonObject& body)
             d.insert(name, c.value(name).toInt());
         for (const QString& name : kSums)
             d.insert(name, c.value(name).toDouble());
-        d.insert("SaleCashLessSum", money(c.value("SaleCashlessSum").toDouble()
-                                          + c.value("SaleOtherSum").toDouble()));
+        d.insert("SaleCashLessSum", money(c.value("SaleCashlessSum").toDouble() + c.value("SaleOtherSum").toDouble()));
         d.insert("Number", m_shiftNumber);
         d.insert("ShiftOpened", false);
         d.insert("ShiftOpenDate", last.value("ShiftOpenDate").toString());
@@ -318,17 +344,15 @@ RegisterReply Register::xreport(const QJsonObject& body)
 RegisterReply Register::openShift()
 {
     if (m_cashier.isEmpty())
-        return RegisterReply::refuse(RegisterStatus::NoCashier,
-                                     QStringLiteral("Кассир не зарегистрирован"));
+        return RegisterReply::refuse(RegisterStatus::NoCashier, QStringLiteral("Кассир не зарегистрирован"));
     if (m_shiftOpened)
-        return RegisterReply::refuse(RegisterStatus::ShiftState,
-                                     QStringLiteral("Смена уже открыта"));
+        return RegisterReply::refuse(RegisterStatus::ShiftState, QStringLiteral("Смена уже открыта"));
     resetCounters();
     m_shiftOpened = true;
     ++m_shiftNumber;
     m_shiftOpenDate = nowText();
-    print({QStringLiteral("ОТКРЫТИЕ СМЕНЫ № %1").arg(m_shiftNumber),
-           QStringLiteral("КАССИР %1").arg(m_cashier), displayDate(m_shiftOpenDate)});
+    print({QStringLiteral("ОТКРЫТИЕ СМЕНЫ № %1").arg(m_shiftNumber), QStringLiteral("КАССИР %1").arg(m_cashier),
+           displayDate(m_shiftOpenDate)});
     return ok({{"ShiftNumber", m_shiftNumber}, {"ShiftOpenDate", m_shiftOpenDate}});
 }
 
@@ -383,8 +407,7 @@ RegisterReply Register::printCopy(const QJsonObject& body)
         print(lines);
         return ok();
     }
-    return RegisterReply::refuse(RegisterStatus::NotFound,
-                                 QStringLiteral("Документ № %1 не найден").arg(number));
+    return RegisterReply::refuse(RegisterStatus::NotFound, QStringLiteral("Документ № %1 не найден").arg(number));
 }
 
 RegisterReply Register::printCopyZ(const QJsonObject& body)
@@ -409,8 +432,7 @@ RegisterReply Register::printCopyZ(const QJsonObject& body)
 RegisterReply Register::printLast()
 {
     if (m_documents.isEmpty())
-        return RegisterReply::refuse(RegisterStatus::NotFound,
-                                     QStringLiteral("Нет зарегистрированных документов"));
+        return RegisterReply::refuse(RegisterStatus::NotFound, QStringLiteral("Нет зарегистрированных документов"));
     QStringList lines{QStringLiteral("КОПИЯ")};
     for (const QJsonValue& line : m_documents.last().toObject().value("Print").toArray())
         lines << line.toString();
@@ -427,25 +449,21 @@ RegisterReply Register::printText(const QJsonObject& body)
     return ok();
 }
 
-QJsonObject Register::registerDocument(QJsonObject doc, QStringList print, bool noPrint,
-                                       bool cloudUrl)
+QJsonObject Register::registerDocument(QJsonObject doc, QStringList print, bool noPrint, bool cloudUrl)
 {
     const int number = m_nextDocNumber++;
     const QString position = nowText();
     const QString uid = QString::fromLatin1(
-        QCryptographicHash::hash((m_serial + '|' + QString::number(number) + '|' + position
-                                  + '|' + m_sessionKey).toUtf8(),
-                                 QCryptographicHash::Sha1)
+        QCryptographicHash::hash(
+            (m_serial + '|' + QString::number(number) + '|' + position + '|' + m_sessionKey).toUtf8(),
+            QCryptographicHash::Sha1)
             .toHex()
             .left(24)
             .toUpper());
-    print << QStringLiteral("ДОКУМЕНТ № %1").arg(number)
-          << QStringLiteral("КАССИР %1").arg(m_cashier)
-          << QStringLiteral("UID %1").arg(uid)
-          << QStringLiteral("ЗН %1").arg(m_serial) << displayDate(position);
+    print << QStringLiteral("ДОКУМЕНТ № %1").arg(number) << QStringLiteral("КАССИР %1").arg(m_cashier)
+          << QStringLiteral("UID %1").arg(uid) << QStringLiteral("ЗН %1").arg(m_serial) << displayDate(position);
     if (cloudUrl)
-        print << QStringLiteral("ЭЛЕКТРОННЫЙ ЧЕК: http://check.orvel.local/%1/%2")
-                     .arg(m_serial).arg(number);
+        print << QStringLiteral("ЭЛЕКТРОННЫЙ ЧЕК: http://check.orvel.local/%1/%2").arg(m_serial).arg(number);
     doc.insert("Number", number);
     doc.insert("UID", uid);
     doc.insert("Position", position);
@@ -484,11 +502,9 @@ RegisterReply Register::moneyOrder(const QJsonObject& body)
         add("WithdrawSum", sum);
         m_cash = money(m_cash - sum);
     }
-    const QString title = deposit ? QStringLiteral("СЛУЖЕБНОЕ ВНЕСЕНИЕ")
-                                  : QStringLiteral("СЛУЖЕБНОЕ ИЗЪЯТИЕ");
+    const QString title = deposit ? QStringLiteral("СЛУЖЕБНОЕ ВНЕСЕНИЕ") : QStringLiteral("СЛУЖЕБНОЕ ИЗЪЯТИЕ");
     QJsonObject doc{{"Type", deposit ? "Deposit" : "Withdraw"}, {"Total", sum}, {"Cash", deposit ? sum : -sum}};
-    const QJsonObject reply = registerDocument(
-        doc, {title, QStringLiteral("СУММА %1").arg(amount(sum))}, false, false);
+    const QJsonObject reply = registerDocument(doc, {title, QStringLiteral("СУММА %1").arg(amount(sum))}, false, false);
     return ok(reply);
 }
 
@@ -508,13 +524,12 @@ RegisterReply Register::issuingCash(const QJsonObject& body)
     add("IssuingCashCount", 1);
     add("IssuingCashSum", sum);
     m_cash = money(m_cash - sum);
-    QStringList lines{QStringLiteral("ВЫДАЧА НАЛИЧНЫХ"),
-                      QStringLiteral("СУММА %1").arg(amount(sum))};
+    QStringList lines{QStringLiteral("ВЫДАЧА НАЛИЧНЫХ"), QStringLiteral("СУММА %1").arg(amount(sum))};
     const QString rrn = body.value("PosRRN").toString();
     if (!rrn.isEmpty())
         lines << QStringLiteral("RRN %1").arg(rrn);
-    const QJsonObject reply = registerDocument(
-        {{"Type", "IssuingCash"}, {"Total", sum}, {"Cash", -sum}}, lines, false, false);
+    const QJsonObject reply =
+        registerDocument({{"Type", "IssuingCash"}, {"Total", sum}, {"Cash", -sum}}, lines, false, false);
     return ok(reply);
 }
 
@@ -533,12 +548,10 @@ RegisterReply Register::check(const QJsonObject& body)
         return badRequest(QStringLiteral("TotalSum должен быть числом"));
     const double total = money(totalValue.toDouble());
     if (total < 0)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Сумма чека не может быть отрицательной"));
+        return RegisterReply::refuse(RegisterStatus::Money, QStringLiteral("Сумма чека не может быть отрицательной"));
     const QJsonValue linesValue = body.value("Lines");
     if (!linesValue.isArray() || linesValue.toArray().isEmpty())
-        return RegisterReply::refuse(RegisterStatus::BadRequest,
-                                     QStringLiteral("В чеке нет ни одной позиции"));
+        return RegisterReply::refuse(RegisterStatus::BadRequest, QStringLiteral("В чеке нет ни одной позиции"));
     const QString flag = nonBoolPrintFlag(body);
     if (!flag.isEmpty())
         return badRequest(QStringLiteral("%1 должен быть логическим").arg(flag));
@@ -610,13 +623,12 @@ RegisterReply Register::check(const QJsonObject& body)
     }
     const double paidTotal = money(paid[1] + paid[2] + paid[3]);
     if (paidTotal < total - kCent)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Сумма оплат %1 меньше суммы чека %2")
-                                         .arg(amount(paidTotal), amount(total)));
+        return RegisterReply::refuse(
+            RegisterStatus::Money,
+            QStringLiteral("Сумма оплат %1 меньше суммы чека %2").arg(amount(paidTotal), amount(total)));
     const double nonCash = money(paid[2] + paid[3]);
     if (nonCash > total + kCent)
-        return RegisterReply::refuse(RegisterStatus::Money,
-                                     QStringLiteral("Безналичная оплата больше суммы чека"));
+        return RegisterReply::refuse(RegisterStatus::Money, QStringLiteral("Безналичная оплата больше суммы чека"));
     const double change = money(paidTotal - total);
     const double cash = money(paid[1] - change);
     if (refund && cash > m_cash + 1e-9)
@@ -648,10 +660,9 @@ RegisterReply Register::check(const QJsonObject& body)
     }
     m_cash = money(refund ? m_cash - cash : m_cash + cash);
 
-    QJsonObject doc{{"Type", kind}, {"Total", total}, {"Cash", refund ? -cash : cash},
-                    {"Cashless", paid[2]}, {"Other", paid[3]},
-                    {"MarkSI", markSI}, {"MarkUKZ", markUKZ}, {"RolledBack", false},
-                    {"Id", body.value("Id").toString()}};
+    QJsonObject doc{{"Type", kind},        {"Total", total},      {"Cash", refund ? -cash : cash},
+                    {"Cashless", paid[2]}, {"Other", paid[3]},    {"MarkSI", markSI},
+                    {"MarkUKZ", markUKZ},  {"RolledBack", false}, {"Id", body.value("Id").toString()}};
     QJsonObject reply = registerDocument(doc, lines, body.value("Noprint").toBool(false),
                                          body.value("ElCheckPrintCloudUrl").toBool(false));
     const int number = reply.value("Number").toInt();
@@ -688,11 +699,11 @@ RegisterReply Register::rollback(const QJsonObject& body)
                                      QStringLiteral("В смене нет платежного документа для аннулирования"));
     QJsonObject target = m_documents.at(index).toObject();
     if (target.value("RolledBack").toBool())
-        return RegisterReply::refuse(RegisterStatus::NotFound,
-                                     QStringLiteral("Документ № %1 уже аннулирован")
-                                         .arg(target.value("Number").toInt()));
+        return RegisterReply::refuse(
+            RegisterStatus::NotFound,
+            QStringLiteral("Документ № %1 уже аннулирован").arg(target.value("Number").toInt()));
     const double total = target.value("Total").toDouble();
-    const double cashEffect = target.value("Cash").toDouble();  // what it did to the drawer
+    const double cashEffect = target.value("Cash").toDouble(); // what it did to the drawer
     if (cashEffect > m_cash + 1e-9)
         return shortOfCash(m_cash);
     const int targetNumber = target.value("Number").toInt();
@@ -709,14 +720,14 @@ RegisterReply Register::rollback(const QJsonObject& body)
     m_cash = money(m_cash - cashEffect);
     m_lastRollbackDocNumber = targetNumber;
 
-    const QStringList lines{QStringLiteral("АННУЛИРОВАНИЕ"),
-                            QStringLiteral("ДОКУМЕНТ № %1").arg(targetNumber),
+    const QStringList lines{QStringLiteral("АННУЛИРОВАНИЕ"), QStringLiteral("ДОКУМЕНТ № %1").arg(targetNumber),
                             QStringLiteral("СУММА %1").arg(amount(total))};
-    QJsonObject reply = registerDocument(
-        {{"Type", "Rollback"}, {"Total", total}, {"Cash", -cashEffect},
-         {"CanceledDocNumber", QString::number(targetNumber)}},
-        lines, body.value("Noprint").toBool(false),
-        body.value("ElCheckPrintCloudUrl").toBool(false));
+    QJsonObject reply =
+        registerDocument({{"Type", "Rollback"},
+                          {"Total", total},
+                          {"Cash", -cashEffect},
+                          {"CanceledDocNumber", QString::number(targetNumber)}},
+                         lines, body.value("Noprint").toBool(false), body.value("ElCheckPrintCloudUrl").toBool(false));
     reply.insert("CanceledDocNumber", QString::number(targetNumber));
     reply.insert("Total", total);
     return ok(reply);
@@ -769,11 +780,9 @@ QJsonObject Register::toState() const
 bool Register::fromState(const QJsonObject& s, QString* error)
 {
     int next = 0, shift = 0;
-    if (!wholeNumber(s.value("NextDocNumber"), &next) || next < 1
-        || !wholeNumber(s.value("ShiftNumber"), &shift) || shift < 0
-        || !s.value("ShiftOpened").isBool() || !s.value("CashIn").isDouble()
-        || !s.value("Counters").isObject() || !s.value("Documents").isArray()
-        || !s.value("Shifts").isArray()) {
+    if (!wholeNumber(s.value("NextDocNumber"), &next) || next < 1 || !wholeNumber(s.value("ShiftNumber"), &shift) ||
+        shift < 0 || !s.value("ShiftOpened").isBool() || !s.value("CashIn").isDouble() ||
+        !s.value("Counters").isObject() || !s.value("Documents").isArray() || !s.value("Shifts").isArray()) {
         *error = QStringLiteral("the state file does not hold a register");
         return false;
     }

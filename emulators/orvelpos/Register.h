@@ -33,7 +33,7 @@ constexpr int Money = 4;
 constexpr int NotFound = 5;
 constexpr int NoCashier = 6;
 constexpr int UnknownMethod = 7;
-}
+} // namespace RegisterStatus
 
 // The software cash register: one running document counter, the shift and
 // its counters, the cash in the drawer, the registered documents and the
@@ -53,7 +53,7 @@ public:
     void newSession(const QString& key);
     QString sessionKey() const { return m_sessionKey; }
 
-    QJsonObject toState() const;        // persistent part plus the session key
+    QJsonObject toState() const; // persistent part plus the session key
     bool fromState(const QJsonObject& state, QString* error);
 
     QString serial() const { return m_serial; }
@@ -85,9 +85,8 @@ private:
     bool isRefusal(const RegisterReply& r) const { return r.status != 0; }
 
     // Registers a document under the next number and fills the reply keys.
-    QJsonObject registerDocument(QJsonObject doc, QStringList print, bool noPrint,
-                                 bool cloudUrl);
-    QJsonObject counters() const;       // counts as integers, sums as numbers
+    QJsonObject registerDocument(QJsonObject doc, QStringList print, bool noPrint, bool cloudUrl);
+    QJsonObject counters() const; // counts as integers, sums as numbers
     QJsonObject shiftReport(bool closing) const;
     QStringList reportLines(const QString& title, const QJsonObject& report) const;
     void add(const QString& counter, double value);
@@ -97,19 +96,19 @@ private:
     QString m_serial;
     bool m_markMode;
     QString m_sessionKey;
-    QString m_cashier;                  // empty until "open" in this session
+    QString m_cashier; // empty until "open" in this session
 
     int m_nextDocNumber = 1;
     double m_cash = 0;
     bool m_shiftOpened = false;
-    int m_shiftNumber = 0;              // the open shift, or the last one
+    int m_shiftNumber = 0; // the open shift, or the last one
     QString m_shiftOpenDate;
     int m_firstSaleNumber = 0;
     int m_lastSaleNumber = 0;
     int m_lastRollbackDocNumber = 0;
     QMap<QString, double> m_counters;
-    QJsonArray m_documents;             // registered documents, in order
-    QJsonArray m_shifts;                // closed shift reports, in order
+    QJsonArray m_documents; // registered documents, in order
+    QJsonArray m_shifts; // closed shift reports, in order
     int m_drawerOpened = 0;
     QStringList m_printer;
 };

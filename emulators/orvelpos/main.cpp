@@ -41,16 +41,13 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in for the OrvelPOS fiscal service"));
     parser.addHelpOption();
-    const QCommandLineOption listenOption(
-        "listen", "Address and port to listen on (port 0 picks a free one).", "HOST:PORT",
-        "127.0.0.1:3335");
-    const QCommandLineOption stateOption(
-        "state", "File that keeps the register between runs (default: memory only).", "FILE");
-    const QCommandLineOption journalOption(
-        "journal", "JSON lines of every request and reply.", "FILE");
+    const QCommandLineOption listenOption("listen", "Address and port to listen on (port 0 picks a free one).",
+                                          "HOST:PORT", "127.0.0.1:3335");
+    const QCommandLineOption stateOption("state", "File that keeps the register between runs (default: memory only).",
+                                         "FILE");
+    const QCommandLineOption journalOption("journal", "JSON lines of every request and reply.", "FILE");
     const QCommandLineOption serialOption("serial", "Serial number of the register.", "TEXT");
-    const QCommandLineOption markOption("mark", "Marking mode reported by \"info\" (1 or 0).",
-                                        "0|1", "1");
+    const QCommandLineOption markOption("mark", "Marking mode reported by \"info\" (1 or 0).", "0|1", "1");
     parser.addOptions({listenOption, stateOption, journalOption, serialOption, markOption});
     parser.process(app);
 
@@ -58,8 +55,7 @@ int main(int argc, char* argv[])
     QHostAddress address;
     quint16 port = 0;
     if (!parseListenAddress(listen, &address, &port))
-        return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address, got \"%1\"")
-                             .arg(listen));
+        return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address, got \"%1\"").arg(listen));
     const QString mark = parser.value(markOption);
     if (mark != "0" && mark != "1")
         return failStart(QStringLiteral("--mark takes 0 or 1"));
@@ -70,14 +66,13 @@ int main(int argc, char* argv[])
     if (!statePath.isEmpty() && QFileInfo::exists(statePath)) {
         QFile file(statePath);
         if (!file.open(QIODevice::ReadOnly))
-            return failStart(QStringLiteral("cannot read the state %1: %2")
-                                 .arg(statePath, file.errorString()));
+            return failStart(QStringLiteral("cannot read the state %1: %2").arg(statePath, file.errorString()));
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
         QString error;
         if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-            return failStart(QStringLiteral("the state %1 is not a JSON object: %2")
-                                 .arg(statePath, parseError.errorString()));
+            return failStart(
+                QStringLiteral("the state %1 is not a JSON object: %2").arg(statePath, parseError.errorString()));
         if (!reg.fromState(doc.object(), &error))
             return failStart(QStringLiteral("the state %1 is unusable: %2").arg(statePath, error));
     }
@@ -96,16 +91,14 @@ int main(int argc, char* argv[])
     if (!service.saveState(&error))
         return failStart(QStringLiteral("cannot write the state %1: %2").arg(statePath, error));
 
-    HttpServer server([&service](const HttpRequest& request, HttpResponder responder) {
-        service.handle(request, responder);
-    });
+    HttpServer server(
+        [&service](const HttpRequest& request, HttpResponder responder) { service.handle(request, responder); });
     if (!server.listen(address, quint16(port), &error))
         return failStart(QStringLiteral("cannot listen on %1: %2").arg(listen, error));
 
     std::printf("listening on %u\n", unsigned(server.port()));
     std::fflush(stdout);
     journal.write(QStringLiteral("listening"),
-                  {{QStringLiteral("Port"), int(server.port())},
-                   {QStringLiteral("Serial"), reg.serial()}});
+                  {{QStringLiteral("Port"), int(server.port())}, {QStringLiteral("Serial"), reg.serial()}});
     return app.exec();
 }

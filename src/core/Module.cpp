@@ -4,10 +4,7 @@
 
 #include "orveldebug.h"
 
-Module::Module(QObject* parent)
-    : QObject(parent)
-{
-}
+Module::Module(QObject* parent) : QObject(parent) {}
 
 Module::~Module() = default;
 
@@ -23,18 +20,14 @@ bool Module::init(QJsonObject settings)
     return true;
 }
 
-void Module::start()
-{
-}
+void Module::start() {}
 
 bool Module::isReady()
 {
     return true;
 }
 
-void Module::onClose()
-{
-}
+void Module::onClose() {}
 
 bool Module::isSoftwareModule()
 {
@@ -51,16 +44,10 @@ QString Module::iid() const
     return property("IID").toString();
 }
 
-WithStorage::WithStorage(QObject* parent)
-    : Module(parent)
-{
-}
+WithStorage::WithStorage(QObject* parent) : Module(parent) {}
 
 WithStorage::~WithStorage() = default;
 
-ModuleGuiQml::ModuleGuiQml(QObject* parent)
-    : WithStorage(parent)
-{
-}
+ModuleGuiQml::ModuleGuiQml(QObject* parent) : WithStorage(parent) {}
 
 ModuleGuiQml::~ModuleGuiQml() = default;

@@ -51,7 +51,7 @@ public:
 
 protected:
     QJsonObject settings; // the section kept by the default init
-    QString error;        // returned by errorString()
+    QString error; // returned by errorString()
 };
 
 // A module that works with the data store. The controller sets `storage`

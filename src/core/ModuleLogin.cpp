@@ -2,12 +2,8 @@
 
 #include "orveldebug.h"
 
-ModuleLogin::ModuleLogin(QObject* parent)
-    : Module(parent)
-    , logTag(QStringLiteral("MDL_AUTH"))
-    , appUser(QJsonObject())
-{
-}
+ModuleLogin::ModuleLogin(QObject* parent) : Module(parent), logTag(QStringLiteral("MDL_AUTH")), appUser(QJsonObject())
+{}
 
 ModuleLogin::~ModuleLogin() = default;
 

@@ -24,15 +24,11 @@ QString dataFolderPath(const QString& name)
     return QDir::toNativeSeparators(QDir(base).absoluteFilePath(name) + QDir::separator());
 }
 
-SettingsManager::SettingsManager(QObject* parent)
-    : QObject(parent)
-{
-}
+SettingsManager::SettingsManager(QObject* parent) : QObject(parent) {}
 
 QString SettingsManager::filePath()
 {
-    return QDir::toNativeSeparators(dataFolderPath(QStringLiteral(".OrvelFront"))
-                                    + QStringLiteral("OrvelFront.conf"));
+    return QDir::toNativeSeparators(dataFolderPath(QStringLiteral(".OrvelFront")) + QStringLiteral("OrvelFront.conf"));
 }
 
 bool SettingsManager::load()

@@ -21,10 +21,7 @@ double roundMoney(double x, int decimals)
     return scaled / factor;
 }
 
-AbstractJsonObject::AbstractJsonObject(const QJsonObject& json)
-    : m_kept(json)
-{
-}
+AbstractJsonObject::AbstractJsonObject(const QJsonObject& json) : m_kept(json) {}
 
 AbstractJsonObject::~AbstractJsonObject() = default;
 

@@ -2,13 +2,9 @@
 
 namespace Orvel {
 
-Cancellation::Cancellation()
-    : Cancellation(QJsonObject())
-{
-}
+Cancellation::Cancellation() : Cancellation(QJsonObject()) {}
 
-Cancellation::Cancellation(const QJsonObject& json)
-    : Document(json)
+Cancellation::Cancellation(const QJsonObject& json) : Document(json)
 {
     CanceledDocNumber = take(Keys::Cancellation::CanceledDocNumber).toString();
     PosRRN = take(Keys::Cancellation::PosRRN).toString();
@@ -20,10 +16,7 @@ Cancellation::Cancellation(const User& author, const QString& serialId, double t
     reset();
 }
 
-Cancellation::Cancellation(const Cancellation& other)
-    : Cancellation(other.toJson(false))
-{
-}
+Cancellation::Cancellation(const Cancellation& other) : Cancellation(other.toJson(false)) {}
 
 QJsonObject Cancellation::toJson(bool brief) const
 {

@@ -23,13 +23,9 @@ bool isEarlier(const QDateTime& a, const QDateTime& b)
 }
 } // namespace
 
-CashShift::CashShift()
-    : CashShift(QJsonObject())
-{
-}
+CashShift::CashShift() : CashShift(QJsonObject()) {}
 
-CashShift::CashShift(const QJsonObject& json)
-    : Document(json)
+CashShift::CashShift(const QJsonObject& json) : Document(json)
 {
     readCounters(json);
 }
@@ -40,10 +36,7 @@ CashShift::CashShift(const User& author, const QString& serialId, double totalSu
     reset();
 }
 
-CashShift::CashShift(const CashShift& other)
-    : CashShift(other.toJson(false))
-{
-}
+CashShift::CashShift(const CashShift& other) : CashShift(other.toJson(false)) {}
 
 void CashShift::readCounters(const QJsonObject& data)
 {

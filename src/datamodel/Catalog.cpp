@@ -2,8 +2,7 @@
 
 namespace Orvel {
 
-Catalog::Catalog(const QJsonObject& json)
-    : DataObject(json)
+Catalog::Catalog(const QJsonObject& json) : DataObject(json)
 {
     Name = take(Keys::Catalog::Name).toString();
 }

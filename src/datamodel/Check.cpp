@@ -43,23 +43,16 @@ QJsonArray writeList(const QList<T>& list, bool brief)
 
 // ---------------------------------------------------------------- PredCheck
 
-PredCheck::PredCheck()
-    : PredCheck(QJsonObject())
-{
-}
+PredCheck::PredCheck() : PredCheck(QJsonObject()) {}
 
-PredCheck::PredCheck(const QJsonObject& json)
-    : Document(json)
+PredCheck::PredCheck(const QJsonObject& json) : Document(json)
 {
     Barcode = take(Keys::PredCheck::Barcode).toString();
     Template = take(Keys::PredCheck::Template).toBool(false);
     Lines = readList<CheckLine>(take(Keys::PredCheck::Lines));
 }
 
-PredCheck::PredCheck(const PredCheck& other)
-    : PredCheck(other.toJson(false))
-{
-}
+PredCheck::PredCheck(const PredCheck& other) : PredCheck(other.toJson(false)) {}
 
 QJsonObject PredCheck::toJson(bool brief) const
 {
@@ -87,13 +80,9 @@ QString PredCheck::description() const
 
 // -------------------------------------------------------------------- Check
 
-Check::Check()
-    : Check(QJsonObject())
-{
-}
+Check::Check() : Check(QJsonObject()) {}
 
-Check::Check(const QJsonObject& json)
-    : Document(json)
+Check::Check(const QJsonObject& json) : Document(json)
 {
     namespace K = Keys::Check;
     Refund = take(K::Refund).toBool(false);
@@ -113,16 +102,12 @@ Check::Check(const QJsonObject& json)
     PredChecks = readList<PredCheck>(take(K::PredChecks));
 }
 
-Check::Check(const User& author, const QString& serialId, double totalSum)
-    : Document(author, serialId, totalSum)
+Check::Check(const User& author, const QString& serialId, double totalSum) : Document(author, serialId, totalSum)
 {
     reset();
 }
 
-Check::Check(const Check& other)
-    : Check(other.toJson(false))
-{
-}
+Check::Check(const Check& other) : Check(other.toJson(false)) {}
 
 Check* Check::createRefund(const User& author, const QString& serialId, const Check* source)
 {

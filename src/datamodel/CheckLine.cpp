@@ -15,13 +15,9 @@ double roundQuantity(double quantity)
     return roundMoney(quantity, 3);
 }
 
-CheckLine::CheckLine()
-    : CheckLine(QJsonObject())
-{
-}
+CheckLine::CheckLine() : CheckLine(QJsonObject()) {}
 
-CheckLine::CheckLine(const QJsonObject& json)
-    : AbstractJsonObject(json)
+CheckLine::CheckLine(const QJsonObject& json) : AbstractJsonObject(json)
 {
     // Stored values are kept exactly as read: nothing is rounded here.
     namespace K = Keys::CheckLine;
@@ -42,19 +38,12 @@ CheckLine::CheckLine(const QJsonObject& json)
 }
 
 CheckLine::CheckLine(const Orvel::Goods& goods, double quantity)
-    : Goods(goods)
-    , Quantity(quantity)
-    , Price(goods.Price)
-    , Departament(goods.Departament)
-    , MarkType(goods.MarkType)
+    : Goods(goods), Quantity(quantity), Price(goods.Price), Departament(goods.Departament), MarkType(goods.MarkType)
 {
     recalc();
 }
 
-CheckLine::CheckLine(const CheckLine& other)
-    : CheckLine(other.toJson(false))
-{
-}
+CheckLine::CheckLine(const CheckLine& other) : CheckLine(other.toJson(false)) {}
 
 QJsonObject CheckLine::toJson(bool brief) const
 {

@@ -58,7 +58,7 @@ public:
     int Tax = 0; // index in the check model's tax table
     int Departament = 0;
     int MarkType = 0; // Goods::MarkKind bits
-    QString MarkSI;  // code of the first kind, or the placeholder "X"
+    QString MarkSI; // code of the first kind, or the placeholder "X"
     QString MarkUKZ; // code of the second kind, or the placeholder "X"
 };
 

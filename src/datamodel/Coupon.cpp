@@ -10,13 +10,9 @@ const QLatin1String kType("Type");
 const QLatin1String kValue("Value");
 } // namespace
 
-Coupon::Coupon()
-    : Coupon(QJsonObject())
-{
-}
+Coupon::Coupon() : Coupon(QJsonObject()) {}
 
-Coupon::Coupon(const QJsonObject& json)
-    : Catalog(json)
+Coupon::Coupon(const QJsonObject& json) : Catalog(json)
 {
     const QJsonArray lines = take(Keys::Coupon::Lines).toArray();
     for (const QJsonValue& element : lines) {
@@ -25,10 +21,7 @@ Coupon::Coupon(const QJsonObject& json)
     }
 }
 
-Coupon::Coupon(const Coupon& other)
-    : Coupon(other.toJson(false))
-{
-}
+Coupon::Coupon(const Coupon& other) : Coupon(other.toJson(false)) {}
 
 QJsonObject Coupon::toJson(bool brief) const
 {

@@ -7,8 +7,7 @@
 
 namespace Orvel {
 
-DataObject::DataObject(const QJsonObject& json)
-    : AbstractDataObject(json)
+DataObject::DataObject(const QJsonObject& json) : AbstractDataObject(json)
 {
     Id = take(Keys::DataObject::Id).toString();
     if (Id.isEmpty())
@@ -37,8 +36,7 @@ QDebug operator<<(QDebug dbg, const DataObject& object)
     if (dynamic_cast<const User*>(&object))
         json.remove(Keys::User::Password);
     dbg.nospace().noquote() << "DataObject(Type:" << object.typeName() << "("
-                            << QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))
-                            << "))";
+                            << QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) << "))";
     return dbg;
 }
 

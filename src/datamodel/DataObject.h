@@ -59,8 +59,14 @@ protected:
 
 // Records are equal when their "Id" texts are equal (exact comparison);
 // nothing else takes part.
-inline bool operator==(const DataObject& a, const DataObject& b) { return a.Id == b.Id; }
-inline bool operator!=(const DataObject& a, const DataObject& b) { return !(a == b); }
+inline bool operator==(const DataObject& a, const DataObject& b)
+{
+    return a.Id == b.Id;
+}
+inline bool operator!=(const DataObject& a, const DataObject& b)
+{
+    return !(a == b);
+}
 
 // Debug output: DataObject(Type:<typeName>(<full JSON, compact>)). The stream
 // is left in nospace/noquote mode. A user's password digest is never written.

@@ -2,21 +2,14 @@
 
 namespace Orvel {
 
-Discount::Discount()
-    : Discount(QJsonObject())
-{
-}
+Discount::Discount() : Discount(QJsonObject()) {}
 
-Discount::Discount(const QJsonObject& json)
-    : Catalog(json)
+Discount::Discount(const QJsonObject& json) : Catalog(json)
 {
     Rate = take(Keys::Discount::Rate).toDouble(0);
 }
 
-Discount::Discount(const Discount& other)
-    : Discount(other.toJson(false))
-{
-}
+Discount::Discount(const Discount& other) : Discount(other.toJson(false)) {}
 
 QJsonObject Discount::toJson(bool brief) const
 {

@@ -11,8 +11,7 @@ const QString& defaultCurrency()
 }
 } // namespace
 
-Document::Document(const QJsonObject& json)
-    : DataObject(json)
+Document::Document(const QJsonObject& json) : DataObject(json)
 {
     namespace K = Keys::Document;
     const QJsonValue currency = take(K::Currency);
@@ -26,8 +25,7 @@ Document::Document(const QJsonObject& json)
     TotalSum = take(K::TotalSum).toDouble(0);
 }
 
-Document::Document(const User& author, const QString& serialId, double totalSum)
-    : Document(QJsonObject())
+Document::Document(const User& author, const QString& serialId, double totalSum) : Document(QJsonObject())
 {
     Author = author; // the whole record; only its brief form is ever written
     TotalSum = totalSum;
@@ -68,8 +66,7 @@ bool Document::startRegistration(const QString& number)
     return true;
 }
 
-bool Document::completeRegistration(const QString& number, const QString& signature,
-                                    const QDateTime& position)
+bool Document::completeRegistration(const QString& number, const QString& signature, const QDateTime& position)
 {
     Number = number;
     Position = position;

@@ -35,8 +35,7 @@ public:
     virtual bool startRegistration(const QString& number);
     // Number, Position and Signature from the fiscal service, then
     // setRegistered().
-    virtual bool completeRegistration(const QString& number, const QString& signature,
-                                      const QDateTime& position);
+    virtual bool completeRegistration(const QString& number, const QString& signature, const QDateTime& position);
     // StatusFlag = 2. Always true.
     virtual bool setRegistered();
     // Deleted = true, Position = now. Always true.

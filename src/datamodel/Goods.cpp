@@ -7,13 +7,9 @@ namespace {
 const QLatin1String kMarkDataAux("temp_MarkDataAux");
 } // namespace
 
-Goods::Goods()
-    : Goods(QJsonObject())
-{
-}
+Goods::Goods() : Goods(QJsonObject()) {}
 
-Goods::Goods(const QJsonObject& json)
-    : Catalog(json)
+Goods::Goods(const QJsonObject& json) : Catalog(json)
 {
     namespace K = Keys::Goods;
     FractionFlag = take(K::FractionFlag).toInt(0);
@@ -34,10 +30,7 @@ Goods::Goods(const QJsonObject& json)
     temp_MarkDataAux = m_kept.take(kMarkDataAux).toString();
 }
 
-Goods::Goods(const Goods& other)
-    : Goods(other.toJson(false))
-{
-}
+Goods::Goods(const Goods& other) : Goods(other.toJson(false)) {}
 
 QJsonObject Goods::toJson(bool brief) const
 {

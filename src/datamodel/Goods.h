@@ -13,7 +13,7 @@ public:
     // Bits of "MarkType".
     enum MarkKind {
         MarkNone = 0,
-        MarkKindSI = 1,  // a code of the first kind, kept in a line's "MarkSI"
+        MarkKindSI = 1, // a code of the first kind, kept in a line's "MarkSI"
         MarkKindUKZ = 2, // a code of the second kind, kept in "MarkUKZ"
     };
 

@@ -2,13 +2,9 @@
 
 namespace Orvel {
 
-IssuingCash::IssuingCash()
-    : IssuingCash(QJsonObject())
-{
-}
+IssuingCash::IssuingCash() : IssuingCash(QJsonObject()) {}
 
-IssuingCash::IssuingCash(const QJsonObject& json)
-    : Document(json)
+IssuingCash::IssuingCash(const QJsonObject& json) : Document(json)
 {
     PosRRN = take(Keys::IssuingCash::PosRRN).toString();
 }
@@ -19,10 +15,7 @@ IssuingCash::IssuingCash(const User& author, const QString& serialId, double tot
     reset();
 }
 
-IssuingCash::IssuingCash(const IssuingCash& other)
-    : IssuingCash(other.toJson(false))
-{
-}
+IssuingCash::IssuingCash(const IssuingCash& other) : IssuingCash(other.toJson(false)) {}
 
 QJsonObject IssuingCash::toJson(bool brief) const
 {

@@ -2,13 +2,9 @@
 
 namespace Orvel {
 
-MoneyOrder::MoneyOrder()
-    : MoneyOrder(QJsonObject())
-{
-}
+MoneyOrder::MoneyOrder() : MoneyOrder(QJsonObject()) {}
 
-MoneyOrder::MoneyOrder(const QJsonObject& json)
-    : Document(json)
+MoneyOrder::MoneyOrder(const QJsonObject& json) : Document(json)
 {
     IsDeposit = take(Keys::MoneyOrder::IsDeposit).toBool(false);
 }
@@ -19,10 +15,7 @@ MoneyOrder::MoneyOrder(const User& author, const QString& serialId, double total
     reset();
 }
 
-MoneyOrder::MoneyOrder(const MoneyOrder& other)
-    : MoneyOrder(other.toJson(false))
-{
-}
+MoneyOrder::MoneyOrder(const MoneyOrder& other) : MoneyOrder(other.toJson(false)) {}
 
 QJsonObject MoneyOrder::toJson(bool brief) const
 {

@@ -2,13 +2,9 @@
 
 namespace Orvel {
 
-Payment::Payment()
-    : Payment(QJsonObject())
-{
-}
+Payment::Payment() : Payment(QJsonObject()) {}
 
-Payment::Payment(const QJsonObject& json)
-    : AbstractJsonObject(json)
+Payment::Payment(const QJsonObject& json) : AbstractJsonObject(json)
 {
     TypeFlag = take(Keys::Payment::TypeFlag).toInt(0);
     Sum = take(Keys::Payment::Sum).toDouble(0);
@@ -16,16 +12,10 @@ Payment::Payment(const QJsonObject& json)
 }
 
 Payment::Payment(int typeFlag, double sum, const QString& description)
-    : TypeFlag(typeFlag)
-    , Sum(sum)
-    , Description(description)
-{
-}
+    : TypeFlag(typeFlag), Sum(sum), Description(description)
+{}
 
-Payment::Payment(const Payment& other)
-    : Payment(other.toJson(false))
-{
-}
+Payment::Payment(const Payment& other) : Payment(other.toJson(false)) {}
 
 QJsonObject Payment::toJson(bool /*brief*/) const
 {

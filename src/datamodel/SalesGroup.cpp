@@ -2,21 +2,14 @@
 
 namespace Orvel {
 
-SalesGroup::SalesGroup()
-    : SalesGroup(QJsonObject())
-{
-}
+SalesGroup::SalesGroup() : SalesGroup(QJsonObject()) {}
 
-SalesGroup::SalesGroup(const QJsonObject& json)
-    : Catalog(json)
+SalesGroup::SalesGroup(const QJsonObject& json) : Catalog(json)
 {
     Departament = take(Keys::SalesGroup::Departament).toInt(0);
 }
 
-SalesGroup::SalesGroup(const SalesGroup& other)
-    : SalesGroup(other.toJson(false))
-{
-}
+SalesGroup::SalesGroup(const SalesGroup& other) : SalesGroup(other.toJson(false)) {}
 
 QJsonObject SalesGroup::toJson(bool brief) const
 {

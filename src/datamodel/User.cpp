@@ -10,23 +10,16 @@ const QString& roleNoneName()
 }
 } // namespace
 
-User::User()
-    : User(QJsonObject())
-{
-}
+User::User() : User(QJsonObject()) {}
 
-User::User(const QJsonObject& json)
-    : Catalog(json)
+User::User(const QJsonObject& json) : Catalog(json)
 {
     Password = take(Keys::User::Password).toString();
     RoleFlag = take(Keys::User::RoleFlag).toInt(0);
     CashierCodeFlag = take(Keys::User::CashierCodeFlag).toInt(0);
 }
 
-User::User(const User& other)
-    : User(other.toJson(false))
-{
-}
+User::User(const User& other) : User(other.toJson(false)) {}
 
 QJsonObject User::toJson(bool brief) const
 {

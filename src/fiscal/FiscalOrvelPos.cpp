@@ -505,8 +505,10 @@ QString FiscalOrvelPos::currentShiftText(const QJsonObject& reply) const
         text += QStringLiteral("Последний аннулированный документ: %1<br><br>").arg(lastRollback);
     text += QStringLiteral("Наличных в кассе %1<br><br>")
                 .arg(formatAmountBold(reply.value(K::CashInAll).toObject().value(currency).toDouble(0)));
-    text += QStringLiteral("Внесений наличных %1 раз на сумму %2<br>").arg(count(C::DepositCount), amount(C::DepositSum));
-    text += QStringLiteral("Изъятий наличных  %1 раз на сумму %2<br>").arg(count(C::WithdrawCount), amount(C::WithdrawSum));
+    text +=
+        QStringLiteral("Внесений наличных %1 раз на сумму %2<br>").arg(count(C::DepositCount), amount(C::DepositSum));
+    text +=
+        QStringLiteral("Изъятий наличных  %1 раз на сумму %2<br>").arg(count(C::WithdrawCount), amount(C::WithdrawSum));
     text += QStringLiteral("Выдач наличных    %1 раз на сумму %2<br><br>")
                 .arg(count(C::IssuingCashCount), amount(C::IssuingCashSum));
     text += QStringLiteral("Всего отмен                 %1 раз на сумму %2<br>")
@@ -526,7 +528,8 @@ QString FiscalOrvelPos::currentShiftText(const QJsonObject& reply) const
                 .arg(count(C::MarkSIMoneyBackCount), count(C::MarkUKZMoneyBackCount));
     text += QStringLiteral("Количество аннулиров.СИ/УКЗ %1 / %2<br><br>")
                 .arg(count(C::MarkSIRollbackCount), count(C::MarkUKZRollbackCount));
-    text += QStringLiteral("Всего продаж                %1 раз на сумму %2<br>").arg(count(C::SaleCount), amount(C::SaleSum));
+    text += QStringLiteral("Всего продаж                %1 раз на сумму %2<br>")
+                .arg(count(C::SaleCount), amount(C::SaleSum));
     text += QStringLiteral("                                 наличными %1<br>").arg(amount(C::SaleCashSum));
     text += QStringLiteral("                              безналичными %1<br>").arg(amount(C::SaleCashlessSum));
     text += QStringLiteral("                           иными способами %1<br>").arg(amount(C::SaleOtherSum));

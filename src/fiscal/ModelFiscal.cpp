@@ -164,8 +164,7 @@ int ModelFiscal::sltGetNextCheckNumber()
     logDebug(LogTag, this,
              QStringLiteral("next check number %1 (%2)")
                  .arg(next)
-                 .arg(refreshed ? QStringLiteral("from the register")
-                                : QStringLiteral("register not refreshed")));
+                 .arg(refreshed ? QStringLiteral("from the register") : QStringLiteral("register not refreshed")));
     return next;
 }
 
@@ -362,8 +361,8 @@ void ModelFiscal::replaceJewelryGtin(Orvel::Check& check)
         Orvel::CheckLine& line = check.Lines[i];
         if (line.MarkSI.isEmpty())
             continue;
-        const auto decoding = QByteArray::fromBase64Encoding(line.MarkSI.toLatin1(),
-                                                             QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoding =
+            QByteArray::fromBase64Encoding(line.MarkSI.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoding.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
             continue;
         const QString decoded = QString::fromUtf8(decoding.decoded.trimmed());
@@ -500,8 +499,7 @@ QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
     const QString from = shiftStartPosition(state.shiftOpened, state.shiftOpenDate);
     if (from.isEmpty()) {
         logDebug(LogTag, this,
-                 QStringLiteral("no open shift with a known start (%1): nothing to annul")
-                     .arg(state.shiftOpenDate));
+                 QStringLiteral("no open shift with a known start (%1): nothing to annul").arg(state.shiftOpenDate));
         return {};
     }
     std::unique_ptr<Orvel::Check> found(storage->getCheckByNumber(fiscal->getSerialId(), from, QString()));

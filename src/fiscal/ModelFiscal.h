@@ -14,7 +14,7 @@ namespace Orvel {
 class Check;
 class Document;
 class User;
-}
+} // namespace Orvel
 
 // The fiscal model: the one door through which the QML ("fm"), the check
 // model, the bank terminal and the QR payment module reach the fiscal

@@ -1,6 +1,3 @@
 #include "MainHelper.h"
 
-MainHelper::MainHelper(QObject* parent)
-    : QObject(parent)
-{
-}
+MainHelper::MainHelper(QObject* parent) : QObject(parent) {}

@@ -29,8 +29,7 @@ const QStringList qmlDebugMessagesFilter = {
 
 } // namespace
 
-QmlBase::QmlBase()
-    : m_engine(nullptr)
+QmlBase::QmlBase() : m_engine(nullptr)
 {
     m_rootContext = m_engine.rootContext();
     logDebug(kTag, nullptr, QStringLiteral("QmlBase constructed."));
@@ -43,9 +42,8 @@ void QmlBase::load(const QString& url)
     const QUrl target(url);
     QObject* created = nullptr;
     bool reported = false;
-    const QMetaObject::Connection conn = QObject::connect(
-        &m_engine, &QQmlApplicationEngine::objectCreated,
-        [&](QObject* object, const QUrl& objectUrl) {
+    const QMetaObject::Connection conn =
+        QObject::connect(&m_engine, &QQmlApplicationEngine::objectCreated, [&](QObject* object, const QUrl& objectUrl) {
             if (objectUrl == target && !reported) {
                 created = object;
                 reported = true;

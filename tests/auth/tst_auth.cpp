@@ -87,11 +87,11 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("digest");
         QTest::newRow("digits") << "1234"
-            << "8de0dab55f87102a53b313e21f5c0b06ae397c1da1b1e3455365827ae9b9efa1"
-               "9e2ac4fb2546456a07f887a011c78a48";
+                                << "8de0dab55f87102a53b313e21f5c0b06ae397c1da1b1e3455365827ae9b9efa1"
+                                   "9e2ac4fb2546456a07f887a011c78a48";
         QTest::newRow("cyrillic, UTF-8") << "пароль"
-            << "c82d3066ea484c98f3804af45c75a93b5e53cf0d96aac1f754f59f38ec0f3d21"
-               "b9a435727fcc83301a236c494e0f7385";
+                                         << "c82d3066ea484c98f3804af45c75a93b5e53cf0d96aac1f754f59f38ec0f3d21"
+                                            "b9a435727fcc83301a236c494e0f7385";
     }
     void digestComposition()
     {
@@ -106,17 +106,17 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("digest");
         QTest::newRow("1234") << "1234"
-            << "efe390ed7a45f5bd507e8d84a1a6bdcbea1dd1b55dffcab7b8e6a944e165ce8a"
-               "deee761a13ec908f76ff2722d3474136";
+                              << "efe390ed7a45f5bd507e8d84a1a6bdcbea1dd1b55dffcab7b8e6a944e165ce8a"
+                                 "deee761a13ec908f76ff2722d3474136";
         QTest::newRow("qwerty") << "qwerty"
-            << "d6e2ee69c411ded651bbfae79da20ab6fd1223b9dd76f105ff0444633072f40d"
-               "87f18e83d6b8530e0f59acbba01bda13";
+                                << "d6e2ee69c411ded651bbfae79da20ab6fd1223b9dd76f105ff0444633072f40d"
+                                   "87f18e83d6b8530e0f59acbba01bda13";
         QTest::newRow("Кассир1") << "Кассир1"
-            << "a52dca7b4f1fdb716f779abfe5994a2b59920f0f2e9408a79b299cb9fa9e869a"
-               "42bc20995c2bc97c7078e80b3a1d2baa";
+                                 << "a52dca7b4f1fdb716f779abfe5994a2b59920f0f2e9408a79b299cb9fa9e869a"
+                                    "42bc20995c2bc97c7078e80b3a1d2baa";
         QTest::newRow("abc") << "abc"
-            << "dfb3fff495a38191bd8f87194afecb2d4124b68d0d6e17488e6e26a76ee2d041"
-               "9bd1fdd39ebdb2a07f789a40c1aeccb7";
+                             << "dfb3fff495a38191bd8f87194afecb2d4124b68d0d6e17488e6e26a76ee2d041"
+                                "9bd1fdd39ebdb2a07f789a40c1aeccb7";
     }
     void knownDigests()
     {
@@ -370,8 +370,7 @@ private slots:
                 break;
             }
             case QEvent::Wheel: {
-                QWheelEvent e(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+                QWheelEvent e(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
                 QCoreApplication::sendEvent(target, &e);
                 break;
             }

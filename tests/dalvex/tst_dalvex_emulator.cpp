@@ -33,10 +33,12 @@ class WsClient
 public:
     WsClient()
     {
-        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket,
-                         [this](const QByteArray& m) { frames.append({false, m}); });
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
-                         [this](const QString& m) { frames.append({true, m.toUtf8()}); });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, [this](const QByteArray& m) {
+            frames.append({false, m});
+        });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString& m) {
+            frames.append({true, m.toUtf8()});
+        });
         QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] { ++disconnects; });
     }
 
@@ -46,8 +48,9 @@ public:
         for (const auto& h : headers)
             request.setRawHeader(h.first, h.second);
         bool failed = false;
-        QMetaObject::Connection c = QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &socket,
-                                                     [&failed](QAbstractSocket::SocketError) { failed = true; });
+        QMetaObject::Connection c =
+            QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &socket,
+                             [&failed](QAbstractSocket::SocketError) { failed = true; });
         socket.open(request);
         (void)QTest::qWaitFor([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; }, 5000);
         QObject::disconnect(c);
@@ -164,15 +167,11 @@ private:
     std::unique_ptr<WsClient> m_control;
     QString m_journal;
 
-    QString url(const QString& path) const
-    {
-        return m_emulator->url(QStringLiteral("ws")) + path;
-    }
+    QString url(const QString& path) const { return m_emulator->url(QStringLiteral("ws")) + path; }
 
     QJsonObject control(const QJsonObject& command)
     {
-        m_control->socket.sendTextMessage(
-            QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
+        m_control->socket.sendTextMessage(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
         Frame f;
         if (!m_control->next(&f) || !f.text)
             return {};
@@ -220,8 +219,8 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         auto cond = [](const char* name, const char* op, const char* value) {
-            return QByteArray("{\"Conditions\":[{\"Name\":\"") + name + "\",\"Type\":\"" + op
-                + "\",\"Value\":" + value + "}]}";
+            return QByteArray("{\"Conditions\":[{\"Name\":\"") + name + "\",\"Type\":\"" + op +
+                   "\",\"Value\":" + value + "}]}";
         };
         // Typed equality: the text "false", the number 0 and a missing key are not false.
         QTest::newRow("eq false") << "Goods" << cond("Deleted", "$eq", "false") << "g1,g2,g7,g8";
@@ -261,13 +260,12 @@ private slots:
                           R"({"Name":"Deleted","Type":"$eq","Value":false},)"
                           R"({"Name":"RatingFlag","Type":"$gt","Value":0}]})")
             << "g1";
-        QTest::newRow("no conditions: stored order") << "Goods" << QByteArray("{}")
-                                                     << "g1,g2,g3,g4,g5,g6,g7,g8";
-        QTest::newRow("empty conditions") << "Goods" << QByteArray(R"({"Conditions":[]})")
-                                          << "g1,g2,g3,g4,g5,g6,g7,g8";
+        QTest::newRow("no conditions: stored order") << "Goods" << QByteArray("{}") << "g1,g2,g3,g4,g5,g6,g7,g8";
+        QTest::newRow("empty conditions") << "Goods" << QByteArray(R"({"Conditions":[]})") << "g1,g2,g3,g4,g5,g6,g7,g8";
         QTest::newRow("order desc")
             << "Goods"
-            << QByteArray(R"({"Conditions":[{"Name":"SalesGroup","Type":"$eq","Value":"sg1"}],"OrderBy":["-RatingFlag"]})")
+            << QByteArray(
+                   R"({"Conditions":[{"Name":"SalesGroup","Type":"$eq","Value":"sg1"}],"OrderBy":["-RatingFlag"]})")
             << "g1,g2";
         QTest::newRow("order by name")
             << "Goods"
@@ -276,11 +274,13 @@ private slots:
         QTest::newRow("order mixed types, stable")
             << "Goods" << QByteArray(R"({"OrderBy":["-Price"]})") << "g8,g5,g2,g1,g7,g3,g4,g6";
         QTest::newRow("order two keys")
-            << "Goods" << QByteArray(R"({"Conditions":[{"Name":"Price","Type":"$eq","Value":2.5}],"OrderBy":["+Price","-Name"]})")
+            << "Goods"
+            << QByteArray(R"({"Conditions":[{"Name":"Price","Type":"$eq","Value":2.5}],"OrderBy":["+Price","-Name"]})")
             << "g1,g7";
         QTest::newRow("skip and limit")
             << "Goods"
-            << QByteArray(R"({"Conditions":[{"Name":"Deleted","Type":"$eq","Value":false}],"OrderBy":["+Name"],"Skip":1,"Limit":2})")
+            << QByteArray(
+                   R"({"Conditions":[{"Name":"Deleted","Type":"$eq","Value":false}],"OrderBy":["+Name"],"Skip":1,"Limit":2})")
             << "g7,g2";
         QTest::newRow("limit") << "Goods" << QByteArray(R"({"Limit":1})") << "g1";
         QTest::newRow("skip past the end") << "Goods" << QByteArray(R"({"Skip":20})") << "";
@@ -366,20 +366,26 @@ private slots:
         const QJsonObject first{{"Id", "n1"}, {"Name", "Первый"}, {"Price", 1}};
         QJsonObject reply = m_client->request({{"Type", "Discount"}, {"Action", "save"}, {"Data", first}});
         QCOMPARE(reply.value("Status").toString(), QStringLiteral("OK"));
-        QCOMPARE(m_client->request({{"Type", "Discount"}, {"Action", "save"},
-                                    {"Data", QJsonObject{{"Id", "n2"}, {"Name", "Второй"}}}})
-                     .value("Status").toString(),
-                 QStringLiteral("OK"));
+        QCOMPARE(
+            m_client
+                ->request(
+                    {{"Type", "Discount"}, {"Action", "save"}, {"Data", QJsonObject{{"Id", "n2"}, {"Name", "Второй"}}}})
+                .value("Status")
+                .toString(),
+            QStringLiteral("OK"));
         // The same Id in another collection is another record.
-        QCOMPARE(m_client->request({{"Type", "SalesGroup"}, {"Action", "save"},
-                                    {"Data", QJsonObject{{"Id", "n1"}, {"Name", "Группа"}}}})
-                     .value("Status").toString(),
+        QCOMPARE(m_client
+                     ->request({{"Type", "SalesGroup"},
+                                {"Action", "save"},
+                                {"Data", QJsonObject{{"Id", "n1"}, {"Name", "Группа"}}}})
+                     .value("Status")
+                     .toString(),
                  QStringLiteral("OK"));
         // Replacing keeps the record's place and drops keys it no longer has.
         const QJsonObject second{{"Id", "n1"}, {"Name", "Заменён"}, {"Rate", 5}};
-        QCOMPARE(m_client->request({{"Type", "Discount"}, {"Action", "save"}, {"Data", second}})
-                     .value("Status").toString(),
-                 QStringLiteral("OK"));
+        QCOMPARE(
+            m_client->request({{"Type", "Discount"}, {"Action", "save"}, {"Data", second}}).value("Status").toString(),
+            QStringLiteral("OK"));
 
         reply = find(QStringLiteral("Discount"));
         QCOMPARE(ids(reply), QStringLiteral("n1,n2"));
@@ -396,7 +402,8 @@ private slots:
         // Enough records that barcode and name searches go through the indexes.
         auto save = [this](const QJsonObject& record) {
             return m_client->request({{"Type", "Shelf"}, {"Action", "save"}, {"Data", record}})
-                .value("Status").toString();
+                .value("Status")
+                .toString();
         };
         auto shelf = [](int i) {
             return QJsonObject{{"Id", QStringLiteral("s%1").arg(i)},
@@ -424,14 +431,20 @@ private slots:
         QCOMPARE(save(QJsonObject{{"Id", "s300"}, {"Barcode", "7700123"}, {"Deleted", false}}), QStringLiteral("OK"));
 
         QCOMPARE(ids(search(R"([{"Name":"Barcode","Type":"$regex","Value":"7700123"}])")), QStringLiteral("s300"));
-        QCOMPARE(ids(search(R"([{"Name":"Barcode","Type":"$regex","Value":"7799999"},{"Name":"Deleted","Type":"$eq","Value":true}])")),
-                 QStringLiteral("s123"));
+        QCOMPARE(
+            ids(search(
+                R"([{"Name":"Barcode","Type":"$regex","Value":"7799999"},{"Name":"Deleted","Type":"$eq","Value":true}])")),
+            QStringLiteral("s123"));
         // s101 ... s199 odd, without s123, with s300.
-        QCOMPARE(search("[" + live + R"(,{"Name":"Barcode","Type":"$regex","Value":"77001"}])").value("Data").toArray().size(),
+        QCOMPARE(search("[" + live + R"(,{"Name":"Barcode","Type":"$regex","Value":"77001"}])")
+                     .value("Data")
+                     .toArray()
+                     .size(),
                  50);
         QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"полка 77"}])")), QString());
         QCOMPARE(ids(search(R"([{"Name":"Name","Type":"i$regex","Value":"шкаф"}])")), QStringLiteral("s77"));
-        QCOMPARE(ids(search(R"([{"Name":"Id","Type":"$in","Value":["s77","s123","nope"]}])")), QStringLiteral("s77,s123"));
+        QCOMPARE(ids(search(R"([{"Name":"Id","Type":"$in","Value":["s77","s123","nope"]}])")),
+                 QStringLiteral("s77,s123"));
     }
 
     void largeMessagesBothWays()
@@ -443,12 +456,13 @@ private slots:
                 ch = char(QRandomGenerator::global()->bounded(256));
             const QJsonObject record{{"Id", QStringLiteral("big-%1").arg(size)},
                                      {"Blob", QString::fromLatin1(noise.toHex())}};
-            QCOMPARE(m_client->request({{"Type", "Blob"}, {"Action", "save"}, {"Data", record}})
-                         .value("Status").toString(),
-                     QStringLiteral("OK"));
-            const QJsonObject reply = find(QStringLiteral("Blob"),
-                                           {{"Conditions", QJsonArray{QJsonObject{{"Name", "Id"}, {"Type", "$eq"},
-                                                                                  {"Value", record.value("Id")}}}}});
+            QCOMPARE(
+                m_client->request({{"Type", "Blob"}, {"Action", "save"}, {"Data", record}}).value("Status").toString(),
+                QStringLiteral("OK"));
+            const QJsonObject reply =
+                find(QStringLiteral("Blob"),
+                     {{"Conditions",
+                       QJsonArray{QJsonObject{{"Name", "Id"}, {"Type", "$eq"}, {"Value", record.value("Id")}}}}});
             QCOMPARE(reply.value("Data").toArray(), QJsonArray{record});
         }
     }
@@ -491,8 +505,7 @@ private slots:
         QVERIFY(socket.waitForConnected(5000));
         socket.write(bytes);
         QByteArray received;
-        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(),
-                                  socket.state() == QAbstractSocket::UnconnectedState),
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState),
                                  5000);
         received += socket.readAll();
         if (expected.startsWith("HTTP")) {
@@ -513,10 +526,11 @@ private slots:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_emulator->port());
         QVERIFY(socket.waitForConnected(5000));
-        const QByteArray request = R"({"Type":"Goods","Action":"find","Conditions":[{"Name":"Id","Type":"$eq","Value":"g5"}]})";
+        const QByteArray request =
+            R"({"Type":"Goods","Action":"find","Conditions":[{"Name":"Id","Type":"$eq","Value":"g5"}]})";
         // Two fragments with a ping between them.
-        socket.write(kUpgrade + clientFrame(0x02, request.left(10)) + clientFrame(0x89, "mid")
-                     + clientFrame(0x80, request.mid(10)));
+        socket.write(kUpgrade + clientFrame(0x02, request.left(10)) + clientFrame(0x89, "mid") +
+                     clientFrame(0x80, request.mid(10)));
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), received.contains(char(0x82))), 5000);
         const qsizetype headerEnd = received.indexOf("\r\n\r\n");
@@ -558,9 +572,9 @@ private slots:
             QVERIFY(emulator.start());
             WsClient client;
             QVERIFY(client.open(emulator.url(QStringLiteral("ws")) + QStringLiteral("/ws")));
-            QCOMPARE(client.request({{"Type", "User"}, {"Action", "save"}, {"Data", record}})
-                         .value("Status").toString(),
-                     QStringLiteral("OK"));
+            QCOMPARE(
+                client.request({{"Type", "User"}, {"Action", "save"}, {"Data", record}}).value("Status").toString(),
+                QStringLiteral("OK"));
         }
         QProcess dump;
         dump.start(TestSupport::binDir() + QStringLiteral("/dalvex-emulator"),
@@ -600,8 +614,8 @@ private slots:
 
         QTest::newRow("err with message") << QByteArray(R"({"Kind":"err","Message":"сбой"})") << false << true
                                           << QByteArray(R"({"Message":"сбой","Status":"ERR"})");
-        QTest::newRow("err without message") << QByteArray(R"({"Kind":"err"})") << false << true
-                                             << QByteArray(R"({"Status":"ERR"})");
+        QTest::newRow("err without message")
+            << QByteArray(R"({"Kind":"err"})") << false << true << QByteArray(R"({"Status":"ERR"})");
         QTest::newRow("unknown status") << QByteArray(R"({"Kind":"status","Status":"WAIT"})") << false << true
                                         << QByteArray(R"({"Data":[],"Status":"WAIT"})");
         QTest::newRow("number status") << QByteArray(R"({"Kind":"status","Status":1})") << false << true
@@ -624,8 +638,10 @@ private slots:
         const QJsonObject queued = control({{"Command", "queue"}, {"Faults", QJsonArray{parse(fault)}}});
         QCOMPARE(queued.value("Status").toString(), QStringLiteral("OK"));
 
-        const QJsonObject request{{"Type", "Goods"}, {"Action", "find"},
-                                  {"Conditions", QJsonArray{QJsonObject{{"Name", "Id"}, {"Type", "$eq"}, {"Value", "g3"}}}}};
+        const QJsonObject request{
+            {"Type", "Goods"},
+            {"Action", "find"},
+            {"Conditions", QJsonArray{QJsonObject{{"Name", "Id"}, {"Type", "$eq"}, {"Value", "g3"}}}}};
         m_client->send(request);
         Frame frame;
         QVERIFY(m_client->next(&frame));
@@ -650,9 +666,9 @@ private slots:
 
     void faultInvalidIsRefused()
     {
-        for (const char* bad : {R"({"Command":"queue","Faults":[{"Kind":"boom"}]})",
-                                R"({"Command":"queue","Faults":[{"Kind":"delay"}]})",
-                                R"({"Command":"queue","Faults":{}})", R"({"Command":"nothing"})"}) {
+        for (const char* bad :
+             {R"({"Command":"queue","Faults":[{"Kind":"boom"}]})", R"({"Command":"queue","Faults":[{"Kind":"delay"}]})",
+              R"({"Command":"queue","Faults":{}})", R"({"Command":"nothing"})"}) {
             const QJsonObject reply = control(parse(bad));
             QCOMPARE(reply.value("Status").toString(), QStringLiteral("ERR"));
             QVERIFY(!reply.value("Message").toString().isEmpty());
@@ -662,12 +678,13 @@ private slots:
 
     void delayedReplyKeepsOrder()
     {
-        QCOMPARE(control({{"Command", "queue"},
-                          {"Faults", QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 400}}}}})
-                     .value("Status").toString(),
+        QCOMPARE(control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 400}}}}})
+                     .value("Status")
+                     .toString(),
                  QStringLiteral("OK"));
         auto byId = [](const char* id) {
-            return QJsonObject{{"Type", "Goods"}, {"Action", "find"},
+            return QJsonObject{{"Type", "Goods"},
+                               {"Action", "find"},
                                {"Conditions", QJsonArray{QJsonObject{{"Name", "Id"}, {"Type", "$eq"}, {"Value", id}}}}};
         };
         QElapsedTimer timer;
@@ -682,7 +699,8 @@ private slots:
     void noReplyThenNormal()
     {
         QCOMPARE(control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "noreply"}}}}})
-                     .value("Status").toString(),
+                     .value("Status")
+                     .toString(),
                  QStringLiteral("OK"));
         m_client->send({{"Type", "Goods"}, {"Action", "find"}});
         // The next request is answered; the first one never is.
@@ -694,7 +712,8 @@ private slots:
     void dropClosesWithoutReply()
     {
         QCOMPARE(control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "drop"}}}}})
-                     .value("Status").toString(),
+                     .value("Status")
+                     .toString(),
                  QStringLiteral("OK"));
         m_client->send({{"Type", "Goods"}, {"Action", "find"}});
         QTRY_COMPARE_WITH_TIMEOUT(m_client->disconnects, 1, 5000);
@@ -777,8 +796,8 @@ private slots:
         auto closed = [](const QJsonObject& e) { return e.value("Code").toInt() == 1000; };
         QTRY_VERIFY_WITH_TIMEOUT(load() && has("ping", pinged) && has("close", closed), 5000);
         QVERIFY(has("handshake", [](const QJsonObject& e) {
-            return e.value("Result").toInt() == 101
-                && e.value("Headers").toObject().value("Client-Application-Id").toString() == "CB-0042";
+            return e.value("Result").toInt() == 101 &&
+                   e.value("Headers").toObject().value("Client-Application-Id").toString() == "CB-0042";
         }));
         QVERIFY(has("handshake", [](const QJsonObject& e) { return e.value("Result").toInt() == 403; }));
         QVERIFY(has("request", [](const QJsonObject& e) {

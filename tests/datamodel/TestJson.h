@@ -11,7 +11,7 @@
 
 // Exact comparison of doubles (QCOMPARE on doubles is fuzzy, which would
 // hide a stored 0.30000000000000004 where 0.3 is due).
-#define QCOMPARE_EXACT(actual, expected)                                                     \
+#define QCOMPARE_EXACT(actual, expected)                                                                               \
     QCOMPARE(QString::number(double(actual), 'g', 17), QString::number(double(expected), 'g', 17))
 
 inline QJsonObject obj(const QByteArray& text)

@@ -116,7 +116,7 @@ void TestCheck::saleFixture()
     QCOMPARE(check.addLine(milk(), 0.1), 0);
     QCOMPARE(check.addLine(bread(), 2), 1);
     QCOMPARE(check.addOrMergeLine(milk(), 0.2), 1); // milk moves to the end, 0.3
-    QCOMPARE(check.addLine(cigarettes(), 1), 2);    // takes the scanned code
+    QCOMPARE(check.addLine(cigarettes(), 1), 2); // takes the scanned code
     QVERIFY(check.setMarkCode(QStringLiteral("MDIwNDgxMDAwMA==")));
     QVERIFY(!check.setMarkCode(QStringLiteral("MDMwNDgxMDAwMA==")));
     QCOMPARE(check.addLine(bag(), 0), 3);
@@ -131,8 +131,8 @@ void TestCheck::saleFixture()
     QCOMPARE(check.addLine(bag(), 1), -1);
     check.addPayment(Payment(Payment::TypeCard, 2.9), false);
     check.addPayment(Payment(Payment::TypeCash, 10), false);
-    QVERIFY(check.completeRegistration(QStringLiteral("17"), QStringLiteral("SIG-0017"),
-                                       at("2025-03-01T14:05:09.123")));
+    QVERIFY(
+        check.completeRegistration(QStringLiteral("17"), QStringLiteral("SIG-0017"), at("2025-03-01T14:05:09.123")));
     check.addPayment(Payment(Payment::TypeCash, -4, QStringLiteral("СДАЧА")), false); // ignored
     check.addPayment(Payment(Payment::TypeCash, -4, QStringLiteral("СДАЧА")), true);
     const QDateTime after = QDateTime::currentDateTime();
@@ -203,13 +203,19 @@ void TestCheck::addLineStatusAndQuantity()
         Check check = openCheck();
         check.addLine(goods("first", 1), 1);
         check.StatusFlag = status;
-        const int got = merging ? check.addOrMergeLine(goods("other", 1), quantity)
-                                : check.addLine(goods("other", 1), quantity);
+        const int got =
+            merging ? check.addOrMergeLine(goods("other", 1), quantity) : check.addLine(goods("other", 1), quantity);
         QCOMPARE(got, index);
         QCOMPARE(check.Lines.size(), index < 0 ? 1 : 2);
         if (index >= 0)
-            QCOMPARE(check.toJson(true).value(Keys::Check::Lines).toArray().at(1).toObject()
-                         .value(Keys::CheckLine::Quantity).toDouble(), stored);
+            QCOMPARE(check.toJson(true)
+                         .value(Keys::Check::Lines)
+                         .toArray()
+                         .at(1)
+                         .toObject()
+                         .value(Keys::CheckLine::Quantity)
+                         .toDouble(),
+                     stored);
     }
 }
 
@@ -270,7 +276,8 @@ void TestCheck::checkLevelDiscounts_data()
     QTest::newRow("discount sum equal to the total") << 95.0 << "sum" << 100.0 << 0.0 << 100.0 << 5.0 << 0.0;
     QTest::newRow("discount sum is rounded") << 95.0 << "sum" << 30.005 << 69.99 << 30.01 << 5.0 << 69.99;
     QTest::newRow("surcharge above 100 times the total") << 95.0 << "sum" << -9996.0 << 10001.0 << 0.0 << 5.0 << 100.0;
-    QTest::newRow("surcharge at 100 times the total") << 95.0 << "sum" << -9995.0 << 10095.0 << 0.0 << 10000.0 << 10095.0;
+    QTest::newRow("surcharge at 100 times the total")
+        << 95.0 << "sum" << -9995.0 << 10095.0 << 0.0 << 10000.0 << 10095.0;
     QTest::newRow("sum 0") << 95.0 << "sum" << 0.0 << 0.0 << 0.0 << 5.0 << 100.0;
     QTest::newRow("rate 10") << 95.0 << "rate" << 10.0 << 90.0 << 10.0 << 5.0 << 90.0;
     QTest::newRow("rate -10") << 95.0 << "rate" << -10.0 << 110.0 << 0.0 << 15.0 << 110.0;
@@ -328,16 +335,36 @@ void TestCheck::lineDiscounts_data()
     QTest::addColumn<double>("total");
 
     // One line of 50 that already carries a 10% rate discount ("old" label).
-    QTest::newRow("rate with a discount label") << "rate" << 10.0 << "Скидка 10%" << "10%" << "" << 5.0 << 0.0 << 45.0;
-    QTest::newRow("rate with a surcharge label") << "rate" << -5.0 << "Надбавка 5%" << "" << "5%" << 5.0 << 2.5 << 47.5;
-    QTest::newRow("label prefix is case-sensitive") << "rate" << 1.0 << "скидка 1" << "скидка 1" << "" << 0.5 << 0.0 << 49.5;
-    QTest::newRow("label trimmed") << "rate" << 0.0 << "Скидка  " << "" << "" << 0.0 << 0.0 << 50.0;
-    QTest::newRow("prefix only at the start") << "rate" << 2.0 << " Скидка 2 " << "Скидка 2" << "" << 1.0 << 0.0 << 49.0;
-    QTest::newRow("sum above the line total") << "sum" << 45.01 << "" << "" << "" << 5.0 << 0.0 << 45.0;
-    QTest::newRow("sum equal to the line total") << "sum" << 45.0 << "" << "" << "" << 45.0 << 0.0 << 5.0;
-    QTest::newRow("negative sum is a surcharge") << "sum" << -3.0 << "" << "" << "" << 5.0 << 3.0 << 48.0;
-    QTest::newRow("sum 0 only clears the labels") << "sum" << 0.0 << "" << "" << "" << 5.0 << 0.0 << 45.0;
-    QTest::newRow("invalid index") << "badindex" << 10.0 << "Скидка 20%" << "old" << "" << 5.0 << 0.0 << 45.0;
+    QTest::newRow("rate with a discount label") << "rate" << 10.0 << "Скидка 10%"
+                                                << "10%"
+                                                << "" << 5.0 << 0.0 << 45.0;
+    QTest::newRow("rate with a surcharge label") << "rate" << -5.0 << "Надбавка 5%"
+                                                 << ""
+                                                 << "5%" << 5.0 << 2.5 << 47.5;
+    QTest::newRow("label prefix is case-sensitive") << "rate" << 1.0 << "скидка 1"
+                                                    << "скидка 1"
+                                                    << "" << 0.5 << 0.0 << 49.5;
+    QTest::newRow("label trimmed") << "rate" << 0.0 << "Скидка  "
+                                   << ""
+                                   << "" << 0.0 << 0.0 << 50.0;
+    QTest::newRow("prefix only at the start") << "rate" << 2.0 << " Скидка 2 "
+                                              << "Скидка 2"
+                                              << "" << 1.0 << 0.0 << 49.0;
+    QTest::newRow("sum above the line total") << "sum" << 45.01 << ""
+                                              << ""
+                                              << "" << 5.0 << 0.0 << 45.0;
+    QTest::newRow("sum equal to the line total") << "sum" << 45.0 << ""
+                                                 << ""
+                                                 << "" << 45.0 << 0.0 << 5.0;
+    QTest::newRow("negative sum is a surcharge") << "sum" << -3.0 << ""
+                                                 << ""
+                                                 << "" << 5.0 << 3.0 << 48.0;
+    QTest::newRow("sum 0 only clears the labels") << "sum" << 0.0 << ""
+                                                  << ""
+                                                  << "" << 5.0 << 0.0 << 45.0;
+    QTest::newRow("invalid index") << "badindex" << 10.0 << "Скидка 20%"
+                                   << "old"
+                                   << "" << 5.0 << 0.0 << 45.0;
 }
 
 void TestCheck::lineDiscounts()
@@ -445,8 +472,14 @@ void TestCheck::predChecks()
     QCOMPARE_EXACT(check.toJson(true).value(Keys::Document::TotalSum).toDouble(), 9.0);
     QCOMPARE(check.addPredCheck(pre), 0);
     QCOMPARE(check.Lines.size(), 3);
-    QCOMPARE(check.toJson(true).value(Keys::Check::PredChecks).toArray().at(0).toObject()
-                 .value(Keys::PredCheck::Barcode).toString(), QStringLiteral("2000000000015"));
+    QCOMPARE(check.toJson(true)
+                 .value(Keys::Check::PredChecks)
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(Keys::PredCheck::Barcode)
+                 .toString(),
+             QStringLiteral("2000000000015"));
 
     Check registering = openCheck();
     registering.startRegistration(QStringLiteral("1"));
@@ -511,7 +544,8 @@ void TestCheck::refundWithoutSource()
     QVERIFY(json.value(Keys::Check::Refund).toBool());
     QCOMPARE(json.value(Keys::Document::StatusFlag).toInt(-1), 0);
     QCOMPARE(json.value(Keys::Document::SerialId).toString(), QStringLiteral("SN-2"));
-    QCOMPARE(json.value(Keys::Document::Author).toObject().value(Keys::Catalog::Name).toString(), QStringLiteral("Борис"));
+    QCOMPARE(json.value(Keys::Document::Author).toObject().value(Keys::Catalog::Name).toString(),
+             QStringLiteral("Борис"));
     QVERIFY(json.value(Keys::Check::Lines).toArray().isEmpty());
     QVERIFY(!json.value(Keys::Check::CreatedAt).toString().isEmpty());
 }
@@ -524,8 +558,8 @@ void TestCheck::resetKeepsCreatedAt()
     check.reset();
     const QJsonObject json = check.toJson(true);
     QCOMPARE(json.value(Keys::Check::CreatedAt).toString(), QStringLiteral("2025-03-01T10:00:00.000"));
-    for (const QString& key : {Keys::Check::PosRRN, Keys::Check::PosOriginalCode, Keys::Check::RtpUid,
-                               Keys::Check::RtpInvoiceId})
+    for (const QString& key :
+         {Keys::Check::PosRRN, Keys::Check::PosOriginalCode, Keys::Check::RtpUid, Keys::Check::RtpInvoiceId})
         QCOMPARE(json.value(key).toString(), QString());
     for (const QString& key : {Keys::Check::PosSum, Keys::Check::RtpCncp, Keys::Check::RtpSum})
         QCOMPARE_EXACT(json.value(key).toDouble(-1), 0.0);

@@ -68,17 +68,21 @@ void TestCheckLine::sums_data()
     QTest::addColumn<double>("rate");
     QTest::addColumn<double>("total");
 
-    QTest::newRow("constructor rounds nothing") << 10.005 << 2.0005 << "" << 10.005 << 2.0005 << 0.0 << 0.0 << 0.0 << 20.02;
-    QTest::newRow("setters round") << 10.005 << 2.0005 << "price:10.005;qty:2.0005" << 10.01 << 2.001 << 0.0 << 0.0 << 0.0 << 20.03;
+    QTest::newRow("constructor rounds nothing")
+        << 10.005 << 2.0005 << "" << 10.005 << 2.0005 << 0.0 << 0.0 << 0.0 << 20.02;
+    QTest::newRow("setters round") << 10.005 << 2.0005 << "price:10.005;qty:2.0005" << 10.01 << 2.001 << 0.0 << 0.0
+                                   << 0.0 << 20.03;
     QTest::newRow("quantity has no nudge") << 1.0 << 1.0 << "qty:1.0004999" << 1.0 << 1.0 << 0.0 << 0.0 << 0.0 << 1.0;
     QTest::newRow("quantity half up") << 1.0 << 1.0 << "qty:0.0625" << 1.0 << 0.063 << 0.0 << 0.0 << 0.0 << 0.06;
     QTest::newRow("price has the nudge") << 1.0 << 1.0 << "price:1.005" << 1.01 << 1.0 << 0.0 << 0.0 << 0.0 << 1.01;
     QTest::newRow("rate 10") << 100.0 << 1.0 << "rate:10" << 100.0 << 1.0 << 10.0 << 0.0 << 10.0 << 90.0;
     QTest::newRow("rate 10 then -5 keeps the discount")
         << 100.0 << 1.0 << "rate:10;rate:-5" << 100.0 << 1.0 << 10.0 << 5.0 << -5.0 << 95.0;
-    QTest::newRow("rate 0 clears both") << 100.0 << 1.0 << "rate:10;rate:-5;rate:0" << 100.0 << 1.0 << 0.0 << 0.0 << 0.0 << 100.0;
+    QTest::newRow("rate 0 clears both") << 100.0 << 1.0 << "rate:10;rate:-5;rate:0" << 100.0 << 1.0 << 0.0 << 0.0 << 0.0
+                                        << 100.0;
     QTest::newRow("rate is rounded") << 100.0 << 1.0 << "rate:12.345" << 100.0 << 1.0 << 12.35 << 0.0 << 12.35 << 87.65;
-    QTest::newRow("discount sum gives its rate") << 100.0 << 1.0 << "dsum:15" << 100.0 << 1.0 << 15.0 << 0.0 << 15.0 << 85.0;
+    QTest::newRow("discount sum gives its rate")
+        << 100.0 << 1.0 << "dsum:15" << 100.0 << 1.0 << 15.0 << 0.0 << 15.0 << 85.0;
     QTest::newRow("discount sum follows the quantity")
         << 100.0 << 1.0 << "dsum:15;qty:2" << 100.0 << 2.0 << 30.0 << 0.0 << 15.0 << 170.0;
     QTest::newRow("surcharge sum") << 50.0 << 1.0 << "ssum:7" << 50.0 << 1.0 << 0.0 << 7.0 << 0.0 << 57.0;
@@ -87,8 +91,10 @@ void TestCheckLine::sums_data()
     QTest::newRow("surcharge sum keeps the rate's discount")
         << 100.0 << 1.0 << "rate:10;ssum:2.5" << 100.0 << 1.0 << 10.0 << 2.5 << 10.0 << 92.5;
     QTest::newRow("discount sum on a zero amount") << 0.0 << 1.0 << "dsum:0" << 0.0 << 1.0 << 0.0 << 0.0 << 0.0 << 0.0;
-    QTest::newRow("discount sum 5 on a zero amount") << 0.0 << 3.0 << "dsum:5" << 0.0 << 3.0 << 5.0 << 0.0 << 0.0 << -5.0;
-    QTest::newRow("amount rounded before the total") << 2.35 << 0.3 << "rate:10" << 2.35 << 0.3 << 0.07 << 0.0 << 10.0 << 0.64;
+    QTest::newRow("discount sum 5 on a zero amount")
+        << 0.0 << 3.0 << "dsum:5" << 0.0 << 3.0 << 5.0 << 0.0 << 0.0 << -5.0;
+    QTest::newRow("amount rounded before the total")
+        << 2.35 << 0.3 << "rate:10" << 2.35 << 0.3 << 0.07 << 0.0 << 10.0 << 0.64;
 }
 
 void TestCheckLine::sums()
@@ -161,16 +167,15 @@ void TestCheckLine::payments_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QByteArray>("written");
 
-    QTest::newRow("sum is never rounded") << QByteArray() << 1 << 10.005 << QString()
-                                          << QByteArray(R"({"Sum":10.005,"TypeFlag":1})");
+    QTest::newRow("sum is never rounded")
+        << QByteArray() << 1 << 10.005 << QString() << QByteArray(R"({"Sum":10.005,"TypeFlag":1})");
     QTest::newRow("with description") << QByteArray() << 1 << -4.0 << QStringLiteral("СДАЧА")
                                       << QByteArray(R"({"Description":"СДАЧА","Sum":-4,"TypeFlag":1})");
     QTest::newRow("read with an extra key")
         << QByteArray(R"({"TypeFlag":3,"Sum":2.5,"Description":"ЗАРН","Extra":1})") << 0 << 0.0 << QString()
         << QByteArray(R"({"Description":"ЗАРН","Sum":2.5,"TypeFlag":3})");
-    QTest::newRow("read with wrong types")
-        << QByteArray(R"({"TypeFlag":"2","Sum":"1","Description":7})") << 0 << 0.0 << QString()
-        << QByteArray(R"({"Sum":0,"TypeFlag":0})");
+    QTest::newRow("read with wrong types") << QByteArray(R"({"TypeFlag":"2","Sum":"1","Description":7})") << 0 << 0.0
+                                           << QString() << QByteArray(R"({"Sum":0,"TypeFlag":0})");
 }
 
 void TestCheckLine::payments()

@@ -106,8 +106,7 @@ void TestDocuments::newDocuments()
         QCOMPARE(doc->Author.Password, QStringLiteral("d1gest"));
         QCOMPARE(doc->Author.RoleFlag, 6);
         const QJsonObject json = doc->toJson(false);
-        QCOMPARE(compact(json.value(Keys::Document::Author).toObject()),
-                 compact(obj(R"({"Id":"u-1","Name":"Анна"})")));
+        QCOMPARE(compact(json.value(Keys::Document::Author).toObject()), compact(obj(R"({"Id":"u-1","Name":"Анна"})")));
         QCOMPARE(json.value(Keys::Document::Currency).toString(), QStringLiteral("BYN"));
         QCOMPARE(json.value(Keys::Document::SerialId).toString(), QStringLiteral("SN-7"));
         QCOMPARE(json.value(Keys::Document::StatusFlag).toInt(-1), 0);
@@ -199,23 +198,27 @@ void TestDocuments::presentation_data()
     QTest::addColumn<QString>("text");
 
     const QByteArray head(R"("Number":"5","Position":"2025-03-01T14:05:09.123")");
-    QTest::newRow("deposit") << "MoneyOrder" << "{" + head + R"(,"IsDeposit":true})"
+    QTest::newRow("deposit") << "MoneyOrder"
+                             << "{" + head + R"(,"IsDeposit":true})"
                              << QStringLiteral("Внесение денег № 5 от 2025-03-01 14:05:09");
-    QTest::newRow("withdrawal") << "MoneyOrder" << "{" + head + "}"
-                                << QStringLiteral("Изъятие денег № 5 от 2025-03-01 14:05:09");
+    QTest::newRow("withdrawal") << "MoneyOrder"
+                                << "{" + head + "}" << QStringLiteral("Изъятие денег № 5 от 2025-03-01 14:05:09");
     QTest::newRow("check") << "Check" << QByteArray(R"({"Number":"17","Position":"2025-03-01T14:05:09"})")
                            << QStringLiteral("Кассовый чек № 17 от 2025-03-01 14:05:09");
-    QTest::newRow("refund") << "Check" << "{" + head + R"(,"Refund":true})"
+    QTest::newRow("refund") << "Check"
+                            << "{" + head + R"(,"Refund":true})"
                             << QStringLiteral("Кассовый чек (возврат) № 5 от 2025-03-01 14:05:09");
-    QTest::newRow("refund as text") << "Check" << "{" + head + R"(,"Refund":"true"})"
+    QTest::newRow("refund as text") << "Check"
+                                    << "{" + head + R"(,"Refund":"true"})"
                                     << QStringLiteral("Кассовый чек № 5 от 2025-03-01 14:05:09");
-    QTest::newRow("pre-check") << "PredCheck" << "{" + head + "}"
-                               << QStringLiteral("Предчек № 5 от 2025-03-01 14:05:09");
-    QTest::newRow("shift") << "CashShift" << "{" + head + "}"
-                           << QStringLiteral("смена 5 № 5 от 2025-03-01 14:05:09");
-    QTest::newRow("cash issue") << "IssuingCash" << "{" + head + "}"
-                                << QStringLiteral("Выдача № 5 от 2025-03-01 14:05:09");
-    QTest::newRow("cancellation") << "Cancellation" << "{" + head + R"(,"CanceledDocNumber":"45"})"
+    QTest::newRow("pre-check") << "PredCheck"
+                               << "{" + head + "}" << QStringLiteral("Предчек № 5 от 2025-03-01 14:05:09");
+    QTest::newRow("shift") << "CashShift"
+                           << "{" + head + "}" << QStringLiteral("смена 5 № 5 от 2025-03-01 14:05:09");
+    QTest::newRow("cash issue") << "IssuingCash"
+                                << "{" + head + "}" << QStringLiteral("Выдача № 5 от 2025-03-01 14:05:09");
+    QTest::newRow("cancellation") << "Cancellation"
+                                  << "{" + head + R"(,"CanceledDocNumber":"45"})"
                                   << QStringLiteral("Аннулирование документа №45 № 5 от 2025-03-01 14:05:09");
     QTest::newRow("no position") << "IssuingCash" << QByteArray(R"({"Number":"%1"})")
                                  << QStringLiteral("Выдача № %1 от ");
@@ -259,20 +262,22 @@ void TestDocuments::shiftCounters_data()
         << QByteArray(R"({"ShiftOpening":true,"ShiftOpenDate":"2025-03-01T08:00:00.000","SaleCount":99,)"
                       R"("CurrCounters":[{"SaleCount":3,"SaleSum":150.5,"CancelCount":1,"Number":12,"UID":"U1",)"
                       R"("Date":"2025-03-01T20:00:00.000"},{"SaleCount":7}]})")
-        << 3 << 150.5 << 1 << "12" << "U1" << 150.5 << "2025-03-01T20:00:00.000";
+        << 3 << 150.5 << 1 << "12"
+        << "U1" << 150.5 << "2025-03-01T20:00:00.000";
     QTest::newRow("counters given as an object are not read")
         << QByteArray(R"({"ShiftOpening":true,"SaleCount":4,"SaleSum":20,"Number":7,"UID":"U2",)"
                       R"("CurrCounters":{"SaleCount":9,"SaleSum":90,"Number":8}})")
-        << 4 << 20.0 << 0 << "7" << "U2" << 20.0 << "";
-    QTest::newRow("empty array")
-        << QByteArray(R"({"SaleCount":4,"SaleSum":20,"CurrCounters":[]})")
-        << 0 << 0.0 << 0 << "0" << "" << 0.0 << "";
+        << 4 << 20.0 << 0 << "7"
+        << "U2" << 20.0 << "";
+    QTest::newRow("empty array") << QByteArray(R"({"SaleCount":4,"SaleSum":20,"CurrCounters":[]})") << 0 << 0.0 << 0
+                                 << "0"
+                                 << "" << 0.0 << "";
     QTest::newRow("first element not an object")
-        << QByteArray(R"({"SaleCount":4,"CurrCounters":[5,{"SaleCount":6}]})")
-        << 0 << 0.0 << 0 << "0" << "" << 0.0 << "";
+        << QByteArray(R"({"SaleCount":4,"CurrCounters":[5,{"SaleCount":6}]})") << 0 << 0.0 << 0 << "0"
+        << "" << 0.0 << "";
     QTest::newRow("number given as text")
-        << QByteArray(R"({"CurrCounters":[{"Number":"12","UID":5,"SaleSum":0}]})")
-        << 0 << 0.0 << 0 << "0" << "" << 0.0 << "";
+        << QByteArray(R"({"CurrCounters":[{"Number":"12","UID":5,"SaleSum":0}]})") << 0 << 0.0 << 0 << "0"
+        << "" << 0.0 << "";
 }
 
 void TestDocuments::shiftCounters()
@@ -306,8 +311,9 @@ void TestDocuments::shiftKeepsWhatItHas()
 {
     CashShift shift(obj(R"({"Id":"s","Number":"S-3","SerialId":"REG","TotalSum":99,)"
                         R"("Position":"2025-03-01T21:00:00.000"})"));
-    shift.readCounters(obj(R"({"ShiftOpenDate":"2025-03-01T08:00:00.000","FirstSaleNumber":10,"LastSaleNumber":20,)"
-                           R"("CurrCounters":[{"SaleSum":150.5,"Number":12,"UID":"U1","Date":"2025-03-02T00:00:00.000"}]})"));
+    shift.readCounters(
+        obj(R"({"ShiftOpenDate":"2025-03-01T08:00:00.000","FirstSaleNumber":10,"LastSaleNumber":20,)"
+            R"("CurrCounters":[{"SaleSum":150.5,"Number":12,"UID":"U1","Date":"2025-03-02T00:00:00.000"}]})"));
     const QJsonObject json = shift.toJson(false);
     QCOMPARE(json.value(Keys::Document::Number).toString(), QStringLiteral("S-3"));
     QCOMPARE(json.value(Keys::Document::SerialId).toString(), QStringLiteral("REG"));
@@ -328,8 +334,9 @@ void TestDocuments::storedShift()
 {
     // A stored shift read back keeps "CurrCounters" beside the counters, and
     // every counter key is written from its member (a text becomes 0).
-    const QByteArray stored(R"({"Id":"s","Number":"12","SerialId":"U1","TotalSum":150.5,"SaleCount":3,"SaleSum":"150.5",)"
-                            R"("Position":"2025-03-01T20:00:00.000","CurrCounters":[{"SaleCount":3,"SaleSum":150.5}]})");
+    const QByteArray stored(
+        R"({"Id":"s","Number":"12","SerialId":"U1","TotalSum":150.5,"SaleCount":3,"SaleSum":"150.5",)"
+        R"("Position":"2025-03-01T20:00:00.000","CurrCounters":[{"SaleCount":3,"SaleSum":150.5}]})");
     const CashShift shift(obj(stored));
     const QJsonObject json = shift.toJson(false);
     QVERIFY(json.contains(QStringLiteral("CurrCounters")));

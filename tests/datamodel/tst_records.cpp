@@ -16,8 +16,8 @@ namespace {
 
 bool isBareUuid(const QString& id)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return re.match(id).hasMatch();
 }
 
@@ -159,22 +159,21 @@ void TestRecords::catalogueForms_data()
     QTest::newRow("coupon without lines")
         << "Coupon" << base << QByteArray(R"({"Deleted":false,"Extra":5,"Id":"a","Name":"n"})")
         << QByteArray(R"({"Id":"a","Name":"n"})");
-    QTest::newRow("discount")
-        << "Discount" << QByteArray(R"({"Id":"a","Name":"n","Extra":5,"Rate":-2.5})")
-        << QByteArray(R"({"Deleted":false,"Extra":5,"Id":"a","Name":"n","Rate":-2.5})")
-        << QByteArray(R"({"Id":"a","Name":"n","Rate":-2.5})");
-    QTest::newRow("sales group")
-        << "SalesGroup" << QByteArray(R"({"Id":"a","Name":"n","Extra":5,"Departament":3})")
-        << QByteArray(R"({"Deleted":false,"Departament":3,"Extra":5,"Id":"a","Name":"n"})")
-        << QByteArray(R"({"Departament":3,"Id":"a","Name":"n"})");
+    QTest::newRow("discount") << "Discount" << QByteArray(R"({"Id":"a","Name":"n","Extra":5,"Rate":-2.5})")
+                              << QByteArray(R"({"Deleted":false,"Extra":5,"Id":"a","Name":"n","Rate":-2.5})")
+                              << QByteArray(R"({"Id":"a","Name":"n","Rate":-2.5})");
+    QTest::newRow("sales group") << "SalesGroup" << QByteArray(R"({"Id":"a","Name":"n","Extra":5,"Departament":3})")
+                                 << QByteArray(R"({"Deleted":false,"Departament":3,"Extra":5,"Id":"a","Name":"n"})")
+                                 << QByteArray(R"({"Departament":3,"Id":"a","Name":"n"})");
     QTest::newRow("user")
-        << "User"
-        << QByteArray(R"({"Id":"a","Name":"n","Extra":5,"Password":"d1g","RoleFlag":6,"CashierCodeFlag":7})")
-        << QByteArray(R"({"CashierCodeFlag":7,"Deleted":false,"Extra":5,"Id":"a","Name":"n","Password":"d1g","RoleFlag":6})")
+        << "User" << QByteArray(R"({"Id":"a","Name":"n","Extra":5,"Password":"d1g","RoleFlag":6,"CashierCodeFlag":7})")
+        << QByteArray(
+               R"({"CashierCodeFlag":7,"Deleted":false,"Extra":5,"Id":"a","Name":"n","Password":"d1g","RoleFlag":6})")
         << QByteArray(R"({"Id":"a","Name":"n"})");
     QTest::newRow("user defaults")
         << "User" << base
-        << QByteArray(R"({"CashierCodeFlag":0,"Deleted":false,"Extra":5,"Id":"a","Name":"n","Password":"","RoleFlag":0})")
+        << QByteArray(
+               R"({"CashierCodeFlag":0,"Deleted":false,"Extra":5,"Id":"a","Name":"n","Password":"","RoleFlag":0})")
         << QByteArray(R"({"Id":"a","Name":"n"})");
     QTest::newRow("goods defaults")
         << "Goods" << base
@@ -255,8 +254,8 @@ void TestRecords::goodsPresentation_data()
     QTest::newRow("vendor code and country")
         << QByteArray(R"({"VendorCode":"A-17","Barcode":"481","Name":"Молоко","Country":"BY"})")
         << QStringLiteral("A-17 Молоко, BY");
-    QTest::newRow("barcode only")
-        << QByteArray(R"({"Barcode":"4810000000017","Name":"Хлеб"})") << QStringLiteral("4810000000017 Хлеб");
+    QTest::newRow("barcode only") << QByteArray(R"({"Barcode":"4810000000017","Name":"Хлеб"})")
+                                  << QStringLiteral("4810000000017 Хлеб");
     QTest::newRow("placeholders in the name")
         << QByteArray(R"({"VendorCode":"%2","Name":"%1 %3"})") << QStringLiteral("%2 %1 %3");
 }
@@ -305,8 +304,10 @@ void TestRecords::rolesText()
 void TestRecords::couponLines()
 {
     const Coupon coupon(obj(R"({"Id":"c","Lines":[{"Type":2,"Value":"x"},{"Value":"y"},7]})"));
-    QCOMPARE(compact(coupon.toJson(true)),
-             compact(obj(R"({"Id":"c","Name":"","Lines":[{"Type":2,"Value":"x"},{"Type":0,"Value":"y"},{"Type":0,"Value":""}]})")));
+    QCOMPARE(
+        compact(coupon.toJson(true)),
+        compact(obj(
+            R"({"Id":"c","Name":"","Lines":[{"Type":2,"Value":"x"},{"Type":0,"Value":"y"},{"Type":0,"Value":""}]})")));
 
     Coupon added(obj(R"({"Id":"c","Lines":{"Type":1}})")); // not an array: no lines
     QVERIFY(!added.toJson(false).contains(Keys::Coupon::Lines));
@@ -341,7 +342,8 @@ void TestRecords::debugOutput()
     const Goods goods(obj(R"({"Id":"g1","Name":"Хлеб \"Белый\"","Price":1.5,"Extra":[1,2]})"));
     QString text;
     QDebug(&text) << goods;
-    const QString expected = QStringLiteral("DataObject(Type:Goods(") + compact(goods.toJson(false)) + QStringLiteral("))");
+    const QString expected =
+        QStringLiteral("DataObject(Type:Goods(") + compact(goods.toJson(false)) + QStringLiteral("))");
     QCOMPARE(text, expected);
 
     // A user's password digest never reaches the debug output (also not
@@ -350,7 +352,10 @@ void TestRecords::debugOutput()
     const User user(obj(R"({"Id":"u1","Name":"Анна","Password":"5ecret0digest","RoleFlag":2})"));
     QString userText;
     QDebug(&userText) << user;
-    QCOMPARE(userText, QStringLiteral(R"(DataObject(Type:User({"CashierCodeFlag":0,"Deleted":false,"Id":"u1","Name":"Анна","RoleFlag":2})))"));
+    QCOMPARE(
+        userText,
+        QStringLiteral(
+            R"(DataObject(Type:User({"CashierCodeFlag":0,"Deleted":false,"Id":"u1","Name":"Анна","RoleFlag":2})))"));
     QString variantText;
     QDebug(&variantText) << QVariant::fromValue(user);
     QVERIFY2(variantText.contains(QStringLiteral("Type:User")), qPrintable(variantText));
@@ -366,9 +371,9 @@ void TestRecords::debugOutput()
 
 void TestRecords::metaTypes()
 {
-    const char* records[] = {"Orvel::Cancellation", "Orvel::CashShift", "Orvel::PredCheck", "Orvel::Check",
-                             "Orvel::Coupon", "Orvel::Discount", "Orvel::Goods", "Orvel::MoneyOrder",
-                             "Orvel::IssuingCash", "Orvel::SalesGroup", "Orvel::User"};
+    const char* records[] = {"Orvel::Cancellation", "Orvel::CashShift",  "Orvel::PredCheck", "Orvel::Check",
+                             "Orvel::Coupon",       "Orvel::Discount",   "Orvel::Goods",     "Orvel::MoneyOrder",
+                             "Orvel::IssuingCash",  "Orvel::SalesGroup", "Orvel::User"};
     for (const char* name : records) {
         const QMetaType type = QMetaType::fromName(name);
         QVERIFY2(type.isValid(), name);

@@ -292,18 +292,15 @@ void FiscalDriverService::openReinitialisesOnce_data()
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<int>("minMs");
 
-    QTest::newRow("silent twice")
-        << QByteArray(R"([{"Kind":"close","Method":"open"},{"Kind":"notjson","Method":"open"}])") << false
-        << NoConnection << QStringList{"open", "init", "open", "init"} << 2000;
-    QTest::newRow("silent once")
-        << QByteArray(R"([{"Kind":"nostatus","Method":"open"}])") << true << QString()
-        << QStringList{"open", "init", "open"} << 1000;
-    QTest::newRow("refused")
-        << QByteArray(R"([{"Kind":"status","Method":"open","Status":4,"Error":"Неверный PIN"}])") << false
-        << QStringLiteral("\n\nНеверный PIN") << QStringList{"open"} << 0;
-    QTest::newRow("refused without text")
-        << QByteArray(R"([{"Kind":"status","Method":"open","Status":4,"Error":""}])") << false << QString()
-        << QStringList{"open"} << 0;
+    QTest::newRow("silent twice") << QByteArray(
+                                         R"([{"Kind":"close","Method":"open"},{"Kind":"notjson","Method":"open"}])")
+                                  << false << NoConnection << QStringList{"open", "init", "open", "init"} << 2000;
+    QTest::newRow("silent once") << QByteArray(R"([{"Kind":"nostatus","Method":"open"}])") << true << QString()
+                                 << QStringList{"open", "init", "open"} << 1000;
+    QTest::newRow("refused") << QByteArray(R"([{"Kind":"status","Method":"open","Status":4,"Error":"Неверный PIN"}])")
+                             << false << QStringLiteral("\n\nНеверный PIN") << QStringList{"open"} << 0;
+    QTest::newRow("refused without text") << QByteArray(R"([{"Kind":"status","Method":"open","Status":4,"Error":""}])")
+                                          << false << QString() << QStringList{"open"} << 0;
 }
 
 void FiscalDriverService::openReinitialisesOnce()
@@ -378,24 +375,22 @@ void FiscalDriverService::injectedFaults_data()
     QTest::newRow("no status") << QByteArray(R"({"Kind":"nostatus"})") << 1000 << NoConnection << 1000;
     QTest::newRow("http 500 text") << QByteArray(R"({"Kind":"http500","Body":"Internal error"})") << 1000
                                    << NoConnection << 1000;
-    QTest::newRow("http 500 json")
-        << QByteArray(R"({"Kind":"http500","Body":"{\"Status\":7,\"Error\":\"Сбой принтера\"}"})") << 7
-        << QStringLiteral("Сбой принтера") << 1000;
-    QTest::newRow("status 1") << QByteArray(R"({"Kind":"status","Status":1,"Error":"ignored"})") << 1
-                              << OtherProcess << 1000;
-    QTest::newRow("status with error")
-        << QByteArray(R"({"Kind":"status","Status":12,"Error":"Смена превысила 24 часа"})") << 12
-        << QStringLiteral("Смена превысила 24 часа") << 1000;
+    QTest::newRow("http 500 json") << QByteArray(
+                                          R"({"Kind":"http500","Body":"{\"Status\":7,\"Error\":\"Сбой принтера\"}"})")
+                                   << 7 << QStringLiteral("Сбой принтера") << 1000;
+    QTest::newRow("status 1") << QByteArray(R"({"Kind":"status","Status":1,"Error":"ignored"})") << 1 << OtherProcess
+                              << 1000;
+    QTest::newRow("status with error") << QByteArray(
+                                              R"({"Kind":"status","Status":12,"Error":"Смена превысила 24 часа"})")
+                                       << 12 << QStringLiteral("Смена превысила 24 часа") << 1000;
     QTest::newRow("ok with error") << QByteArray(R"({"Kind":"okWithError","Error":"Бумага заканчивается"})") << 0
                                    << QStringLiteral("Бумага заканчивается") << 1000;
     QTest::newRow("status as text") << QByteArray(R"({"Kind":"rawStatus","Value":"0"})") << 1000 << NoConnection
                                     << 1000;
-    QTest::newRow("status null") << QByteArray(R"({"Kind":"rawStatus","Value":null})") << 1000 << NoConnection
-                                 << 1000;
+    QTest::newRow("status null") << QByteArray(R"({"Kind":"rawStatus","Value":null})") << 1000 << NoConnection << 1000;
     QTest::newRow("status fraction") << QByteArray(R"({"Kind":"rawStatus","Value":0.5})") << 1000 << NoConnection
                                      << 1000;
-    QTest::newRow("status bool") << QByteArray(R"({"Kind":"rawStatus","Value":false})") << 1000 << NoConnection
-                                 << 1000;
+    QTest::newRow("status bool") << QByteArray(R"({"Kind":"rawStatus","Value":false})") << 1000 << NoConnection << 1000;
     QTest::newRow("status integer") << QByteArray(R"({"Kind":"rawStatus","Value":3})") << 3 << QString() << 1000;
     QTest::newRow("empty key") << QByteArray(R"({"Kind":"emptyKey"})") << 0 << QString() << 1000;
     QTest::newRow("rotated key") << QByteArray(R"({"Kind":"rotateKey"})") << 1 << OtherProcess << 1000;
@@ -641,17 +636,26 @@ void FiscalDriverService::documentCompletedFromReply_data()
     QTest::addColumn<double>("total");
 
     const QByteArray full = R"({"Status":0,"Number":1234,"UID":"U-1","Position":"2026-03-01T10:20:30"})";
-    QTest::newRow("money order") << "moneyOrder" << full << "1234" << "U-1" << "2026-03-01T10:20:30" << ""
-                                 << 5.0;
-    QTest::newRow("cash issue, bare reply") << "issuingCash" << QByteArray(R"({"Status":0})") << "0" << "" << ""
+    QTest::newRow("money order") << "moneyOrder" << full << "1234"
+                                 << "U-1"
+                                 << "2026-03-01T10:20:30"
+                                 << "" << 5.0;
+    QTest::newRow("cash issue, bare reply") << "issuingCash" << QByteArray(R"({"Status":0})") << "0"
+                                            << ""
+                                            << ""
                                             << "" << 5.0;
-    QTest::newRow("rollback")
-        << "rollback"
-        << QByteArray(R"({"Status":0,"Number":9,"UID":"U-9","Position":"2026-03-01T10:20:30",)"
-                      R"("CanceledDocNumber":"8","Total":12.5})")
-        << "9" << "U-9" << "2026-03-01T10:20:30" << "8" << 12.5;
-    QTest::newRow("rollback without total") << "rollback" << QByteArray(R"({"Status":0,"CanceledDocNumber":"7"})")
-                                            << "0" << "" << "" << "7" << 0.0;
+    QTest::newRow("rollback") << "rollback"
+                              << QByteArray(R"({"Status":0,"Number":9,"UID":"U-9","Position":"2026-03-01T10:20:30",)"
+                                            R"("CanceledDocNumber":"8","Total":12.5})")
+                              << "9"
+                              << "U-9"
+                              << "2026-03-01T10:20:30"
+                              << "8" << 12.5;
+    QTest::newRow("rollback without total")
+        << "rollback" << QByteArray(R"({"Status":0,"CanceledDocNumber":"7"})") << "0"
+        << ""
+        << ""
+        << "7" << 0.0;
 }
 
 void FiscalDriverService::documentCompletedFromReply()
@@ -666,8 +670,7 @@ void FiscalDriverService::documentCompletedFromReply()
 
     FiscalOrvelPos driver;
     QVERIFY(startDriver(driver));
-    QVERIFY(m_control->queue(
-        QJsonObject{{"Kind", "http500"}, {"Method", method}, {"Body", QString::fromUtf8(reply)}}));
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "http500"}, {"Method", method}, {"Body", QString::fromUtf8(reply)}}));
 
     Orvel::MoneyOrder order(cashier(), driver.getSerialId(), 5);
     Orvel::IssuingCash issue(cashier(), driver.getSerialId(), 5);
@@ -834,13 +837,13 @@ void FiscalDriverService::registrationText_data()
         << 0 << true << true;
     QTest::newRow("nothing but the status")
         << QByteArray(R"({"Status":0})")
-        << QStringLiteral("Серийный номер СКО:  <br>Модель и версия прошивки СКО:  <br>") + emptyRest
-        << -1 << false << false;
+        << QStringLiteral("Серийный номер СКО:  <br>Модель и версия прошивки СКО:  <br>") + emptyRest << -1 << false
+        << false;
     QTest::newRow("negative age, empty version")
         << QByteArray(R"({"Status":0,"Serial":"S2","Model":"M2","Version":"","OldestDocumentAge":-1,)"
                       R"("DocumentsSenderStatus":"","DocNumber":15})")
-        << QStringLiteral("Серийный номер СКО: S2 <br>Модель и версия прошивки СКО: M2 <br>") + emptyRest
-        << 14 << false << false;
+        << QStringLiteral("Серийный номер СКО: S2 <br>Модель и версия прошивки СКО: M2 <br>") + emptyRest << 14 << false
+        << false;
 }
 
 void FiscalDriverService::registrationText()
@@ -853,8 +856,7 @@ void FiscalDriverService::registrationText()
 
     FiscalOrvelPos driver;
     QVERIFY(startDriver(driver));
-    QVERIFY(m_control->queue(
-        QJsonObject{{"Kind", "http500"}, {"Method", "info"}, {"Body", QString::fromUtf8(info)}}));
+    QVERIFY(m_control->queue(QJsonObject{{"Kind", "http500"}, {"Method", "info"}, {"Body", QString::fromUtf8(info)}}));
     QString shown;
     QVERIFY(driver.getRegistrationTextInfo(shown));
     QCOMPARE(shown, text);

@@ -78,10 +78,8 @@ void FiscalDriverTables::serviceAddressAndTimeout_data()
     QTest::newRow("port as text") << QByteArray(R"({"Host":"pos","Port":"4000"})") << "http://pos:3335" << 120000;
     QTest::newRow("timeout set") << QByteArray(R"({"TransferTimeout":2500})") << "http://localhost:3335" << 2500;
     QTest::newRow("timeout zero") << QByteArray(R"({"TransferTimeout":0})") << "http://localhost:3335" << 120000;
-    QTest::newRow("timeout negative") << QByteArray(R"({"TransferTimeout":-5})") << "http://localhost:3335"
-                                      << 120000;
-    QTest::newRow("timeout text") << QByteArray(R"({"TransferTimeout":"30"})") << "http://localhost:3335"
-                                  << 120000;
+    QTest::newRow("timeout negative") << QByteArray(R"({"TransferTimeout":-5})") << "http://localhost:3335" << 120000;
+    QTest::newRow("timeout text") << QByteArray(R"({"TransferTimeout":"30"})") << "http://localhost:3335" << 120000;
 }
 
 void FiscalDriverTables::serviceAddressAndTimeout()
@@ -117,21 +115,19 @@ void FiscalDriverTables::paymOther_data()
     // After each operation: "list=name".
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("missing") << QByteArray(R"({"Pin":""})") << "" << ""
-                             << QStringList{"s", "=зарн"} << QStringList{"=", "ЗАРН=ЗАРН"};
-    QTest::newRow("empty parts kept") << QByteArray(R"({"PaymOther":"A,,B"})") << "A||B" << "A"
-                                      << QStringList{"s", "s", "s"}
-                                      << QStringList{"|B|A=", "B|A|=B", "A||B=A"};
-    QTest::newRow("known name, empty first") << QByteArray(R"({"PaymOther":",X"})") << "|X" << ""
-                                             << QStringList{"=x"} << QStringList{"|X=X"};
-    QTest::newRow("single name") << QByteArray(R"({"PaymOther":"Купон"})") << "Купон" << "Купон"
-                                 << QStringList{"s"} << QStringList{"Купон=Купон"};
-    QTest::newRow("case kept, set inserts") << QByteArray(R"({"PaymOther":"Нал,Чек"})") << "Нал|Чек" << "Нал"
-                                            << QStringList{"=чек", "s"}
-                                            << QStringList{"ЧЕК|Нал|Чек=ЧЕК", "Нал|Чек|ЧЕК=Нал"};
-    QTest::newRow("set drops one later empty") << QByteArray(R"({"PaymOther":"A,,B,"})") << "A||B|" << "A"
-                                               << QStringList{"=z", "=z"}
-                                               << QStringList{"Z|A|B|=Z", "Z|A|B=Z"};
+    QTest::newRow("missing") << QByteArray(R"({"Pin":""})") << ""
+                             << "" << QStringList{"s", "=зарн"} << QStringList{"=", "ЗАРН=ЗАРН"};
+    QTest::newRow("empty parts kept") << QByteArray(R"({"PaymOther":"A,,B"})") << "A||B"
+                                      << "A" << QStringList{"s", "s", "s"} << QStringList{"|B|A=", "B|A|=B", "A||B=A"};
+    QTest::newRow("known name, empty first") << QByteArray(R"({"PaymOther":",X"})") << "|X"
+                                             << "" << QStringList{"=x"} << QStringList{"|X=X"};
+    QTest::newRow("single name") << QByteArray(R"({"PaymOther":"Купон"})") << "Купон"
+                                 << "Купон" << QStringList{"s"} << QStringList{"Купон=Купон"};
+    QTest::newRow("case kept, set inserts")
+        << QByteArray(R"({"PaymOther":"Нал,Чек"})") << "Нал|Чек"
+        << "Нал" << QStringList{"=чек", "s"} << QStringList{"ЧЕК|Нал|Чек=ЧЕК", "Нал|Чек|ЧЕК=Нал"};
+    QTest::newRow("set drops one later empty") << QByteArray(R"({"PaymOther":"A,,B,"})") << "A||B|"
+                                               << "A" << QStringList{"=z", "=z"} << QStringList{"Z|A|B|=Z", "Z|A|B=Z"};
 }
 
 void FiscalDriverTables::paymOther()
@@ -167,9 +163,9 @@ void FiscalDriverTables::externalCheckParams_data()
     // Text of the current parameter after 0, 1, 2, ... switches.
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("two, sorted by name")
-        << QByteArray(R"({"ExternalCheckParams":{"B":"Текст B","A":"Текст A"}})") << QStringList{"", "A", "B"}
-        << QStringList{"", "Текст A", "Текст B", "", "Текст A"};
+    QTest::newRow("two, sorted by name") << QByteArray(R"({"ExternalCheckParams":{"B":"Текст B","A":"Текст A"}})")
+                                         << QStringList{"", "A", "B"}
+                                         << QStringList{"", "Текст A", "Текст B", "", "Текст A"};
     QTest::newRow("value not a text") << QByteArray(R"({"ExternalCheckParams":{"A":5}})") << QStringList{"", "A"}
                                       << QStringList{"", "", ""};
     QTest::newRow("missing") << QByteArray(R"({"Pin":"1"})") << QStringList{} << QStringList{"", ""};
@@ -208,16 +204,22 @@ void FiscalDriverTables::externalParamSentOnChecks_data()
     QTest::addColumn<QString>("header");
 
     const QByteArray two = R"({"ExternalCheckParamsPrint":true,"ExternalCheckParams":{"B":"Текст B","A":"Текст A"}})";
-    QTest::newRow("none selected") << two << 0 << false << "-" << "";
-    QTest::newRow("first") << two << 1 << false << "A" << "Текст A";
-    QTest::newRow("second") << two << 2 << false << "B" << "Текст B";
-    QTest::newRow("wrapped") << two << 3 << false << "-" << "";
-    QTest::newRow("refund gets no header") << two << 1 << true << "A" << "-";
-    QTest::newRow("print off")
-        << QByteArray(R"({"ExternalCheckParams":{"A":"Текст A"}})") << 1 << false << "A" << "-";
+    QTest::newRow("none selected") << two << 0 << false << "-"
+                                   << "";
+    QTest::newRow("first") << two << 1 << false << "A"
+                           << "Текст A";
+    QTest::newRow("second") << two << 2 << false << "B"
+                            << "Текст B";
+    QTest::newRow("wrapped") << two << 3 << false << "-"
+                             << "";
+    QTest::newRow("refund gets no header") << two << 1 << true << "A"
+                                           << "-";
+    QTest::newRow("print off") << QByteArray(R"({"ExternalCheckParams":{"A":"Текст A"}})") << 1 << false << "A"
+                               << "-";
     QTest::newRow("name trimmed, text of untrimmed name")
         << QByteArray(R"({"ExternalCheckParamsPrint":true,"ExternalCheckParams":{" Акция ":"Текст акции"}})") << 1
-        << false << "Акция" << "Текст акции";
+        << false << "Акция"
+        << "Текст акции";
     QTest::newRow("no parameters") << QByteArray(R"({"ExternalCheckParamsPrint":true})") << 1 << false << "-"
                                    << "-";
 }
@@ -283,19 +285,18 @@ void FiscalDriverTables::closedShiftText()
         "RollbackCount":5, "RollbackSum":7.1, "MoneyBackCount":6, "MoneyBackSum":8,
         "SaleCount":7, "SaleSum":1234.5, "SaleCashSum":1000, "SaleCashLessSum":234.5,
         "SaleCashlessSum":999, "CashIn":123456.78})");
-    const QString expected = QStringLiteral(
-        "<pre>СМЕНА ЗАКРЫТА<br><br>"
-        "Первый/последний платежные документы: нет / 12<br><br>"
-        "Всего отменен               1 раз на сумму <b>    3.50</b><br><br>"
-        "Всего коррекций             2 раз на сумму <b>    4.00</b><br><br>"
-        "Служебных внесений наличных 3 раз на сумму <b>  100.00</b><br><br>"
-        "Служебных изъятий наличных  4 раз на сумму <b>   20.25</b><br><br>"
-        "Всего аннулирований         5 раз на сумму <b>    7.10</b><br><br>"
-        "Всего возвратов             6 раз на сумму <b>    8.00</b><br><br>"
-        "Всего продаж                7 раз на сумму <b> 1234.50</b><br><br>"
-        "                                 наличными <b> 1000.00</b><br><br>"
-        "                              безналичными <b>  234.50</b><br><br>"
-        "Наличных в кассе                           <b>123456.78</b></pre>");
+    const QString expected = QStringLiteral("<pre>СМЕНА ЗАКРЫТА<br><br>"
+                                            "Первый/последний платежные документы: нет / 12<br><br>"
+                                            "Всего отменен               1 раз на сумму <b>    3.50</b><br><br>"
+                                            "Всего коррекций             2 раз на сумму <b>    4.00</b><br><br>"
+                                            "Служебных внесений наличных 3 раз на сумму <b>  100.00</b><br><br>"
+                                            "Служебных изъятий наличных  4 раз на сумму <b>   20.25</b><br><br>"
+                                            "Всего аннулирований         5 раз на сумму <b>    7.10</b><br><br>"
+                                            "Всего возвратов             6 раз на сумму <b>    8.00</b><br><br>"
+                                            "Всего продаж                7 раз на сумму <b> 1234.50</b><br><br>"
+                                            "                                 наличными <b> 1000.00</b><br><br>"
+                                            "                              безналичными <b>  234.50</b><br><br>"
+                                            "Наличных в кассе                           <b>123456.78</b></pre>");
     QCOMPARE(driver.closedShiftText(reply), expected);
 }
 
@@ -318,27 +319,26 @@ void FiscalDriverTables::currentShiftText()
             "SaleCount":14, "SaleSum":140, "SaleCashSum":100, "SaleCashlessSum":30,
             "SaleCashLessSum":999, "SaleOtherSum":10}, {"SaleCount":77}]})");
     // Without a successful X report the opening date is still empty.
-    const QString expected = QStringLiteral(
-        "<pre>Смена #15 открыта <br><br>"
-        "Первый/последний платежные документы: 3 / нет<br>"
-        "Последний аннулированный документ: 9<br><br>"
-        "Наличных в кассе <b>  250.50</b><br><br>"
-        "Внесений наличных 1 раз на сумму <b>   50.00</b><br>"
-        "Изъятий наличных  2 раз на сумму <b>   10.00</b><br>"
-        "Выдач наличных    3 раз на сумму <b>   30.00</b><br><br>"
-        "Всего отмен                 4 раз на сумму <b>    4.40</b><br>"
-        "Всего коррекций             5 раз на сумму <b>    5.50</b><br>"
-        "Всего аннулирований         6 раз на сумму <b>    6.60</b><br>"
-        "Всего возвратов             7 раз на сумму <b>    7.70</b><br>"
-        "Суммарная скидка                  на сумму <b>    1.25</b><br><br>"
-        "Реализация товаров с УКЗ    8 раз на сумму <b>   80.00</b><br>"
-        "Реализация товаров с СИ     9 раз на сумму <b>   90.00</b><br>"
-        "Количество возвратов СИ/УКЗ 10 / 11<br>"
-        "Количество аннулиров.СИ/УКЗ 12 / 13<br><br>"
-        "Всего продаж                14 раз на сумму <b>  140.00</b><br>"
-        "                                 наличными <b>  100.00</b><br>"
-        "                              безналичными <b>   30.00</b><br>"
-        "                           иными способами <b>   10.00</b><br></pre>");
+    const QString expected = QStringLiteral("<pre>Смена #15 открыта <br><br>"
+                                            "Первый/последний платежные документы: 3 / нет<br>"
+                                            "Последний аннулированный документ: 9<br><br>"
+                                            "Наличных в кассе <b>  250.50</b><br><br>"
+                                            "Внесений наличных 1 раз на сумму <b>   50.00</b><br>"
+                                            "Изъятий наличных  2 раз на сумму <b>   10.00</b><br>"
+                                            "Выдач наличных    3 раз на сумму <b>   30.00</b><br><br>"
+                                            "Всего отмен                 4 раз на сумму <b>    4.40</b><br>"
+                                            "Всего коррекций             5 раз на сумму <b>    5.50</b><br>"
+                                            "Всего аннулирований         6 раз на сумму <b>    6.60</b><br>"
+                                            "Всего возвратов             7 раз на сумму <b>    7.70</b><br>"
+                                            "Суммарная скидка                  на сумму <b>    1.25</b><br><br>"
+                                            "Реализация товаров с УКЗ    8 раз на сумму <b>   80.00</b><br>"
+                                            "Реализация товаров с СИ     9 раз на сумму <b>   90.00</b><br>"
+                                            "Количество возвратов СИ/УКЗ 10 / 11<br>"
+                                            "Количество аннулиров.СИ/УКЗ 12 / 13<br><br>"
+                                            "Всего продаж                14 раз на сумму <b>  140.00</b><br>"
+                                            "                                 наличными <b>  100.00</b><br>"
+                                            "                              безналичными <b>   30.00</b><br>"
+                                            "                           иными способами <b>   10.00</b><br></pre>");
     QCOMPARE(driver.currentShiftText(reply), expected);
 }
 
@@ -349,23 +349,25 @@ void FiscalDriverTables::currentShiftTextVariants_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
 
-    QTest::newRow("closed, no counters")
-        << QByteArray(R"({"Pin":"1"})") << QByteArray(R"({"ShiftOpened":false,"DocNumber":"3"})")
-        << QStringList{"<pre>СМЕНА ЗАКРЫТА<br><br>", "Первый/последний платежные документы: нет / нет<br>",
-                       "Наличных в кассе <b>    0.00</b>", "Всего продаж                0 раз на сумму <b>    0.00</b>"}
-        << QStringList{"Последний аннулированный документ", "Смена #"};
+    QTest::newRow("closed, no counters") << QByteArray(R"({"Pin":"1"})")
+                                         << QByteArray(R"({"ShiftOpened":false,"DocNumber":"3"})")
+                                         << QStringList{"<pre>СМЕНА ЗАКРЫТА<br><br>",
+                                                        "Первый/последний платежные документы: нет / нет<br>",
+                                                        "Наличных в кассе <b>    0.00</b>",
+                                                        "Всего продаж                0 раз на сумму <b>    0.00</b>"}
+                                         << QStringList{"Последний аннулированный документ", "Смена #"};
     QTest::newRow("shift number not a text")
         << QByteArray(R"({"Pin":"1"})") << QByteArray(R"({"ShiftOpened":true,"DocNumber":15})")
         << QStringList{"<pre>Смена # открыта <br><br>"} << QStringList{"15"};
-    QTest::newRow("no last rollback")
-        << QByteArray(R"({"Pin":"1"})") << QByteArray(R"({"LastRollbackDocNumber":0})") << QStringList{}
-        << QStringList{"Последний аннулированный документ"};
-    QTest::newRow("other currency")
-        << QByteArray(R"({"Currency":"USD"})") << QByteArray(R"({"CashInAll":{"BYN":250.5,"USD":10}})")
-        << QStringList{"Наличных в кассе <b>   10.00</b><br><br>"} << QStringList{"250.50"};
-    QTest::newRow("currency not held")
-        << QByteArray(R"({"Currency":"EUR"})") << QByteArray(R"({"CashInAll":{"BYN":250.5}})")
-        << QStringList{"Наличных в кассе <b>    0.00</b><br><br>"} << QStringList{"250.50"};
+    QTest::newRow("no last rollback") << QByteArray(R"({"Pin":"1"})") << QByteArray(R"({"LastRollbackDocNumber":0})")
+                                      << QStringList{} << QStringList{"Последний аннулированный документ"};
+    QTest::newRow("other currency") << QByteArray(R"({"Currency":"USD"})")
+                                    << QByteArray(R"({"CashInAll":{"BYN":250.5,"USD":10}})")
+                                    << QStringList{"Наличных в кассе <b>   10.00</b><br><br>"} << QStringList{"250.50"};
+    QTest::newRow("currency not held") << QByteArray(R"({"Currency":"EUR"})")
+                                       << QByteArray(R"({"CashInAll":{"BYN":250.5}})")
+                                       << QStringList{"Наличных в кассе <b>    0.00</b><br><br>"}
+                                       << QStringList{"250.50"};
     QTest::newRow("counters not an array")
         << QByteArray(R"({"Pin":"1"})") << QByteArray(R"({"CurrCounters":{"SaleCount":5},"SaleCount":6})")
         << QStringList{"Всего продаж                0 раз"} << QStringList{"5 раз", "6 раз"};
@@ -397,25 +399,24 @@ void FiscalDriverTables::httpResponses_data()
 
     QTest::newRow("content length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n{\"Status\":0}")
                                     << false << "complete" << 200 << QByteArray("{\"Status\":0}");
-    QTest::newRow("length, body incomplete") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"Sta")
-                                             << false << "more" << 0 << QByteArray();
-    QTest::newRow("length, extra bytes ignored")
-        << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}garbage") << false << "complete" << 200
-        << QByteArray("{}");
+    QTest::newRow("length, body incomplete")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"Sta") << false << "more" << 0 << QByteArray();
+    QTest::newRow("length, extra bytes ignored") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}garbage")
+                                                 << false << "complete" << 200 << QByteArray("{}");
     QTest::newRow("head incomplete") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << false << "more" << 0
                                      << QByteArray();
     QTest::newRow("chunked") << QByteArray("HTTP/1.1 500 Internal\r\nTransfer-Encoding: chunked\r\n\r\n"
                                            "4\r\n{\"St\r\n8;x=1\r\natus\":7}\r\n0\r\n\r\n")
                              << false << "complete" << 500 << QByteArray("{\"Status\":7}");
-    QTest::newRow("chunked, unfinished") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n{\"St")
+    QTest::newRow("chunked, unfinished") << QByteArray(
+                                                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n{\"St")
                                          << true << "more" << 0 << QByteArray();
     QTest::newRow("chunked, bad size") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
                                        << false << "malformed" << 0 << QByteArray();
     QTest::newRow("interim response first")
         << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}") << false
         << "complete" << 200 << QByteArray("{}");
-    QTest::newRow("no length, open") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{}") << false << "more" << 0
-                                     << QByteArray();
+    QTest::newRow("no length, open") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{}") << false << "more" << 0 << QByteArray();
     QTest::newRow("no length, closed") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{}") << true << "complete" << 200
                                        << QByteArray("{}");
     QTest::newRow("not http") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << "malformed" << 0 << QByteArray();
@@ -434,7 +435,9 @@ void FiscalDriverTables::httpResponses()
     FiscalOrvelPosHttp::Reply reply;
     bool malformed = false;
     const bool complete = FiscalOrvelPosHttp::parseResponse(data, closed, &reply, &malformed);
-    QCOMPARE(complete ? QStringLiteral("complete") : malformed ? QStringLiteral("malformed") : QStringLiteral("more"),
+    QCOMPARE(complete    ? QStringLiteral("complete")
+             : malformed ? QStringLiteral("malformed")
+                         : QStringLiteral("more"),
              outcome);
     if (complete) {
         QCOMPARE(reply.httpStatus, httpStatus);

@@ -58,8 +58,7 @@ bool ModelTestEnv::start()
     }
 
     storage = std::make_unique<Storage>();
-    const QJsonObject storeSettings{
-        {QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store->port())}};
+    const QJsonObject storeSettings{{QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store->port())}};
     if (!storage->init(storeSettings)) {
         failure = QStringLiteral("storage init: ") + storage->errorString();
         return false;
@@ -94,17 +93,15 @@ bool ModelTestEnv::queuePosFault(const QJsonObject& fault)
 
 QJsonObject ModelTestEnv::posState()
 {
-    return posControl({{QStringLiteral("Command"), QStringLiteral("state")}})
-        .value(QStringLiteral("State"))
-        .toObject();
+    return posControl({{QStringLiteral("Command"), QStringLiteral("state")}}).value(QStringLiteral("State")).toObject();
 }
 
 QList<QJsonObject> ModelTestEnv::posJournalBodies(const QString& event, const QString& method) const
 {
     QList<QJsonObject> result;
     for (const QJsonObject& line : readJsonLines(posJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() == event
-            && line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
+        if (line.value(QStringLiteral("Event")).toString() == event &&
+            line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
             result.append(line.value(QStringLiteral("Body")).toObject());
     }
     return result;

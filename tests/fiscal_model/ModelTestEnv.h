@@ -80,4 +80,3 @@ private:
     // the path of a method.
     QList<QJsonObject> posJournalBodies(const QString& event, const QString& method) const;
 };
-

@@ -112,8 +112,7 @@ private slots:
         QCOMPARE(stored.value(D::StatusFlag).toInt(), int(Orvel::Document::StatusRegistered));
         QCOMPARE(stored.value(D::SerialId).toString(), env->driver->getSerialId());
         QCOMPARE(stored.value(D::TotalSum).toDouble(), 25.0);
-        QCOMPARE(stored.value(D::Author).toObject().value(Orvel::Keys::Catalog::Name).toString(),
-                 env->cashier.Name);
+        QCOMPARE(stored.value(D::Author).toObject().value(Orvel::Keys::Catalog::Name).toString(), env->cashier.Name);
         QCOMPARE(stored.value(K::Noprint), QJsonValue(true));
         QCOMPARE(env->storedDocuments(C::TypeName).size(), 1);
 
@@ -195,8 +194,7 @@ private slots:
         const QList<QJsonObject> replies = env->posReplies(OrvelPos::Method::CloseShift);
         QCOMPARE(replies.size(), 1);
         const QJsonValue docNumber = replies.first().value(K::DocNumber);
-        const QString expectedNumber =
-            docNumber.isString() ? docNumber.toString() : QString::number(docNumber.toInt());
+        const QString expectedNumber = docNumber.isString() ? docNumber.toString() : QString::number(docNumber.toInt());
 
         const QList<QJsonObject> shifts = env->storedDocuments(Orvel::Keys::CashShift::TypeName);
         QCOMPARE(shifts.size(), 1);
@@ -208,13 +206,13 @@ private slots:
         QCOMPARE(shift.value(Orvel::Keys::CashShift::SaleSum).toDouble(), 40.5);
         QCOMPARE(shift.value(D::TotalSum).toDouble(), 40.5);
         QCOMPARE(shift.value(D::SerialId).toString(), env->driver->getSerialId());
-        QCOMPARE(shift.value(D::Author).toObject().value(Orvel::Keys::Catalog::Name).toString(),
-                 env->cashier.Name);
+        QCOMPARE(shift.value(D::Author).toObject().value(Orvel::Keys::Catalog::Name).toString(), env->cashier.Name);
 
         // Refused: nothing stored, no signal, the error shown.
         QVERIFY(env->model->openShift());
-        QVERIFY(env->queuePosFault(fault(QStringLiteral("status"), OrvelPos::Method::CloseShift,
-                                         {{QStringLiteral("Status"), 3}, {QStringLiteral("Error"), QStringLiteral("Смена не закрыта")}})));
+        QVERIFY(env->queuePosFault(
+            fault(QStringLiteral("status"), OrvelPos::Method::CloseShift,
+                  {{QStringLiteral("Status"), 3}, {QStringLiteral("Error"), QStringLiteral("Смена не закрыта")}})));
         QSignalSpy errors(env->model.get(), &ModelFiscal::sgnShowFiscalError);
         QVERIFY(!env->model->closeShift());
         QCOMPARE(closed.count(), 1);
@@ -235,11 +233,10 @@ private slots:
 
         const QList<QJsonObject> orders = env->storedDocuments(Orvel::Keys::MoneyOrder::TypeName);
         QCOMPARE(orders.size(), 2);
-        const QJsonObject deposit = orders.at(0).value(Orvel::Keys::MoneyOrder::IsDeposit).toBool() ? orders.at(0)
-                                                                                                   : orders.at(1);
-        const QJsonObject withdrawal = orders.at(0).value(Orvel::Keys::MoneyOrder::IsDeposit).toBool()
-                                           ? orders.at(1)
-                                           : orders.at(0);
+        const QJsonObject deposit =
+            orders.at(0).value(Orvel::Keys::MoneyOrder::IsDeposit).toBool() ? orders.at(0) : orders.at(1);
+        const QJsonObject withdrawal =
+            orders.at(0).value(Orvel::Keys::MoneyOrder::IsDeposit).toBool() ? orders.at(1) : orders.at(0);
         QCOMPARE(deposit.value(Orvel::Keys::MoneyOrder::IsDeposit), QJsonValue(true));
         QCOMPARE(deposit.value(D::TotalSum).toDouble(), 100.0);
         QCOMPARE(withdrawal.value(Orvel::Keys::MoneyOrder::IsDeposit), QJsonValue(false));
@@ -248,8 +245,7 @@ private slots:
             QVERIFY(!order.value(D::Number).toString().isEmpty());
             QVERIFY(!order.value(D::Signature).toString().isEmpty());
             QCOMPARE(order.value(D::StatusFlag).toInt(), int(Orvel::Document::StatusRegistered));
-            QCOMPARE(order.value(D::Author).toObject().value(Orvel::Keys::Catalog::Name).toString(),
-                     env->cashier.Name);
+            QCOMPARE(order.value(D::Author).toObject().value(Orvel::Keys::Catalog::Name).toString(), env->cashier.Name);
         }
         const QList<QJsonObject> sentOrders = env->posRequests(OrvelPos::Method::MoneyOrder);
         QCOMPARE(sentOrders.size(), 2);
@@ -265,8 +261,9 @@ private slots:
         QVERIFY(sentIssues.first().value(Orvel::Keys::IssuingCash::PosRRN).toString().isEmpty());
 
         // A refused withdrawal is not stored.
-        QVERIFY(env->queuePosFault(fault(QStringLiteral("status"), OrvelPos::Method::MoneyOrder,
-                                         {{QStringLiteral("Status"), 4}, {QStringLiteral("Error"), QStringLiteral("Недостаточно наличных")}})));
+        QVERIFY(env->queuePosFault(fault(
+            QStringLiteral("status"), OrvelPos::Method::MoneyOrder,
+            {{QStringLiteral("Status"), 4}, {QStringLiteral("Error"), QStringLiteral("Недостаточно наличных")}})));
         QVERIFY(!env->model->moneyOrder(1000, false));
         QCOMPARE(env->model->getLastError(), QStringLiteral("Недостаточно наличных"));
         QCOMPARE(env->storedDocuments(Orvel::Keys::MoneyOrder::TypeName).size(), 2);
@@ -376,7 +373,8 @@ private slots:
         QVERIFY(env->saveDocument(C::TypeName, old.toJson(false)));
 
         QVERIFY(env->model->getLastCheckDataAvailForRollback().isEmpty());
-        const QJsonArray conditions = env->storeRequests(QStringLiteral("find")).last().value(QStringLiteral("Conditions")).toArray();
+        const QJsonArray conditions =
+            env->storeRequests(QStringLiteral("find")).last().value(QStringLiteral("Conditions")).toArray();
         QString sentPosition;
         for (const QJsonValue& c : conditions) {
             if (c.toObject().value(QStringLiteral("Name")).toString() == D::Position)
@@ -472,12 +470,10 @@ private slots:
         QTest::newRow("refused without a reason")
             << fault(QStringLiteral("status"), OrvelPos::Method::Cancellation, {{QStringLiteral("Status"), 9}})
             << QStringLiteral("Программная касса не выполнила отмену чека");
-        QTest::newRow("answer not JSON")
-            << fault(QStringLiteral("notjson"), OrvelPos::Method::Cancellation)
-            << QStringLiteral("Нет связи с программной кассой");
-        QTest::newRow("never answered")
-            << fault(QStringLiteral("hang"), OrvelPos::Method::Cancellation)
-            << QStringLiteral("Нет связи с программной кассой");
+        QTest::newRow("answer not JSON") << fault(QStringLiteral("notjson"), OrvelPos::Method::Cancellation)
+                                         << QStringLiteral("Нет связи с программной кассой");
+        QTest::newRow("never answered") << fault(QStringLiteral("hang"), OrvelPos::Method::Cancellation)
+                                        << QStringLiteral("Нет связи с программной кассой");
     }
 
     void cancellationFailureShown()
@@ -491,8 +487,7 @@ private slots:
 
         QVERIFY(!env->model->cancellation(*check));
         QCOMPARE(errors.count(), 1);
-        QVERIFY2(errors.first().first().toString().contains(expected),
-                 qPrintable(errors.first().first().toString()));
+        QVERIFY2(errors.first().first().toString().contains(expected), qPrintable(errors.first().first().toString()));
         QCOMPARE(env->model->getLastError(), errors.first().first().toString());
     }
 
@@ -517,11 +512,11 @@ private slots:
         QVERIFY2(stateText.startsWith(QStringLiteral("открыта ")) && stateText.size() > 8, qPrintable(stateText));
         QVERIFY(env->model->getRegistrationTextInfo().contains(env->driver->getSerialId()));
 
-        QCOMPARE(env->posControl({{QStringLiteral("Command"), QStringLiteral("setCash")},
-                                  {QStringLiteral("Cash"), 123.45}})
-                     .value(QStringLiteral("Status"))
-                     .toInt(-1),
-                 0);
+        QCOMPARE(
+            env->posControl({{QStringLiteral("Command"), QStringLiteral("setCash")}, {QStringLiteral("Cash"), 123.45}})
+                .value(QStringLiteral("Status"))
+                .toInt(-1),
+            0);
         QCOMPARE(env->model->getCashIn(), 123.45);
         QVERIFY(env->model->xReportScreen().startsWith(QStringLiteral("<pre>")));
         QVERIFY(env->model->xReport());

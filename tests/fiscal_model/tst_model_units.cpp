@@ -109,8 +109,7 @@ private:
     {
         if (!run(name))
             return false;
-        document.completeRegistration(QStringLiteral("41"), QStringLiteral("UID-41"),
-                                      QDateTime::currentDateTime());
+        document.completeRegistration(QStringLiteral("41"), QStringLiteral("UID-41"), QDateTime::currentDateTime());
         return true;
     }
 };
@@ -223,9 +222,8 @@ private slots:
         QTest::addColumn<bool>("cleared");
         QTest::addColumn<bool>("refreshed");
 
-        const QStringList clearedAndRefreshed{"openShift", "closeShift", "xReport", "xReportScreen",
-                                              "controlTape", "getCashIn", "moneyOrder", "issuingCash",
-                                              "check", "rollback"};
+        const QStringList clearedAndRefreshed{"openShift", "closeShift", "xReport",     "xReportScreen", "controlTape",
+                                              "getCashIn", "moneyOrder", "issuingCash", "check",         "rollback"};
         const QStringList refreshedOnly{"printCopy", "printCopyZ", "printLast", "printText", "slotSetUser"};
         const QStringList clearedOnly{"cancellation"};
         for (auto it = operations().cbegin(); it != operations().cend(); ++it) {
@@ -302,10 +300,9 @@ private slots:
         FakeFiscal fiscal;
         FakeStorage storage;
         ModelFiscal model(&fiscal, nullptr, &storage);
-        QJsonObject reply{{OrvelPos::Key::CurrCounters,
-                           QJsonArray{QJsonObject{{Orvel::Keys::Document::Number, 12},
-                                                  {S::SaleCount, 2},
-                                                  {S::SaleSum, 40.5}}}}};
+        QJsonObject reply{
+            {OrvelPos::Key::CurrCounters,
+             QJsonArray{QJsonObject{{Orvel::Keys::Document::Number, 12}, {S::SaleCount, 2}, {S::SaleSum, 40.5}}}}};
         if (!docNumber.isUndefined())
             reply.insert(OrvelPos::Key::DocNumber, docNumber);
         fiscal.closeShiftReply = reply;
@@ -318,8 +315,7 @@ private slots:
         QCOMPARE(saved.data.value(Orvel::Keys::Document::Number).toString(), expected);
         QCOMPARE(saved.data.value(Orvel::Keys::Document::TotalSum).toDouble(), 40.5);
         QCOMPARE(saved.data.value(Orvel::Keys::Document::SerialId).toString(), QStringLiteral("SER-1"));
-        QCOMPARE(saved.data.value(Orvel::Keys::Document::StatusFlag).toInt(),
-                 int(Orvel::Document::StatusRegistered));
+        QCOMPARE(saved.data.value(Orvel::Keys::Document::StatusFlag).toInt(), int(Orvel::Document::StatusRegistered));
     }
 
     void shiftStartPosition_data()
@@ -328,14 +324,22 @@ private slots:
         QTest::addColumn<QString>("openDate");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("register form") << true << "2026-12-21 08:15:30" << "2026-12-21T08:15:30.000";
-        QTest::newRow("with ms") << true << "2026-12-21 08:15:30.250" << "2026-12-21T08:15:30.250";
-        QTest::newRow("already ISO") << true << "2026-12-21T08:15:30" << "2026-12-21T08:15:30.000";
-        QTest::newRow("closed") << false << "2026-12-21 08:15:30" << "";
-        QTest::newRow("after closing") << false << "---" << "";
-        QTest::newRow("open, date after closing") << true << "---" << "";
-        QTest::newRow("open, date unknown") << true << "" << "";
-        QTest::newRow("open, garbage") << true << "вчера" << "";
+        QTest::newRow("register form") << true << "2026-12-21 08:15:30"
+                                       << "2026-12-21T08:15:30.000";
+        QTest::newRow("with ms") << true << "2026-12-21 08:15:30.250"
+                                 << "2026-12-21T08:15:30.250";
+        QTest::newRow("already ISO") << true << "2026-12-21T08:15:30"
+                                     << "2026-12-21T08:15:30.000";
+        QTest::newRow("closed") << false << "2026-12-21 08:15:30"
+                                << "";
+        QTest::newRow("after closing") << false << "---"
+                                       << "";
+        QTest::newRow("open, date after closing") << true << "---"
+                                                  << "";
+        QTest::newRow("open, date unknown") << true << ""
+                                            << "";
+        QTest::newRow("open, garbage") << true << "вчера"
+                                       << "";
     }
 
     void shiftStartPosition()
@@ -362,20 +366,30 @@ private slots:
         const auto b64 = [](const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); };
         QTest::newRow("uuid") << b64("0f8fad5b-d9cb-469f-a165-70867728950e") << "4810000000011"
                               << ModelFiscal::JewelryGtin << "Кольцо {4810000000011}";
-        QTest::newRow("uuid upper, blanks around") << b64("  0F8FAD5B-D9CB-469F-A165-70867728950E\r\n")
-                                                   << "4810000000011" << ModelFiscal::JewelryGtin
-                                                   << "Кольцо {4810000000011}";
+        QTest::newRow("uuid upper, blanks around")
+            << b64("  0F8FAD5B-D9CB-469F-A165-70867728950E\r\n") << "4810000000011" << ModelFiscal::JewelryGtin
+            << "Кольцо {4810000000011}";
         QTest::newRow("16 digits") << b64("1234567890123456") << "" << ModelFiscal::JewelryGtin << "Кольцо {}";
         QTest::newRow("already fixed") << b64("1234567890123456") << ModelFiscal::JewelryGtin
                                        << ModelFiscal::JewelryGtin << "Кольцо";
         QTest::newRow("uuid in braces") << b64("{0f8fad5b-d9cb-469f-a165-70867728950e}") << "4810000000011"
-                                        << "4810000000011" << "Кольцо";
-        QTest::newRow("GS1 code") << b64("0104810000000011215abcdef") << "4810000000011" << "4810000000011"
+                                        << "4810000000011"
+                                        << "Кольцо";
+        QTest::newRow("GS1 code") << b64("0104810000000011215abcdef") << "4810000000011"
+                                  << "4810000000011"
                                   << "Кольцо";
-        QTest::newRow("not base64") << "@@@@not base64@@@@" << "4810000000011" << "4810000000011" << "Кольцо";
-        QTest::newRow("plain uuid, not encoded") << "0f8fad5b-d9cb-469f-a165-70867728950e" << "4810000000011"
-                                                 << "4810000000011" << "Кольцо";
-        QTest::newRow("no mark") << "" << "4810000000011" << "4810000000011" << "Кольцо";
+        QTest::newRow("not base64") << "@@@@not base64@@@@"
+                                    << "4810000000011"
+                                    << "4810000000011"
+                                    << "Кольцо";
+        QTest::newRow("plain uuid, not encoded") << "0f8fad5b-d9cb-469f-a165-70867728950e"
+                                                 << "4810000000011"
+                                                 << "4810000000011"
+                                                 << "Кольцо";
+        QTest::newRow("no mark") << ""
+                                 << "4810000000011"
+                                 << "4810000000011"
+                                 << "Кольцо";
     }
 
     void jewelryGtin()

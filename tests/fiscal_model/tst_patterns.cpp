@@ -6,11 +6,10 @@ namespace {
 
 // A pay link of exactly `length` characters: the prefix, the marker and
 // padding.
-QString payLink(int length, const QString& scheme = QStringLiteral("https"),
-                bool withMarker = true)
+QString payLink(int length, const QString& scheme = QStringLiteral("https"), bool withMarker = true)
 {
-    QString text = scheme + QStringLiteral("://") + payLinkHost() + QStringLiteral("/")
-                   + (withMarker ? QStringLiteral("rtpraschet?id=") : QStringLiteral("invoice?id="));
+    QString text = scheme + QStringLiteral("://") + payLinkHost() + QStringLiteral("/") +
+                   (withMarker ? QStringLiteral("rtpraschet?id=") : QStringLiteral("invoice?id="));
     while (text.size() < length)
         text += QLatin1Char('7');
     return text.left(length);
@@ -42,7 +41,8 @@ private slots:
         QTest::newRow("uuid lower") << "uuid" << uuid << true;
         QTest::newRow("uuid upper") << "uuid" << uuid.toUpper() << true;
         QTest::newRow("uuid mixed") << "uuid" << QStringLiteral("0F8fAD5b-D9cb-469F-a165-70867728950E") << true;
-        QTest::newRow("uuid braces") << "uuid" << "{" + uuid + "}" << false;
+        QTest::newRow("uuid braces") << "uuid"
+                                     << "{" + uuid + "}" << false;
         QTest::newRow("uuid blank") << "uuid" << uuid + " " << false;
         QTest::newRow("uuid no hyphens") << "uuid" << QString(uuid).remove('-') << false;
         QTest::newRow("uuid non-hex") << "uuid" << QStringLiteral("0f8fad5g-d9cb-469f-a165-70867728950e") << false;
@@ -62,18 +62,17 @@ private slots:
         QTest::newRow("link http") << "paylink" << payLink(82, QStringLiteral("http")) << false;
         QTest::newRow("link no marker") << "paylink" << payLink(120, QStringLiteral("https"), false) << false;
         QTest::newRow("link other host")
-            << "paylink"
-            << QStringLiteral("https://pay.example.org/rtpraschet?id=").leftJustified(90, QLatin1Char('7'))
+            << "paylink" << QStringLiteral("https://pay.example.org/rtpraschet?id=").leftJustified(90, QLatin1Char('7'))
             << false;
         QTest::newRow("link host dot is literal")
             << "paylink"
             << ("https://" + QString(payLinkHost()).replace('.', 'x') + "/rtpraschet?id=")
                    .leftJustified(90, QLatin1Char('7'))
             << !payLinkHost().contains('.');
-        QTest::newRow("link prefix later") << "paylink" << "x" + payLink(90) << false;
+        QTest::newRow("link prefix later") << "paylink"
+                                           << "x" + payLink(90) << false;
         QTest::newRow("link host without slash")
-            << "paylink"
-            << ("https://" + payLinkHost() + "rtpraschet?id=").leftJustified(90, QLatin1Char('7'))
+            << "paylink" << ("https://" + payLinkHost() + "rtpraschet?id=").leftJustified(90, QLatin1Char('7'))
             << false;
     }
 

@@ -167,9 +167,9 @@ private slots:
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("answers");
-        const QStringList all = {"QObject", "Module", "WithStorage", "ModuleGuiQml", "ModuleLogin",
-                                 "ModuleStorage", "ModuleFiscal", "ModuleSearch", "ModuleDiscount",
-                                 "ModuleScaner", "ModulePosTerminal"};
+        const QStringList all = {"QObject",        "Module",        "WithStorage",      "ModuleGuiQml",
+                                 "ModuleLogin",    "ModuleStorage", "ModuleFiscal",     "ModuleSearch",
+                                 "ModuleDiscount", "ModuleScaner",  "ModulePosTerminal"};
         const QList<QPair<QString, QStringList>> modules = {
             {"Auth", {"Auth", "QObject", "Module", "ModuleLogin"}},
             {"Storage", {"Storage", "QObject", "Module", "ModuleStorage"}},
@@ -181,8 +181,7 @@ private slots:
         };
         for (const auto& [module, names] : modules) {
             for (const QString& name : all + QStringList{module})
-                QTest::addRow("%s %s", qPrintable(module), qPrintable(name))
-                    << module << name << names.contains(name);
+                QTest::addRow("%s %s", qPrintable(module), qPrintable(name)) << module << name << names.contains(name);
         }
     }
     void frameworkNames()
@@ -226,8 +225,8 @@ private slots:
     {
         FakeSearch search;
         Receiver receiver;
-        QVERIFY(QObject::connect(&search, SIGNAL(dataFound(Orvel::Goods,double)),
-                                 &receiver, SLOT(goods(Orvel::Goods,double))));
+        QVERIFY(QObject::connect(&search, SIGNAL(dataFound(Orvel::Goods, double)), &receiver,
+                                 SLOT(goods(Orvel::Goods, double))));
         ModuleSearch* iface = &search;
         Orvel::Goods goods;
         goods.Name = QStringLiteral("Молоко");
@@ -244,8 +243,7 @@ private slots:
 
         Auth auth(nullptr);
         ModuleLogin* login = &auth;
-        QVERIFY(QObject::connect(login, SIGNAL(sgnSetUser(QString,QString)),
-                                 &receiver, SLOT(user(QString,QString))));
+        QVERIFY(QObject::connect(login, SIGNAL(sgnSetUser(QString, QString)), &receiver, SLOT(user(QString, QString))));
         Orvel::User user;
         user.Name = QStringLiteral("Анна");
         login->setAppUser(user);
@@ -262,8 +260,8 @@ private slots:
         QVERIFY(!scaner.scanerEventMark(QStringLiteral("0104600000000000215abc")));
 
         FakePosTerminal terminal;
-        QVERIFY(QObject::connect(&scaner, &ModuleScaner::isEnvironmentBusy,
-                                 static_cast<ModulePosTerminal*>(&terminal), &ModulePosTerminal::sltInProgress));
+        QVERIFY(QObject::connect(&scaner, &ModuleScaner::isEnvironmentBusy, static_cast<ModulePosTerminal*>(&terminal),
+                                 &ModulePosTerminal::sltInProgress));
         QVERIFY(!scaner.isEnvironmentBusy());
         terminal.busy = true;
         QVERIFY(scaner.isEnvironmentBusy());

@@ -34,9 +34,11 @@ Reply rawPost(quint16 port, const QString& method, const QByteArray& body, int t
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(3000))
         return r;
-    QByteArray request = "POST /" + method.toUtf8() + " HTTP/1.1\r\n"
+    QByteArray request = "POST /" + method.toUtf8() +
+                         " HTTP/1.1\r\n"
                          "Host: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                         "Content-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body;
     socket.write(request);
     QByteArray got;
     QElapsedTimer timer;
@@ -75,8 +77,7 @@ class Client
 public:
     explicit Client(quint16 port) : m_port(port) {}
 
-    Reply post(const QString& method, QJsonObject body = {}, int timeoutMs = 5000,
-               bool withKey = true)
+    Reply post(const QString& method, QJsonObject body = {}, int timeoutMs = 5000, bool withKey = true)
     {
         if (withKey && method != "_control" && !body.contains("OrvelKey"))
             body.insert("OrvelKey", key);
@@ -115,8 +116,11 @@ QJsonObject line(const QString& name, double qty, double price, const QString& m
 {
     const double total = qty * price;
     return {{"Goods", QJsonObject{{"Name", name}, {"Price", price}}},
-            {"Quantity", qty}, {"Price", price}, {"TotalSum", total},
-            {"MarkSI", markSI}, {"MarkUKZ", ""}};
+            {"Quantity", qty},
+            {"Price", price},
+            {"TotalSum", total},
+            {"MarkSI", markSI},
+            {"MarkUKZ", ""}};
 }
 
 QJsonObject payment(int type, double sum)
@@ -124,11 +128,15 @@ QJsonObject payment(int type, double sum)
     return {{"TypeFlag", type}, {"Sum", sum}};
 }
 
-QJsonObject checkBody(const QJsonArray& lines, double total, const QJsonArray& payments,
-                      bool refund = false, bool noPrint = false)
+QJsonObject checkBody(const QJsonArray& lines, double total, const QJsonArray& payments, bool refund = false,
+                      bool noPrint = false)
 {
-    return {{"Refund", refund}, {"TotalSum", total}, {"Lines", lines}, {"Payments", payments},
-            {"Corrections", QJsonArray()}, {"Noprint", noPrint},
+    return {{"Refund", refund},
+            {"TotalSum", total},
+            {"Lines", lines},
+            {"Payments", payments},
+            {"Corrections", QJsonArray()},
+            {"Noprint", noPrint},
             {"ElCheckPrintCloudUrl", false}};
 }
 
@@ -148,8 +156,8 @@ QByteArray rawExchange(quint16 port, const QList<QByteArray>& pieces, int expect
     timer.start();
     for (;;) {
         got += socket.readAll();
-        if (got.count("HTTP/1.1 ") >= expectReplies || timer.elapsed() > 3000
-            || socket.state() != QAbstractSocket::ConnectedState)
+        if (got.count("HTTP/1.1 ") >= expectReplies || timer.elapsed() > 3000 ||
+            socket.state() != QAbstractSocket::ConnectedState)
             break;
         socket.waitForReadyRead(200);
     }
@@ -169,8 +177,7 @@ private slots:
         TestSupport::resetHome();
         m_emulator = std::make_unique<EmulatorProcess>(
             "orvelpos-emulator",
-            QStringList{"--serial", "SN-TEST-1", "--journal",
-                        TestSupport::testHome() + "/journal.jsonl"});
+            QStringList{"--serial", "SN-TEST-1", "--journal", TestSupport::testHome() + "/journal.jsonl"});
         QVERIFY2(m_emulator->start(), m_emulator->errorOutput().constData());
         m_client = std::make_unique<Client>(m_emulator->port());
     }
@@ -249,7 +256,12 @@ private slots:
         const int printedAtStart = c.printer().size();
 
         // Refused documents take no number and change nothing.
-        struct Refusal { const char* method; QJsonObject body; int status; };
+        struct Refusal
+        {
+            const char* method;
+            QJsonObject body;
+            int status;
+        };
         const QList<Refusal> refusals = {
             {"check", checkBody({line("A", 2, 10)}, 20, {payment(1, 19.99)}), 4},
             {"check", checkBody({line("A", 1, 10)}, 10, {payment(2, 15)}), 4},
@@ -275,8 +287,8 @@ private slots:
         QCOMPARE(c.printer().size(), printedAtStart);
 
         // A sale: 2 x 10 marked, paid 15 cash (change 5) and 10 by card.
-        QJsonObject sale = checkBody({line("A", 2, 10, "U0k="), line("B", 1, 15)}, 35,
-                                     {payment(1, 30), payment(2, 10)});
+        QJsonObject sale =
+            checkBody({line("A", 2, 10, "U0k="), line("B", 1, 15)}, 35, {payment(1, 30), payment(2, 10)});
         sale.insert("Header", "ЗАГОЛОВОК");
         Reply r = c.post("check", sale);
         QCOMPARE(r.status(), 0);
@@ -325,15 +337,18 @@ private slots:
         QCOMPARE(x.json.value("LastRollbackDocNumber").toInt(), 6);
         QCOMPARE(x.json.value("CashInAll").toObject().value("BYN").toDouble(), 100.0);
         const QJsonObject cc = x.json.value("CurrCounters").toArray().at(0).toObject();
-        const QList<QPair<const char*, double>> expected = {
-            {"SaleCount", 2}, {"SaleSum", 39}, {"SaleCashSum", 25}, {"SaleCashlessSum", 10},
-            {"SaleOtherSum", 4}, {"MoneyBackCount", 1}, {"MoneyBackSum", 10},
-            {"RollbackCount", 1}, {"RollbackSum", 10}, {"DepositCount", 1}, {"DepositSum", 100},
-            {"WithdrawCount", 1}, {"WithdrawSum", 20}, {"IssuingCashCount", 1},
-            {"IssuingCashSum", 5}, {"CancelCount", 1}, {"CancelSum", 12.5},
-            {"CorrectionCount", 2}, {"CorrectionSum", 3}, {"MarkSISaleCount", 1},
-            {"MarkSISaleSum", 20}, {"MarkSIMoneyBackCount", 1}, {"MarkSIRollbackCount", 1},
-            {"MarkUKZSaleCount", 0}};
+        const QList<QPair<const char*, double>> expected = {{"SaleCount", 2},           {"SaleSum", 39},
+                                                            {"SaleCashSum", 25},        {"SaleCashlessSum", 10},
+                                                            {"SaleOtherSum", 4},        {"MoneyBackCount", 1},
+                                                            {"MoneyBackSum", 10},       {"RollbackCount", 1},
+                                                            {"RollbackSum", 10},        {"DepositCount", 1},
+                                                            {"DepositSum", 100},        {"WithdrawCount", 1},
+                                                            {"WithdrawSum", 20},        {"IssuingCashCount", 1},
+                                                            {"IssuingCashSum", 5},      {"CancelCount", 1},
+                                                            {"CancelSum", 12.5},        {"CorrectionCount", 2},
+                                                            {"CorrectionSum", 3},       {"MarkSISaleCount", 1},
+                                                            {"MarkSISaleSum", 20},      {"MarkSIMoneyBackCount", 1},
+                                                            {"MarkSIRollbackCount", 1}, {"MarkUKZSaleCount", 0}};
         for (const auto& e : expected) {
             QVERIFY2(cc.value(e.first).isDouble(), e.first);
             QVERIFY2(qFuzzyCompare(1 + cc.value(e.first).toDouble(), 1 + e.second), e.first);
@@ -358,10 +373,10 @@ private slots:
     void faults_data()
     {
         QTest::addColumn<QJsonObject>("fault");
-        QTest::addColumn<int>("http");          // 0: no HTTP reply at all
-        QTest::addColumn<QByteArray>("body");   // exact body, or empty to skip
+        QTest::addColumn<int>("http"); // 0: no HTTP reply at all
+        QTest::addColumn<QByteArray>("body"); // exact body, or empty to skip
         QTest::addColumn<QJsonValue>("status"); // expected "Status" (undefined: none)
-        QTest::addColumn<bool>("registered");   // the check took a number
+        QTest::addColumn<bool>("registered"); // the check took a number
 
         const QJsonValue none(QJsonValue::Undefined);
         QTest::newRow("close") << QJsonObject{{"Kind", "close"}} << 0 << QByteArray() << none << false;
@@ -371,18 +386,17 @@ private slots:
         QTest::newRow("nostatus") << QJsonObject{{"Kind", "nostatus"}} << 200 << QByteArray() << none << false;
         QTest::newRow("http500") << QJsonObject{{"Kind", "http500"}, {"Body", "{\"Status\":0}"}} << 500
                                  << QByteArray("{\"Status\":0}") << QJsonValue(0) << false;
-        QTest::newRow("status") << QJsonObject{{"Kind", "status"}, {"Status", 42}, {"Error", "сбой"}}
-                                << 200 << QByteArray() << QJsonValue(42) << false;
-        QTest::newRow("okWithError") << QJsonObject{{"Kind", "okWithError"}, {"Error", "бумага"}}
-                                     << 200 << QByteArray() << QJsonValue(0) << true;
-        QTest::newRow("rawStatus") << QJsonObject{{"Kind", "rawStatus"}, {"Value", "0"}}
-                                   << 200 << QByteArray() << QJsonValue("0") << true;
-        QTest::newRow("emptyKey") << QJsonObject{{"Kind", "emptyKey"}} << 200 << QByteArray()
-                                  << QJsonValue(0) << true;
-        QTest::newRow("rotateKey") << QJsonObject{{"Kind", "rotateKey"}} << 200 << QByteArray()
-                                   << QJsonValue(1) << false;
-        QTest::newRow("delay") << QJsonObject{{"Kind", "delay"}, {"Ms", 400}} << 200 << QByteArray()
-                               << QJsonValue(0) << true;
+        QTest::newRow("status") << QJsonObject{{"Kind", "status"}, {"Status", 42}, {"Error", "сбой"}} << 200
+                                << QByteArray() << QJsonValue(42) << false;
+        QTest::newRow("okWithError") << QJsonObject{{"Kind", "okWithError"}, {"Error", "бумага"}} << 200 << QByteArray()
+                                     << QJsonValue(0) << true;
+        QTest::newRow("rawStatus") << QJsonObject{{"Kind", "rawStatus"}, {"Value", "0"}} << 200 << QByteArray()
+                                   << QJsonValue("0") << true;
+        QTest::newRow("emptyKey") << QJsonObject{{"Kind", "emptyKey"}} << 200 << QByteArray() << QJsonValue(0) << true;
+        QTest::newRow("rotateKey") << QJsonObject{{"Kind", "rotateKey"}} << 200 << QByteArray() << QJsonValue(1)
+                                   << false;
+        QTest::newRow("delay") << QJsonObject{{"Kind", "delay"}, {"Ms", 400}} << 200 << QByteArray() << QJsonValue(0)
+                               << true;
     }
 
     void faults()
@@ -437,8 +451,9 @@ private slots:
         Client& c = *m_client;
         QCOMPARE(c.control({{"Command", "bogus"}}).http, 400);
         QCOMPARE(c.control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "nope"}}}}}).http, 400);
-        QCOMPARE(c.control({{"Command", "queue"},
-                            {"Faults", QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 1e12}}}}}).http, 400);
+        QCOMPARE(c.control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 1e12}}}}})
+                     .http,
+                 400);
         QCOMPARE(c.control({{"Command", "setCash"}, {"Cash", "x"}}).http, 400);
         QCOMPARE(c.control({{"Command", "setCash"}, {"Cash", 12.3}}).status(), 0);
         QCOMPARE(c.state().value("CashIn").toDouble(), 12.3);
@@ -449,7 +464,9 @@ private slots:
         QCOMPARE(c.control({{"Command", "queue"},
                             {"Faults", QJsonArray{QJsonObject{{"Kind", "array"}},
                                                   QJsonObject{{"Kind", "status"}, {"Status", 9}, {"Error", "e"}},
-                                                  QJsonObject{{"Kind", "array"}}}}}).status(), 0);
+                                                  QJsonObject{{"Kind", "array"}}}}})
+                     .status(),
+                 0);
         QCOMPARE(c.post("info").body, QByteArray("[]"));
         QCOMPARE(c.post("xreport", {{"NoPrint", true}}).status(), 9);
         QCOMPARE(c.control({{"Command", "clear"}}).status(), 0);

@@ -14,16 +14,10 @@ class TstController : public QObject
     Q_OBJECT
 
 private:
-    static QString posConf()
-    {
-        return TestSupport::machineDataDir() + QStringLiteral("/.OrvelPOS/OrvelPOS.conf");
-    }
+    static QString posConf() { return TestSupport::machineDataDir() + QStringLiteral("/.OrvelPOS/OrvelPOS.conf"); }
 
 private slots:
-    void init()
-    {
-        TestSupport::resetHome();
-    }
+    void init() { TestSupport::resetHome(); }
 
     void applicationIdentity()
     {
@@ -46,8 +40,7 @@ private slots:
         elapsed.start();
         core.waitShutdown();
         QVERIFY(pendingHandled);
-        QVERIFY2(elapsed.elapsed() >= 990 && elapsed.elapsed() < 3000,
-                 qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() >= 990 && elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     // The path that is written in, as the service's file must hold it.
@@ -61,12 +54,10 @@ private slots:
             << QStringLiteral("D:\\Shop\\OrvelFront.exe")
             << QByteArray("{\"Application\": {\"Name\": \"D:\\\\Shop\\\\OrvelFront.exe\"}}");
         QTest::newRow("non-ASCII path as UTF-8")
-            << QByteArray("{\"Application\": {\"Name\": \"old\"}}")
-            << QStringLiteral("/opt/Касса/OrvelFront")
+            << QByteArray("{\"Application\": {\"Name\": \"old\"}}") << QStringLiteral("/opt/Касса/OrvelFront")
             << QStringLiteral("{\"Application\": {\"Name\": \"/opt/Касса/OrvelFront\"}}").toUtf8();
         QTest::newRow("Application at the very start is not found")
-            << QByteArray("Application {\"Name\": \"old\"}")
-            << QStringLiteral("/new")
+            << QByteArray("Application {\"Name\": \"old\"}") << QStringLiteral("/new")
             << QByteArray("Application {\"Name\": \"old\"}");
     }
     void configureOrvelPosPath()

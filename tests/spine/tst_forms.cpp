@@ -41,9 +41,8 @@ private slots:
         QTest::addColumn<bool>("publish");
         QTest::addColumn<QString>("published");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("published text")
-            << true << QStringLiteral("Файл конфигурации\n/x/OrvelFront.conf\nне найден")
-            << QStringLiteral("Файл конфигурации\n/x/OrvelFront.conf\nне найден");
+        QTest::newRow("published text") << true << QStringLiteral("Файл конфигурации\n/x/OrvelFront.conf\nне найден")
+                                        << QStringLiteral("Файл конфигурации\n/x/OrvelFront.conf\nне найден");
         QTest::newRow("empty text") << true << QString() << QStringLiteral("Ошибка запуска приложения OrvelFront");
         QTest::newRow("not published") << false << QString() << QStringLiteral("Ошибка запуска приложения OrvelFront");
     }

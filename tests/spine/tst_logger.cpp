@@ -15,8 +15,8 @@
 namespace {
 
 // A line of the main program's log files, whole: time, level letter, thread.
-const QRegularExpression kLineRe(QStringLiteral(
-    "^\\d{2}-\\d{2}-\\d{4} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} \\[([DIWEF])\\] \\[0x[0-9a-f]+\\] (.*)$"));
+const QRegularExpression kLineRe(
+    QStringLiteral("^\\d{2}-\\d{2}-\\d{4} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} \\[([DIWEF])\\] \\[0x[0-9a-f]+\\] (.*)$"));
 
 QString logsOf(const QString& workDir, const QString& file)
 {
@@ -82,10 +82,18 @@ private slots:
         const QString marker = QStringLiteral("routing marker %1").arg(level);
         QObject object;
         switch (level) {
-        case QtDebugMsg: logDebug(QStringLiteral("route"), &object, marker); break;
-        case QtInfoMsg: logInfo(QStringLiteral("route"), &object, marker); break;
-        case QtWarningMsg: logWarning(QStringLiteral("route"), &object, marker); break;
-        default: logCritical(QStringLiteral("route"), &object, marker); break;
+        case QtDebugMsg:
+            logDebug(QStringLiteral("route"), &object, marker);
+            break;
+        case QtInfoMsg:
+            logInfo(QStringLiteral("route"), &object, marker);
+            break;
+        case QtWarningMsg:
+            logWarning(QStringLiteral("route"), &object, marker);
+            break;
+        default:
+            logCritical(QStringLiteral("route"), &object, marker);
+            break;
         }
 
         QCOMPARE(readText(logsOf(work, "debug.log")).contains(marker), inDebug);
@@ -148,12 +156,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("tagField");
 
-        QTest::newRow("short tag padded") << "COREAPP" << false << "Init - done." << "COREAPP   ";
-        QTest::newRow("lower case raised") << "SettingsMgr" << true << "x" << "SETTINGSMG";
-        QTest::newRow("exactly ten") << "ModelCheck" << false << "m" << "MODELCHECK";
-        QTest::newRow("long tag cut") << "VeryLongTagName" << true << "m" << "VERYLONGTA";
-        QTest::newRow("empty tag") << "" << false << "m" << "          ";
-        QTest::newRow("placeholders kept") << "T" << false << "%1 %2 %%3" << "T         ";
+        QTest::newRow("short tag padded") << "COREAPP" << false << "Init - done."
+                                          << "COREAPP   ";
+        QTest::newRow("lower case raised") << "SettingsMgr" << true << "x"
+                                           << "SETTINGSMG";
+        QTest::newRow("exactly ten") << "ModelCheck" << false << "m"
+                                     << "MODELCHECK";
+        QTest::newRow("long tag cut") << "VeryLongTagName" << true << "m"
+                                      << "VERYLONGTA";
+        QTest::newRow("empty tag") << "" << false << "m"
+                                   << "          ";
+        QTest::newRow("placeholders kept") << "T" << false << "%1 %2 %%3"
+                                           << "T         ";
     }
 
     void formatLine()
@@ -166,8 +180,8 @@ private slots:
         QObject object;
         const QString line = formatLogLine(tag, withObject ? &object : nullptr, message);
         const QString objectField = withObject
-            ? QString::number(quintptr(&object), 16).rightJustified(8, QLatin1Char(' '))
-            : QString(8, QLatin1Char(' '));
+                                        ? QString::number(quintptr(&object), 16).rightJustified(8, QLatin1Char(' '))
+                                        : QString(8, QLatin1Char(' '));
         QCOMPARE(line, tagField + QLatin1Char(' ') + objectField + QLatin1Char(' ') + message);
         if (!withObject && tag == QLatin1String("COREAPP"))
             QCOMPARE(line, QStringLiteral("COREAPP") + QString(13, QLatin1Char(' ')) + QStringLiteral("Init - done."));
@@ -175,8 +189,8 @@ private slots:
 
     void rotation_data()
     {
-        QTest::addColumn<qint64>("size");      // -1: no debug.log at all
-        QTest::addColumn<int>("generations");  // debug.log.1 .. .N present before
+        QTest::addColumn<qint64>("size"); // -1: no debug.log at all
+        QTest::addColumn<int>("generations"); // debug.log.1 .. .N present before
         QTest::addColumn<bool>("rotated");
 
         QTest::newRow("missing file") << qint64(-1) << 0 << false;

@@ -73,10 +73,7 @@ private slots:
         QVERIFY(!programPath().contains(QLatin1Char('\\')));
     }
 
-    void init()
-    {
-        TestSupport::resetHome();
-    }
+    void init() { TestSupport::resetHome(); }
 
     void configureMode_data()
     {
@@ -124,10 +121,10 @@ private slots:
         QTest::addColumn<QString>("kind"); // "missing", "file"
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("errorStart");
-        QTest::newRow("no configuration file") << "missing" << QByteArray()
-                                               << QStringLiteral("Файл конфигурации\n%1\nне найден");
-        QTest::newRow("broken configuration") << "file" << QByteArray("{")
-                                              << QStringLiteral("Ошибка разбора файла\n%1\n");
+        QTest::newRow("no configuration file")
+            << "missing" << QByteArray() << QStringLiteral("Файл конфигурации\n%1\nне найден");
+        QTest::newRow("broken configuration")
+            << "file" << QByteArray("{") << QStringLiteral("Ошибка разбора файла\n%1\n");
     }
 
     void startupError()

@@ -13,10 +13,7 @@ class TstSettings : public QObject
     Q_OBJECT
 
 private:
-    static QString confPath()
-    {
-        return TestSupport::machineDataDir() + QStringLiteral("/.OrvelFront/OrvelFront.conf");
-    }
+    static QString confPath() { return TestSupport::machineDataDir() + QStringLiteral("/.OrvelFront/OrvelFront.conf"); }
 
     static QString parseErrorOf(const QByteArray& bytes)
     {
@@ -26,15 +23,11 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        TestSupport::resetHome();
-    }
+    void init() { TestSupport::resetHome(); }
 
     void workFolderPath()
     {
-        const QString expected = QDir(TestSupport::machineDataDir()).absolutePath()
-            + QStringLiteral("/.OrvelFront/");
+        const QString expected = QDir(TestSupport::machineDataDir()).absolutePath() + QStringLiteral("/.OrvelFront/");
         QCOMPARE(dataFolderPath(QStringLiteral(".OrvelFront")), expected);
         QCOMPARE(SettingsManager::filePath(), expected + QStringLiteral("OrvelFront.conf"));
     }
@@ -57,18 +50,18 @@ private slots:
                                  << QStringLiteral("Файл конфигурации\n%1\nне найден") << QString() << none;
         QTest::newRow("unreadable") << "folder" << QByteArray() << false
                                     << QStringLiteral("Ошибка чтения файла\n%1\n%2") << folderReason << none;
-        QTest::newRow("empty") << "file" << QByteArray() << false
-                               << QStringLiteral("Ошибка разбора файла\n%1\n%2") << parseErrorOf("") << none;
+        QTest::newRow("empty") << "file" << QByteArray() << false << QStringLiteral("Ошибка разбора файла\n%1\n%2")
+                               << parseErrorOf("") << none;
         QTest::newRow("open brace") << "file" << QByteArray("{") << false
                                     << QStringLiteral("Ошибка разбора файла\n%1\n%2") << parseErrorOf("{") << none;
         QTest::newRow("array root") << "file" << QByteArray("[1]") << true << QString() << QString() << none;
         QTest::newRow("empty object") << "file" << QByteArray("{}") << true << QString() << QString() << none;
         QTest::newRow("exact section") << "file" << QByteArray("{\"Storage\": {\"Url\": \"ws://h:1\"}}") << true
                                        << QString() << QString() << QJsonObject{{"Url", "ws://h:1"}};
-        QTest::newRow("other letter case") << "file" << QByteArray("{\"storage\": {\"Url\": \"ws://h:1\"}}") << true
-                                           << QString() << QString() << none;
-        QTest::newRow("section not an object") << "file" << QByteArray("{\"Storage\": [1, 2]}") << true
-                                               << QString() << QString() << none;
+        QTest::newRow("other letter case")
+            << "file" << QByteArray("{\"storage\": {\"Url\": \"ws://h:1\"}}") << true << QString() << QString() << none;
+        QTest::newRow("section not an object")
+            << "file" << QByteArray("{\"Storage\": [1, 2]}") << true << QString() << QString() << none;
     }
 
     void load()
@@ -108,7 +101,8 @@ private slots:
         SettingsManager settings;
         QVERIFY(settings.load());
         const QJsonObject root = QJsonDocument::fromJson(text).object();
-        for (const QString& name : {QStringLiteral("Storage"), QStringLiteral("OrvelPK"), QStringLiteral("Application")})
+        for (const QString& name :
+             {QStringLiteral("Storage"), QStringLiteral("OrvelPK"), QStringLiteral("Application")})
             QCOMPARE(settings.section(name), root.value(name).toObject());
         QCOMPARE(settings.section(QStringLiteral("Application")).value("Name").toString(), QStringLiteral("Касса 1"));
     }

@@ -184,8 +184,7 @@ class FakeStore
 {
 public:
     explicit FakeStore(const QByteArray& replyJson)
-        : m_server(QStringLiteral("fake"), QWebSocketServer::NonSecureMode)
-        , m_reply(gzipDeflate(replyJson))
+        : m_server(QStringLiteral("fake"), QWebSocketServer::NonSecureMode), m_reply(gzipDeflate(replyJson))
     {
         QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
             while (QWebSocket* c = m_server.nextPendingConnection()) {
@@ -258,8 +257,8 @@ void TstStorageLink::initTestCase()
     TestSupport::resetHome();
     const QString seed = TestSupport::testHome() + QStringLiteral("/seed.json");
     QVERIFY(TestSupport::writeFile(seed, kSeed));
-    m_emu = std::make_unique<TestSupport::EmulatorProcess>(
-        QStringLiteral("dalvex-emulator"), QStringList{QStringLiteral("--seed"), seed});
+    m_emu = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("dalvex-emulator"),
+                                                           QStringList{QStringLiteral("--seed"), seed});
     QVERIFY2(m_emu->start(), m_emu->errorOutput().constData());
     QVERIFY(m_control.open(m_emu->port()));
 }
@@ -274,8 +273,7 @@ void TstStorageLink::cleanupTestCase()
     m_emu.reset();
 }
 
-std::unique_ptr<Storage> TstStorageLink::makeStorage(const QJsonObject& extra, bool connect,
-                                                     const QString& appId)
+std::unique_ptr<Storage> TstStorageLink::makeStorage(const QJsonObject& extra, bool connect, const QString& appId)
 {
     QJsonObject section{{"Server", QStringLiteral("127.0.0.1:%1").arg(m_emu->port())}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -295,8 +293,14 @@ void TstStorageLink::connectSendsIdentityHeaders_data()
     QTest::addColumn<QString>("appType");
     QTest::addColumn<QString>("expectedId");
     QTest::addColumn<QString>("expectedType");
-    QTest::newRow("cash box") << "CB-0001" << "" << "cashbox" << "CB-0001" << "cashbox";
-    QTest::newRow("defaults") << "" << "tok-1" << "" << QHostInfo::localHostName() << "Any";
+    QTest::newRow("cash box") << "CB-0001"
+                              << ""
+                              << "cashbox"
+                              << "CB-0001"
+                              << "cashbox";
+    QTest::newRow("defaults") << ""
+                              << "tok-1"
+                              << "" << QHostInfo::localHostName() << "Any";
 }
 
 void TstStorageLink::connectSendsIdentityHeaders()
@@ -315,8 +319,7 @@ void TstStorageLink::connectSendsIdentityHeaders()
     QVERIFY(s->isConnected());
     QCOMPARE(connectedSpy.count(), 1);
     QCOMPARE(s->requester()->objectName(), QStringLiteral("sys"));
-    QCOMPARE(s->requester()->property("url").toString(),
-             QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_emu->port()));
+    QCOMPARE(s->requester()->property("url").toString(), QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_emu->port()));
 
     const QJsonObject headers = m_control.stats().value("Headers").toObject();
     QCOMPARE(headerValue(headers, "Client-Application"), QStringLiteral("OrvelPOS"));
@@ -355,8 +358,7 @@ void TstStorageLink::connectTimeout()
     });
 
     Storage s;
-    QVERIFY(s.init({{"Server", QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())},
-                    {"ConnectTimeout", 400}}));
+    QVERIFY(s.init({{"Server", QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())}, {"ConnectTimeout", 400}}));
     // A second attempt while one is under way gives up at once.
     bool nestedResult = true;
     qint64 nestedMs = -1;
@@ -438,8 +440,7 @@ void TstStorageLink::loaders()
     QCOMPARE(users.last().RoleFlag, 2);
 
     QCOMPARE(idsOf(s->loadGoods(true, FindOptions())), (QStringList{"g-bread", "g-kefir", "g-milk"}));
-    QCOMPARE(idsOf(s->loadGoods(false, FindOptions())),
-             (QStringList{"g-kefir", "g-milk", "g-salt", "g-bread"}));
+    QCOMPARE(idsOf(s->loadGoods(false, FindOptions())), (QStringList{"g-kefir", "g-milk", "g-salt", "g-bread"}));
 
     // The caller's query is kept: its conditions, and its sort keys first.
     FindOptions group;
@@ -539,8 +540,7 @@ void TstStorageLink::saveRoundTrips()
     QCOMPARE(r.data.toArray().size(), 1);
     const QJsonObject stored = r.data.toArray().first().toObject();
     QCOMPARE(stored.value("Type").toString(), QStringLiteral("Check"));
-    QCOMPARE(stored.value("FrontInfo").toObject(),
-             (QJsonObject{{"Name", "OrvelFront"}, {"Version", "3.0.24"}}));
+    QCOMPARE(stored.value("FrontInfo").toObject(), (QJsonObject{{"Name", "OrvelFront"}, {"Version", "3.0.24"}}));
     QCOMPARE(stored.value("SerialId").toString(), QStringLiteral("S9"));
 
     // It is an open check of S9 now.
@@ -715,38 +715,48 @@ void TstStorageLink::loaderRequests_data()
 
     const QByteArray notDeleted = R"({"Name":"Deleted","Type":"$eq","Value":false})";
     QTest::newRow("users") << "users"
-        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Name"],"Type":"User"})";
-    QTest::newRow("hot list") << "hot"
-        << R"({"Action":"find","Conditions":[)" + notDeleted
-               + R"(,{"Name":"RatingFlag","Type":"$gt","Value":0}],"OrderBy":["-RatingFlag","+Name"],"Type":"Goods"})";
-    QTest::newRow("goods of a sales group, vendor pattern") << "group"
-        << R"({"Action":"find","Conditions":[{"Name":"SalesGroup","Type":"$eq","Value":"sg-1"},)" + notDeleted
-               + R"(,{"Name":"RatingFlag","Type":"$gte","Value":0},{"Name":"VendorCode","Type":"$regex","Value":"^A"}],)"
-                 R"("Limit":5,"OrderBy":["-Price","+Name"],"Type":"Goods"})";
+                           << R"({"Action":"find","Conditions":[)" + notDeleted +
+                                  R"(],"OrderBy":["+Name"],"Type":"User"})";
+    QTest::newRow("hot list")
+        << "hot"
+        << R"({"Action":"find","Conditions":[)" + notDeleted +
+               R"(,{"Name":"RatingFlag","Type":"$gt","Value":0}],"OrderBy":["-RatingFlag","+Name"],"Type":"Goods"})";
+    QTest::newRow("goods of a sales group, vendor pattern")
+        << "group"
+        << R"({"Action":"find","Conditions":[{"Name":"SalesGroup","Type":"$eq","Value":"sg-1"},)" + notDeleted +
+               R"(,{"Name":"RatingFlag","Type":"$gte","Value":0},{"Name":"VendorCode","Type":"$regex","Value":"^A"}],)"
+               R"("Limit":5,"OrderBy":["-Price","+Name"],"Type":"Goods"})";
     QTest::newRow("sales groups") << "groups"
-        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Name"],"Type":"SalesGroup"})";
+                                  << R"({"Action":"find","Conditions":[)" + notDeleted +
+                                         R"(],"OrderBy":["+Name"],"Type":"SalesGroup"})";
     QTest::newRow("discounts") << "discounts"
-        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Name"],"Type":"Discount"})";
+                               << R"({"Action":"find","Conditions":[)" + notDeleted +
+                                      R"(],"OrderBy":["+Name"],"Type":"Discount"})";
     QTest::newRow("pre-checks") << "predchecks"
-        << R"({"Action":"find","Conditions":[)" + notDeleted + R"(],"OrderBy":["+Position"],"Type":"PredCheck"})";
-    QTest::newRow("last open check") << "restore"
-        << R"({"Action":"find","Conditions":[)" + notDeleted
-               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"StatusFlag","Type":"$lte","Value":0},)"
-                 R"({"Name":"Type","Type":"$eq","Value":"Check"}],"Limit":1,"OrderBy":["-Position"],"Type":"CashDocuments"})";
-    QTest::newRow("check by number and position") << "number"
-        << R"({"Action":"find","Conditions":[)" + notDeleted
-               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
-                 R"({"Name":"StatusFlag","Type":"$gte","Value":1},{"Name":"Number","Type":"$eq","Value":"17"},)"
-                 R"({"Name":"Position","Type":"$gte","Value":"2026-12-01T00:00:00.000"}],"OrderBy":["-Position"],)"
-                 R"("Type":"CashDocuments"})";
-    QTest::newRow("check by number alone") << "numberOnly"
-        << R"({"Action":"find","Conditions":[)" + notDeleted
-               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
-                 R"({"Name":"StatusFlag","Type":"$gte","Value":1}],"OrderBy":["-Position"],"Type":"CashDocuments"})";
-    QTest::newRow("check by uid") << "uid"
-        << R"({"Action":"find","Conditions":[)" + notDeleted
-               + R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Signature","Type":"$eq","Value":"U-9"}],)"
-                 R"("Type":"CashDocuments"})";
+                                << R"({"Action":"find","Conditions":[)" + notDeleted +
+                                       R"(],"OrderBy":["+Position"],"Type":"PredCheck"})";
+    QTest::newRow("last open check")
+        << "restore"
+        << R"({"Action":"find","Conditions":[)" + notDeleted +
+               R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"StatusFlag","Type":"$lte","Value":0},)"
+               R"({"Name":"Type","Type":"$eq","Value":"Check"}],"Limit":1,"OrderBy":["-Position"],"Type":"CashDocuments"})";
+    QTest::newRow("check by number and position")
+        << "number"
+        << R"({"Action":"find","Conditions":[)" + notDeleted +
+               R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
+               R"({"Name":"StatusFlag","Type":"$gte","Value":1},{"Name":"Number","Type":"$eq","Value":"17"},)"
+               R"({"Name":"Position","Type":"$gte","Value":"2026-12-01T00:00:00.000"}],"OrderBy":["-Position"],)"
+               R"("Type":"CashDocuments"})";
+    QTest::newRow("check by number alone")
+        << "numberOnly"
+        << R"({"Action":"find","Conditions":[)" + notDeleted +
+               R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
+               R"({"Name":"StatusFlag","Type":"$gte","Value":1}],"OrderBy":["-Position"],"Type":"CashDocuments"})";
+    QTest::newRow("check by uid")
+        << "uid"
+        << R"({"Action":"find","Conditions":[)" + notDeleted +
+               R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Signature","Type":"$eq","Value":"U-9"}],)"
+               R"("Type":"CashDocuments"})";
 }
 
 void TstStorageLink::loaderRequests()
@@ -801,9 +811,12 @@ void TstStorageLink::dataNotAList_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("type"); // named in the error text
-    QTest::newRow("users, object") << QByteArray(R"({"Status":"OK","Data":{}})") << "users" << "User";
-    QTest::newRow("goods, text") << QByteArray(R"({"Status":"OK","Data":"x"})") << "goods" << "Goods";
-    QTest::newRow("pre-checks, no data") << QByteArray(R"({"Status":"OK"})") << "predchecks" << "PredCheck";
+    QTest::newRow("users, object") << QByteArray(R"({"Status":"OK","Data":{}})") << "users"
+                                   << "User";
+    QTest::newRow("goods, text") << QByteArray(R"({"Status":"OK","Data":"x"})") << "goods"
+                                 << "Goods";
+    QTest::newRow("pre-checks, no data") << QByteArray(R"({"Status":"OK"})") << "predchecks"
+                                         << "PredCheck";
     QTest::newRow("check by uid, object") << QByteArray(R"({"Status":"OK","Data":{"Id":"c"}})") << "uid"
                                           << "CashDocuments";
     QTest::newRow("last open check, null") << QByteArray(R"({"Status":"OK","Data":null})") << "restore"
@@ -855,8 +868,8 @@ void TstStorageLink::secretsStayOutOfTheLog()
     QVERIFY2(all.contains("STORAGE INIT "), qPrintable(all));
     QVERIFY2(all.contains("Find result, status: OK"), qPrintable(all));
     QVERIFY2(all.contains("u-admin"), qPrintable(all)); // the records are logged...
-    QVERIFY(!all.contains("tok-SECRET"));               // ...but no token
-    QVERIFY(!all.contains("d1d1d1d1"));                 // and no password digest
+    QVERIFY(!all.contains("tok-SECRET")); // ...but no token
+    QVERIFY(!all.contains("d1d1d1d1")); // and no password digest
     QVERIFY(!all.contains("c2c2c2c2"));
     QVERIFY(!all.contains("\"Password\""));
 }

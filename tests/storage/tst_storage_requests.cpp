@@ -33,9 +33,8 @@ QByteArray text(const QJsonObject& o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-FindOptions opts(const QString& type, const QString& dataKind,
-                 const QList<FindCondition>& conditions = {}, const QStringList& orderBy = {},
-                 int limit = 0, int skip = 0)
+FindOptions opts(const QString& type, const QString& dataKind, const QList<FindCondition>& conditions = {},
+                 const QStringList& orderBy = {}, int limit = 0, int skip = 0)
 {
     FindOptions o;
     o.type = type;
@@ -76,8 +75,7 @@ void TstStorageRequests::findRequest_data()
     QTest::addColumn<FindOptions>("options");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("empty query: no Conditions key")
-        << opts("", "") << QByteArray(R"({"Action":"find","Type":""})");
+    QTest::newRow("empty query: no Conditions key") << opts("", "") << QByteArray(R"({"Action":"find","Type":""})");
     QTest::newRow("type is the collection, no conditions")
         << opts("User", "") << QByteArray(R"({"Action":"find","Type":"User"})");
     QTest::newRow("collection only: empty Conditions")
@@ -88,9 +86,16 @@ void TstStorageRequests::findRequest_data()
                       R"({"Name":"Number","Type":"$eq","Value":"17"}],"Type":"CashDocuments"})");
     QTest::newRow("every operator code, values typed as JSON")
         << opts("Goods", "",
-                {{"A", 0, 1}, {"B", 1, true}, {"C", 2, 2.5}, {"D", 3, 0}, {"E", 4, QStringLiteral("x")},
-                 {"F", 5, -1}, {"G", 6, QStringList{"a", "b"}}, {"H", 7, QVariantList{1, 2}},
-                 {"I", 8, QStringLiteral("^46")}, {"J", 9, QStringLiteral("молоко")}})
+                {{"A", 0, 1},
+                 {"B", 1, true},
+                 {"C", 2, 2.5},
+                 {"D", 3, 0},
+                 {"E", 4, QStringLiteral("x")},
+                 {"F", 5, -1},
+                 {"G", 6, QStringList{"a", "b"}},
+                 {"H", 7, QVariantList{1, 2}},
+                 {"I", 8, QStringLiteral("^46")},
+                 {"J", 9, QStringLiteral("молоко")}})
         << QByteArray(R"({"Action":"find","Conditions":[)"
                       R"({"Name":"A","Type":"$eq","Value":1},{"Name":"B","Type":"$ne","Value":true},)"
                       R"({"Name":"C","Type":"$gt","Value":2.5},{"Name":"D","Type":"$gte","Value":0},)"
@@ -140,22 +145,26 @@ void TstStorageRequests::saveRequest_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("check: FrontInfo and Type added")
-        << "CashDocuments" << "Check" << QByteArray(R"({"Id":"c1","Number":"5"})")
+        << "CashDocuments"
+        << "Check" << QByteArray(R"({"Id":"c1","Number":"5"})")
         << QByteArray(R"({"Action":"save","Data":{"FrontInfo":{"Name":"OrvelFront","Version":"3.0.24"},)"
                       R"("Id":"c1","Number":"5","Type":"Check"},"Type":"CashDocuments"})");
     QTest::newRow("goods: unchanged")
-        << "Goods" << "Goods" << QByteArray(R"({"Id":"g1","Name":"Хлеб","Type":"keep"})")
+        << "Goods"
+        << "Goods" << QByteArray(R"({"Id":"g1","Name":"Хлеб","Type":"keep"})")
         << QByteArray(R"({"Action":"save","Data":{"Id":"g1","Name":"Хлеб","Type":"keep"},"Type":"Goods"})");
     QTest::newRow("pre-check: no FrontInfo")
-        << "PredCheck" << "PredCheck" << QByteArray(R"({"Id":"p1"})")
+        << "PredCheck"
+        << "PredCheck" << QByteArray(R"({"Id":"p1"})")
         << QByteArray(R"({"Action":"save","Data":{"Id":"p1"},"Type":"PredCheck"})");
     QTest::newRow("stale FrontInfo and Type replaced")
-        << "CashDocuments" << "CashShift"
-        << QByteArray(R"({"FrontInfo":{"Name":"Old"},"Id":"s1","Type":"Check"})")
+        << "CashDocuments"
+        << "CashShift" << QByteArray(R"({"FrontInfo":{"Name":"Old"},"Id":"s1","Type":"Check"})")
         << QByteArray(R"({"Action":"save","Data":{"FrontInfo":{"Name":"OrvelFront","Version":"3.0.24"},)"
                       R"("Id":"s1","Type":"CashShift"},"Type":"CashDocuments"})");
     QTest::newRow("type differs from a catalogue collection")
-        << "User" << "Admin" << QByteArray(R"({"Id":"u1"})")
+        << "User"
+        << "Admin" << QByteArray(R"({"Id":"u1"})")
         << QByteArray(R"({"Action":"save","Data":{"Id":"u1","Type":"Admin"},"Type":"User"})");
 }
 
@@ -196,12 +205,14 @@ void TstStorageRequests::replyNormalisation_data()
                                          << QByteArray(R"({"Message":"Текст ошибки отсутствует","Status":"ERR"})");
     QTest::newRow("err with empty message") << gz(R"({"Status":"ERR","Message":""})")
                                             << QByteArray(R"({"Message":"Текст ошибки отсутствует","Status":"ERR"})");
-    QTest::newRow("err with non-text message") << gz(R"({"Status":"ERR","Message":5})")
-                                               << QByteArray(R"({"Message":"Текст ошибки отсутствует","Status":"ERR"})");
+    QTest::newRow("err with non-text message")
+        << gz(R"({"Status":"ERR","Message":5})")
+        << QByteArray(R"({"Message":"Текст ошибки отсутствует","Status":"ERR"})");
     QTest::newRow("unknown status") << gz(R"({"Status":"WAIT","Data":[]})")
                                     << QByteArray(R"({"Message":"Неизвестный статус ответа сервера","Status":"ERR"})");
-    QTest::newRow("in-progress from the server is unknown too") << gz(R"({"Status":"InProgress"})")
-                                    << QByteArray(R"({"Message":"Неизвестный статус ответа сервера","Status":"ERR"})");
+    QTest::newRow("in-progress from the server is unknown too")
+        << gz(R"({"Status":"InProgress"})")
+        << QByteArray(R"({"Message":"Неизвестный статус ответа сервера","Status":"ERR"})");
     QTest::newRow("numeric status") << gz(R"({"Status":1})") << noStatus;
     QTest::newRow("empty object") << gz("{}") << noStatus;
     QTest::newRow("no status") << gz(R"({"Data":[]})") << noStatus;
@@ -250,13 +261,20 @@ void TstStorageRequests::url_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("url");
-    QTest::newRow("host and port") << "Server1:90" << "ws://server1:90/ws";
-    QTest::newRow("upper-case scheme and slash") << "WS://Host/" << "ws://host/ws";
-    QTest::newRow("scheme and slash") << "ws://host:81/" << "ws://host:81/ws";
-    QTest::newRow("already ends in ws") << "ws://host/ws" << "ws://host/ws/ws";
-    QTest::newRow("empty") << "" << "ws:///ws";
-    QTest::newRow("secure keeps its scheme") << "wss://Store.example:443" << "wss://store.example:443/ws";
-    QTest::newRow("secure upper case") << "WSS://host/" << "wss://host/ws";
+    QTest::newRow("host and port") << "Server1:90"
+                                   << "ws://server1:90/ws";
+    QTest::newRow("upper-case scheme and slash") << "WS://Host/"
+                                                 << "ws://host/ws";
+    QTest::newRow("scheme and slash") << "ws://host:81/"
+                                      << "ws://host:81/ws";
+    QTest::newRow("already ends in ws") << "ws://host/ws"
+                                        << "ws://host/ws/ws";
+    QTest::newRow("empty") << ""
+                           << "ws:///ws";
+    QTest::newRow("secure keeps its scheme") << "wss://Store.example:443"
+                                             << "wss://store.example:443/ws";
+    QTest::newRow("secure upper case") << "WSS://host/"
+                                       << "wss://host/ws";
 }
 
 void TstStorageRequests::url()
@@ -283,7 +301,8 @@ void TstStorageRequests::initChecksServer()
     Storage s;
     QCOMPARE(s.init(obj(section.constData())), ok);
     QCOMPARE(s.errorString(),
-             ok ? QString() : QStringLiteral("Не заданы параметры подключения к Dalvex!\n Модуль не может быть загружен!"));
+             ok ? QString()
+                : QStringLiteral("Не заданы параметры подключения к Dalvex!\n Модуль не может быть загружен!"));
     QVERIFY(!s.isConnected());
 }
 
@@ -322,8 +341,8 @@ void TstStorageRequests::sampleShopIsInStoredForm()
     // every record equals the full form of the record built from it (same
     // keys, same JSON types, nothing the program would add or drop).
     QFETCH(QString, collection);
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        TestSupport::readFile(TestSupport::sourceDir() + QStringLiteral("/samples/shop.json")));
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(TestSupport::readFile(TestSupport::sourceDir() + QStringLiteral("/samples/shop.json")));
     QVERIFY(doc.isObject());
     const QJsonArray records = doc.object().value(collection).toArray();
     QVERIFY(!records.isEmpty());

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTest>
 
-
 QJsonObject OrvelPosControl::command(const QJsonObject& command) const
 {
     QNetworkAccessManager manager;

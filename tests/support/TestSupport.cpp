@@ -66,8 +66,7 @@ QByteArray readFile(const QString& path)
 
 EmulatorProcess::EmulatorProcess(const QString& program, const QStringList& extraArgs)
     : m_program(program), m_args(extraArgs)
-{
-}
+{}
 
 EmulatorProcess::~EmulatorProcess()
 {
@@ -101,8 +100,8 @@ bool EmulatorProcess::start(int timeoutMs)
     m_stderr += m_process.readAllStandardError();
     const QByteArray prefix("listening on ");
     if (!line.startsWith(prefix)) {
-        qWarning("emulator %s did not report its port: '%s' %s", qPrintable(m_program),
-                 line.constData(), m_stderr.constData());
+        qWarning("emulator %s did not report its port: '%s' %s", qPrintable(m_program), line.constData(),
+                 m_stderr.constData());
         stop();
         return false;
     }

@@ -5,7 +5,7 @@
 namespace {
 constexpr int kGzipWindowBits = 15 + 16; // 15-bit window, gzip header
 constexpr int kChunk = 64 * 1024;
-}
+} // namespace
 
 bool gzipInflate(const QByteArray& compressed, QByteArray* out, qint64 maxSize)
 {

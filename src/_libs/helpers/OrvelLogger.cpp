@@ -9,12 +9,18 @@ namespace OrvelLog {
 QString levelName(Level level)
 {
     switch (level) {
-    case Level::Trace: return QStringLiteral("Trace");
-    case Level::Debug: return QStringLiteral("Debug");
-    case Level::Info: return QStringLiteral("Info");
-    case Level::Warning: return QStringLiteral("Warning");
-    case Level::Error: return QStringLiteral("Error");
-    case Level::Fatal: return QStringLiteral("Fatal");
+    case Level::Trace:
+        return QStringLiteral("Trace");
+    case Level::Debug:
+        return QStringLiteral("Debug");
+    case Level::Info:
+        return QStringLiteral("Info");
+    case Level::Warning:
+        return QStringLiteral("Warning");
+    case Level::Error:
+        return QStringLiteral("Error");
+    case Level::Fatal:
+        return QStringLiteral("Fatal");
     }
     return QString();
 }
@@ -22,12 +28,18 @@ QString levelName(Level level)
 QChar levelLetter(Level level)
 {
     switch (level) {
-    case Level::Trace: return QLatin1Char('T');
-    case Level::Debug: return QLatin1Char('D');
-    case Level::Info: return QLatin1Char('I');
-    case Level::Warning: return QLatin1Char('W');
-    case Level::Error: return QLatin1Char('E');
-    case Level::Fatal: return QLatin1Char('F');
+    case Level::Trace:
+        return QLatin1Char('T');
+    case Level::Debug:
+        return QLatin1Char('D');
+    case Level::Info:
+        return QLatin1Char('I');
+    case Level::Warning:
+        return QLatin1Char('W');
+    case Level::Error:
+        return QLatin1Char('E');
+    case Level::Fatal:
+        return QLatin1Char('F');
     }
     return QLatin1Char('?');
 }
@@ -39,9 +51,7 @@ bool rotateFile(const QString& fileName, qint64 limitBytes, int generations)
     if (size < limitBytes || generations < 1)
         return false;
 
-    const auto generation = [&fileName](int n) {
-        return fileName + QLatin1Char('.') + QString::number(n);
-    };
+    const auto generation = [&fileName](int n) { return fileName + QLatin1Char('.') + QString::number(n); };
     QFile::remove(generation(generations));
     for (int n = generations - 1; n >= 1; --n) {
         if (QFile::exists(generation(n)))
@@ -53,10 +63,7 @@ bool rotateFile(const QString& fileName, qint64 limitBytes, int generations)
 
 // ---------------------------------------------------------------------------
 
-FileAppender::FileAppender(const QString& fileName)
-    : m_fileName(fileName)
-{
-}
+FileAppender::FileAppender(const QString& fileName) : m_fileName(fileName) {}
 
 FileAppender::~FileAppender()
 {
@@ -113,8 +120,7 @@ bool FileAppender::flushOnWrite() const
     return m_flush.load();
 }
 
-QString FileAppender::formatLine(const QDateTime& time, Level level, Qt::HANDLE threadId,
-                                 const QString& message) const
+QString FileAppender::formatLine(const QDateTime& time, Level level, Qt::HANDLE threadId, const QString& message) const
 {
     const QString fmt = format();
     QString out;
@@ -193,8 +199,7 @@ bool FileAppender::openFile()
     return true;
 }
 
-void FileAppender::write(const QDateTime& time, Level level, Qt::HANDLE threadId,
-                         const QString& message)
+void FileAppender::write(const QDateTime& time, Level level, Qt::HANDLE threadId, const QString& message)
 {
     if (int(level) < m_level.load())
         return;

@@ -29,7 +29,14 @@
 
 namespace OrvelLog {
 
-enum class Level { Trace = 0, Debug = 1, Info = 2, Warning = 3, Error = 4, Fatal = 5 };
+enum class Level {
+    Trace = 0,
+    Debug = 1,
+    Info = 2,
+    Warning = 3,
+    Error = 4,
+    Fatal = 5
+};
 
 QString levelName(Level level);
 QChar levelLetter(Level level);
@@ -66,8 +73,7 @@ public:
     bool flushOnWrite() const;
 
     // Builds one line from the format.
-    QString formatLine(const QDateTime& time, Level level, Qt::HANDLE threadId,
-                       const QString& message) const;
+    QString formatLine(const QDateTime& time, Level level, Qt::HANDLE threadId, const QString& message) const;
 
     // Writes one line when level is at least the appender's lowest level.
     // Called by Logger under its lock.

@@ -13,8 +13,7 @@
 
 #include <atomic>
 
-const char* const kMainLogFormat =
-    "%{time}{dd-MM-yyyy HH:mm:ss.zzz} [%{TypeOne}] [%{threadid}] %{message}\n";
+const char* const kMainLogFormat = "%{time}{dd-MM-yyyy HH:mm:ss.zzz} [%{TypeOne}] [%{threadid}] %{message}\n";
 
 namespace {
 
@@ -54,10 +53,18 @@ void writeTagged(QtMsgType type, const QString& tag, QObject* object, const QStr
     const QByteArray line = formatLogLine(tag, object, message).toUtf8();
     QMessageLogger logger(nullptr, 0, nullptr, "default");
     switch (type) {
-    case QtDebugMsg: logger.debug("%s", line.constData()); break;
-    case QtInfoMsg: logger.info("%s", line.constData()); break;
-    case QtWarningMsg: logger.warning("%s", line.constData()); break;
-    default: logger.critical("%s", line.constData()); break;
+    case QtDebugMsg:
+        logger.debug("%s", line.constData());
+        break;
+    case QtInfoMsg:
+        logger.info("%s", line.constData());
+        break;
+    case QtWarningMsg:
+        logger.warning("%s", line.constData());
+        break;
+    default:
+        logger.critical("%s", line.constData());
+        break;
     }
 }
 
@@ -131,8 +138,8 @@ void registerThreadName(Qt::HANDLE threadId, const QString& name)
             g_threadNames = new QHash<Qt::HANDLE, QString>;
         g_threadNames->insert(threadId, stored);
     }
-    qDebug().noquote() << QStringLiteral("Register QThread Name [%1] is alias of [%2]")
-                              .arg(stored, hexId(quintptr(threadId)));
+    qDebug().noquote()
+        << QStringLiteral("Register QThread Name [%1] is alias of [%2]").arg(stored, hexId(quintptr(threadId)));
 }
 
 QString threadName(Qt::HANDLE threadId)
@@ -155,20 +162,30 @@ void debugMessagesHandler(QtMsgType type, const QMessageLogContext& context, con
 
     OrvelLog::Level level;
     switch (type) {
-    case QtDebugMsg: level = OrvelLog::Level::Debug; break;
-    case QtInfoMsg: level = OrvelLog::Level::Info; break;
-    case QtWarningMsg: level = OrvelLog::Level::Warning; break;
-    case QtCriticalMsg: level = OrvelLog::Level::Error; break;
-    case QtFatalMsg: level = OrvelLog::Level::Fatal; break;
-    default: return;
+    case QtDebugMsg:
+        level = OrvelLog::Level::Debug;
+        break;
+    case QtInfoMsg:
+        level = OrvelLog::Level::Info;
+        break;
+    case QtWarningMsg:
+        level = OrvelLog::Level::Warning;
+        break;
+    case QtCriticalMsg:
+        level = OrvelLog::Level::Error;
+        break;
+    case QtFatalMsg:
+        level = OrvelLog::Level::Fatal;
+        break;
+    default:
+        return;
     }
     OrvelLog::Logger::instance().write(level, message);
 
     if (!g_fileLogging.load() && g_previousHandler) {
         const QString echo = QStringLiteral("%1 [%2] %3")
                                  .arg(QDateTime::currentDateTime().toString(Qt::ISODate),
-                                      threadName(Qt::HANDLE(QThread::currentThread())),
-                                      message);
+                                      threadName(Qt::HANDLE(QThread::currentThread())), message);
         g_previousHandler(type, context, echo);
     }
 }
@@ -202,7 +219,8 @@ void initLogging(const QString& baseDir)
         logger.removeAppender(old);
     g_ownAppenders.clear();
 
-    const struct {
+    const struct
+    {
         const char* file;
         OrvelLog::Level level;
     } files[] = {

@@ -33,7 +33,9 @@ void debugMessagesHandler(QtMsgType type, const QMessageLogContext& context, con
 // baseDir + "logs"; baseDir ends with a path separator.
 void initLogging(const QString& baseDir);
 
-namespace OrvelLog { class FileAppender; }
+namespace OrvelLog {
+class FileAppender;
+}
 
 // Line format of the main program's log files.
 extern const char* const kMainLogFormat;

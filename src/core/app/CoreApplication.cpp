@@ -13,9 +13,7 @@ namespace {
 const QString kTag = QStringLiteral("COREAPP");
 } // namespace
 
-CoreApplication::CoreApplication(QObject* app)
-    : m_settings(nullptr)
-    , m_app(app)
+CoreApplication::CoreApplication(QObject* app) : m_settings(nullptr), m_app(app)
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(AppIdentity::Name));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(AppIdentity::Version));
@@ -75,25 +73,15 @@ bool CoreApplication::connectStorage()
     return true;
 }
 
-void CoreApplication::registerPlugins()
-{
-}
+void CoreApplication::registerPlugins() {}
 
-void CoreApplication::createModels()
-{
-}
+void CoreApplication::createModels() {}
 
-void CoreApplication::connectAll()
-{
-}
+void CoreApplication::connectAll() {}
 
-void CoreApplication::startModules()
-{
-}
+void CoreApplication::startModules() {}
 
-void CoreApplication::stopModules()
-{
-}
+void CoreApplication::stopModules() {}
 
 void CoreApplication::waitShutdown()
 {

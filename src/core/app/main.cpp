@@ -64,8 +64,8 @@ bool showStartError(QmlBase& qmlBase, MainHelper& mainHelper, const QString& err
 
     auto* window = qobject_cast<QWindow*>(qmlBase.lastLoadedObject());
     if (!window) {
-        qCritical().noquote() << QStringLiteral("Start-error form %1 could not be loaded")
-                                     .arg(QString::fromLatin1(kErrorForm));
+        qCritical().noquote()
+            << QStringLiteral("Start-error form %1 could not be loaded").arg(QString::fromLatin1(kErrorForm));
         return false;
     }
     if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_ERROR") == 1)
@@ -133,8 +133,7 @@ int main(int argc, char* argv[])
         exitCode = QGuiApplication::exec();
     } else {
         // Without a window the event loop would never end.
-        qCritical().noquote() << QStringLiteral("Main form %1 could not be loaded")
-                                     .arg(QString::fromLatin1(kMainForm));
+        qCritical().noquote() << QStringLiteral("Main form %1 could not be loaded").arg(QString::fromLatin1(kMainForm));
     }
 
     core.stopModules();

@@ -39,9 +39,7 @@ bool isCashierActivity(QEvent::Type type)
 
 } // namespace
 
-Auth::Auth(QObject* eventSource, QObject* parent)
-    : ModuleLogin(parent)
-    , eventSource(eventSource)
+Auth::Auth(QObject* eventSource, QObject* parent) : ModuleLogin(parent), eventSource(eventSource)
 {
     autolockTimer.setSingleShot(false);
 }
@@ -75,8 +73,7 @@ void Auth::setUpAutolock()
 {
     logInfo(logTag, this, QStringLiteral("Configured AutolockTime is %1 s").arg(autolockTime));
     autolockEnabled = true;
-    connect(&autolockTimer, &QTimer::timeout, this, &Auth::onAutolockTimeout,
-            Qt::UniqueConnection);
+    connect(&autolockTimer, &QTimer::timeout, this, &Auth::onAutolockTimeout, Qt::UniqueConnection);
     autolockTimer.start(autolockTime * 1000);
     if (eventSource)
         eventSource->installEventFilter(this);
@@ -120,9 +117,9 @@ bool Auth::logInAppUser(Orvel::User user, QString password)
 {
     if (!checkPassword(user, password)) {
         // The password itself is never written anywhere.
-        logInfo(logTag, this,
-                QStringLiteral("logInAppUser refused, wrong password of user Id:[%1] Name:[%2]")
-                    .arg(user.Id, user.Name));
+        logInfo(
+            logTag, this,
+            QStringLiteral("logInAppUser refused, wrong password of user Id:[%1] Name:[%2]").arg(user.Id, user.Name));
         return false;
     }
     setAppUser(user);
@@ -133,8 +130,7 @@ bool Auth::restoreAppUser(Orvel::User user)
 {
     if (!authed || user.Id != appUser.Id || user.RoleFlag != appUser.RoleFlag) {
         logWarning(logTag, this,
-                   QStringLiteral("restoreAppUser refused for user Id:[%1] Name:[%2]")
-                       .arg(user.Id, user.Name));
+                   QStringLiteral("restoreAppUser refused for user Id:[%1] Name:[%2]").arg(user.Id, user.Name));
         return false;
     }
     setAppUser(user);

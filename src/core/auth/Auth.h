@@ -76,7 +76,7 @@ private:
     void setUpAutolock();
 
     PasswordHasher hasher;
-    int autolockTime = 0;      // seconds
+    int autolockTime = 0; // seconds
     QTimer autolockTimer;
     bool autolockEnabled = false;
     QObject* eventSource = nullptr;

@@ -4,8 +4,7 @@
 
 QString PasswordHasher::md5hex(const QString& text)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 QString PasswordHasher::hash(const QString& salt, const QString& password) const

@@ -9,10 +9,9 @@ namespace {
 const QStringList& operatorTexts()
 {
     static const QStringList texts{
-        QStringLiteral("$eq"),  QStringLiteral("$ne"),  QStringLiteral("$gt"),
-        QStringLiteral("$gte"), QStringLiteral("$lt"),  QStringLiteral("$lte"),
-        QStringLiteral("$in"),  QStringLiteral("$nin"), QStringLiteral("$regex"),
-        QStringLiteral("i$regex"),
+        QStringLiteral("$eq"),    QStringLiteral("$ne"),     QStringLiteral("$gt"), QStringLiteral("$gte"),
+        QStringLiteral("$lt"),    QStringLiteral("$lte"),    QStringLiteral("$in"), QStringLiteral("$nin"),
+        QStringLiteral("$regex"), QStringLiteral("i$regex"),
     };
     return texts;
 }

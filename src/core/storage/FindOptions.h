@@ -15,23 +15,20 @@ struct FindCondition
 {
     // Operator codes as the data store understands them; see operatorText().
     enum Operator {
-        Eq = 0,     // "$eq"
-        Ne = 1,     // "$ne"
-        Gt = 2,     // "$gt"
-        Gte = 3,    // "$gte"
-        Lt = 4,     // "$lt"
-        Lte = 5,    // "$lte"
-        In = 6,     // "$in"
-        Nin = 7,    // "$nin"
-        Regex = 8,  // "$regex"
+        Eq = 0, // "$eq"
+        Ne = 1, // "$ne"
+        Gt = 2, // "$gt"
+        Gte = 3, // "$gte"
+        Lt = 4, // "$lt"
+        Lte = 5, // "$lte"
+        In = 6, // "$in"
+        Nin = 7, // "$nin"
+        Regex = 8, // "$regex"
         IRegex = 9, // "i$regex" (case-insensitive pattern)
     };
 
     FindCondition() = default;
-    FindCondition(const QString& name, int op, const QVariant& value)
-        : name(name), op(op), value(value)
-    {
-    }
+    FindCondition(const QString& name, int op, const QVariant& value) : name(name), op(op), value(value) {}
 
     QString name;
     int op = Eq;
@@ -48,15 +45,15 @@ struct FindCondition
 // search; they never travel to the data store.
 struct FindOptions
 {
-    QString type;               // record type ("Goods", "User", "Check", ...)
-    QString dataKind;           // collection to search; `type` when empty
+    QString type; // record type ("Goods", "User", "Check", ...)
+    QString dataKind; // collection to search; `type` when empty
     QList<FindCondition> conditions; // all must hold
-    QStringList orderBy;        // "+Field" ascending, "-Field" descending
-    int limit = 0;              // 0: no limit
-    int skip = 0;               // 0: skip nothing
-    QString markData;           // Base64 of a scanned GS1 code (not sent)
-    bool fromScanner = false;   // the query comes from a scan (not sent)
-    double weight = 0;          // kilograms read from a weight barcode (not sent)
+    QStringList orderBy; // "+Field" ascending, "-Field" descending
+    int limit = 0; // 0: no limit
+    int skip = 0; // 0: skip nothing
+    QString markData; // Base64 of a scanned GS1 code (not sent)
+    bool fromScanner = false; // the query comes from a scan (not sent)
+    double weight = 0; // kilograms read from a weight barcode (not sent)
 
     // The collection the query runs on.
     QString collection() const { return dataKind.isEmpty() ? type : dataKind; }

@@ -68,10 +68,7 @@ FindOptions cashBoxDocuments(const QString& serialId)
 
 } // namespace
 
-Storage::Storage(QObject* parent)
-    : ModuleStorage(parent)
-{
-}
+Storage::Storage(QObject* parent) : ModuleStorage(parent) {}
 
 Storage::~Storage() = default;
 
@@ -128,9 +125,8 @@ bool Storage::connectToServer(QString appId, QString hostToken, QString appType)
     connect(m_requester, &WsRequester::disconnected, this, &Storage::disconnected);
 
     if (!m_requester->reconnect()) {
-        error = QStringLiteral("Не удается установить соединение с кассовым сервером.")
-              + QStringLiteral("\nОшибка: ") + m_requester->errorString()
-              + QStringLiteral("\n\nУбедитесь, что все необходимые службы запущены,");
+        error = QStringLiteral("Не удается установить соединение с кассовым сервером.") + QStringLiteral("\nОшибка: ") +
+                m_requester->errorString() + QStringLiteral("\n\nУбедитесь, что все необходимые службы запущены,");
         return false;
     }
 
@@ -156,7 +152,8 @@ void Storage::onKeepAlive()
 QJsonObject Storage::sendRequest(const QJsonObject& request)
 {
     if (!m_requester)
-        return QJsonObject{{StorageReply::Status, StorageReply::Err}, {StorageReply::Message, WsRequester::textConnectFailed}};
+        return QJsonObject{{StorageReply::Status, StorageReply::Err},
+                           {StorageReply::Message, WsRequester::textConnectFailed}};
     return m_requester->sendRequest(request);
 }
 
@@ -180,8 +177,7 @@ StorageResult Storage::find(FindOptions options)
 
     const QString statusText = reply.value(StorageReply::Status).toString();
     if (!error.isEmpty()) {
-        logCritical(logTag, this,
-                    QStringLiteral("Find result ERROR, status: %1 [%2]").arg(statusText, result.message));
+        logCritical(logTag, this, QStringLiteral("Find result ERROR, status: %1 [%2]").arg(statusText, result.message));
     } else {
         logDebug(logTag, this,
                  QStringLiteral("Find result, status: %1 [%2] [%3]")
@@ -194,8 +190,8 @@ QJsonObject Storage::saveRequest(const QString& dataKind, const QString& type, c
 {
     QJsonObject copy = data;
     if (dataKind == K::Document::CollectionName)
-        copy.insert(kFrontInfo, QJsonObject{{K::Catalog::Name, kProgramName},
-                                            {QStringLiteral("Version"), kProgramVersion}});
+        copy.insert(kFrontInfo,
+                    QJsonObject{{K::Catalog::Name, kProgramName}, {QStringLiteral("Version"), kProgramVersion}});
     if (type != dataKind)
         copy.insert(kType, type);
     return QJsonObject{{kType, dataKind}, {kAction, kSave}, {StorageReply::Data, copy}};
@@ -262,8 +258,7 @@ QList<Orvel::User> Storage::loadUsers()
         return {};
     // Only users who may work the cash box: administrator, cashier or senior
     // cashier; a consultant alone cannot log in here.
-    constexpr int workRoles = Orvel::User::RoleAdmin | Orvel::User::RoleCashier
-                            | Orvel::User::RoleSeniorCashier;
+    constexpr int workRoles = Orvel::User::RoleAdmin | Orvel::User::RoleCashier | Orvel::User::RoleSeniorCashier;
     QList<Orvel::User> users;
     for (const QJsonValue& v : qAsConst(records)) {
         Orvel::User u(v.toObject());
@@ -278,8 +273,7 @@ QList<Orvel::Goods> Storage::loadGoods(bool hotList, FindOptions options)
     error.clear();
     options.type = K::Goods::TypeName;
     options.conditions.append(notDeleted());
-    options.conditions.append(FindCondition(K::Goods::RatingFlag,
-                                            hotList ? FindCondition::Gt : FindCondition::Gte, 0));
+    options.conditions.append(FindCondition(K::Goods::RatingFlag, hotList ? FindCondition::Gt : FindCondition::Gte, 0));
     const QString vendorCode = settings.value(kVendorCode).toString();
     if (!vendorCode.isEmpty())
         options.conditions.append(FindCondition(K::Goods::VendorCode, FindCondition::Regex, vendorCode));
@@ -322,8 +316,7 @@ Orvel::Check* Storage::restoreOldLastCheck(QString serialId)
         return nullptr;
     auto* check = new Orvel::Check(records.first().toObject());
     check->cancelRegistration();
-    logDebug(logTag, this,
-             QStringLiteral("restoreOldLastCheck - found old check %1").arg(check->Position.toString()));
+    logDebug(logTag, this, QStringLiteral("restoreOldLastCheck - found old check %1").arg(check->Position.toString()));
     return check;
 }
 
@@ -344,8 +337,7 @@ Orvel::Check* Storage::getCheckByNumber(QString serialId, QString position, QStr
         return nullptr;
     for (const QJsonValue& v : qAsConst(records)) {
         const QJsonObject rec = v.toObject();
-        if (rec.value(kType).toString() != K::Check::TypeName
-            || rec.value(K::Check::Refund).toBool(false))
+        if (rec.value(kType).toString() != K::Check::TypeName || rec.value(K::Check::Refund).toBool(false))
             continue;
         auto* check = new Orvel::Check(rec);
         logDebug(logTag, this,
@@ -368,7 +360,6 @@ Orvel::Check* Storage::getCheckByUID(QString serialId, QString uid)
     if (rec.value(kType).toString() != K::Check::TypeName)
         return nullptr;
     auto* check = new Orvel::Check(rec);
-    logDebug(logTag, this,
-             QStringLiteral("getCheckByUID %1 found check %2").arg(uid, check->Position.toString()));
+    logDebug(logTag, this, QStringLiteral("getCheckByUID %1 found check %2").arg(uid, check->Position.toString()));
     return check;
 }

@@ -41,8 +41,7 @@ public:
 
     // The "save" request: a copy of data, with "FrontInfo" for cash documents
     // and "Type" when the type differs from the collection.
-    static QJsonObject saveRequest(const QString& dataKind, const QString& type,
-                                   const QJsonObject& data);
+    static QJsonObject saveRequest(const QString& dataKind, const QString& type, const QJsonObject& data);
     // A StorageResult from a normalised reply.
     static StorageResult resultFrom(const QJsonObject& reply);
 

@@ -38,9 +38,7 @@ struct WsRequester::Pending
 };
 
 WsRequester::WsRequester(QObject* parent, const QJsonObject& settings)
-    : QObject(parent)
-    , m_socket(QString(), QWebSocketProtocol::Version13, nullptr)
-    , m_settings(settings)
+    : QObject(parent), m_socket(QString(), QWebSocketProtocol::Version13, nullptr), m_settings(settings)
 {
     connect(&m_socket, &QWebSocket::connected, this, &WsRequester::connected);
     connect(&m_socket, &QWebSocket::disconnected, this, &WsRequester::disconnected);
@@ -142,9 +140,7 @@ bool WsRequester::connectAndWait()
 void WsRequester::openSocket()
 {
     QNetworkRequest request(QUrl(property("url").toString()));
-    const auto setting = [this](const char* key) {
-        return m_settings.value(QLatin1String(key)).toString().toUtf8();
-    };
+    const auto setting = [this](const char* key) { return m_settings.value(QLatin1String(key)).toString().toUtf8(); };
     request.setRawHeader("Client-Application", QByteArrayLiteral("OrvelPOS"));
     request.setRawHeader("Client-Application-Id", setting("HostID"));
     request.setRawHeader("Client-Application-Token", setting("HostToken"));
@@ -240,8 +236,8 @@ void WsRequester::ping()
 void WsRequester::close()
 {
     const auto s = m_socket.state();
-    if (s == QAbstractSocket::ConnectedState || s == QAbstractSocket::ConnectingState
-        || s == QAbstractSocket::HostLookupState)
+    if (s == QAbstractSocket::ConnectedState || s == QAbstractSocket::ConnectingState ||
+        s == QAbstractSocket::HostLookupState)
         m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 

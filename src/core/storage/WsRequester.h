@@ -95,5 +95,5 @@ private:
     QWebSocket m_socket;
     QJsonObject m_settings;
     QList<Pending*> m_pending; // sent and not yet answered, oldest first
-    QString m_connectError;    // why the last connection attempt failed
+    QString m_connectError; // why the last connection attempt failed
 };
