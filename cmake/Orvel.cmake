@@ -27,11 +27,29 @@ function(orvel_add_library name dir)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
-# orvel_add_test(NAME SOURCES... LIBS ...)
+# orvel_add_test(NAME SOURCES... LIBS ... LABELS kind... [TIMEOUT s])
 # A Qt Test executable registered with CTest. Each test runs offscreen with
 # XDG folders of its own (created in the build tree, wiped before each run).
+#
+# LABELS is required and names the kind of test, so that a quick run is one
+# command (ctest -L unit):
+#   unit      pure in-process tests, no stand-in, no real-time waits
+#   emulator  tests that talk to a stand-in (emulator program or library)
+#   process   tests that run one of our programs as a child process
+#   form      QML form tests (Qt Quick Test or loaded forms)
+#   slow      in-process tests that wait on real timers for seconds (kept out
+#             of the quick unit run)
+set(ORVEL_TEST_LABELS unit emulator process form slow)
 function(orvel_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "orvel_add_test(${name}): LABELS is required (one of: ${ORVEL_TEST_LABELS})")
+  endif()
+  foreach(_l ${T_LABELS})
+    if(NOT _l IN_LIST ORVEL_TEST_LABELS)
+      message(FATAL_ERROR "orvel_add_test(${name}): unknown label '${_l}' (known: ${ORVEL_TEST_LABELS})")
+    endif()
+  endforeach()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE orvel_testsupport Qt6::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
@@ -41,6 +59,7 @@ function(orvel_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVEL_TEST_HOME=${_home};XDG_DATA_HOME=${_home}/data-user;XDG_DATA_DIRS=${_home}/data;XDG_CONFIG_HOME=${_home}/config;ORVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 

@@ -35,15 +35,6 @@ Orvel::Goods goods(const QString& name, const QString& barcode, double price)
     return g;
 }
 
-// Texts of the given key in a list of JSON objects.
-QStringList texts(const QList<QJsonObject>& objects, const QString& key)
-{
-    QStringList result;
-    for (const QJsonObject& o : objects)
-        result.append(o.value(key).toString());
-    return result;
-}
-
 } // namespace
 
 class TestModelFiscal : public QObject

@@ -1,5 +1,6 @@
 // The application controller's own steps and the configuration mode's
 // rewrite, in process.
+#include "OrvelVersion.h"
 #include "CoreApplication.h"
 #include "OrvelPosConfig.h"
 #include "TestSupport.h"
@@ -23,7 +24,7 @@ private slots:
     {
         CoreApplication core(qApp);
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("OrvelFront"));
-        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("3.0.24"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(ORVEL_VERSION));
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("mirv_by"));
         QVERIFY(!QCoreApplication::organizationDomain().isEmpty());
         QVERIFY(core.error().isEmpty());

@@ -1,5 +1,6 @@
 // Runs the OrvelFront program itself: the configuration mode on fixture
 // files and the start-up error path.
+#include "OrvelVersion.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -147,7 +148,7 @@ private slots:
         const QString banner = QStringLiteral("COREAPP             %1\n");
         QVERIFY2(info.contains(banner.arg(QString(78, QLatin1Char('-')))), qPrintable(info));
         QVERIFY(info.contains(banner.arg(QStringLiteral("Application started from ") + programPath())));
-        QVERIFY(info.contains(banner.arg(QStringLiteral("OrvelFront 3.0.24 2026-10-19"))));
+        QVERIFY(info.contains(banner.arg(QStringLiteral("OrvelFront " ORVEL_VERSION " 2026-10-19"))));
         QVERIFY(!info.contains(QStringLiteral("Init - done.")));
 
         const QString error = logText(QStringLiteral("error.log"));

@@ -2,6 +2,7 @@
 // identity headers, keep-alive and reconnection, loaders and queries on a
 // seeded store, save round trips, nested requests and every injected fault.
 
+#include "OrvelVersion.h"
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QJsonArray>
@@ -540,7 +541,7 @@ void TstStorageLink::saveRoundTrips()
     QCOMPARE(r.data.toArray().size(), 1);
     const QJsonObject stored = r.data.toArray().first().toObject();
     QCOMPARE(stored.value("Type").toString(), QStringLiteral("Check"));
-    QCOMPARE(stored.value("FrontInfo").toObject(), (QJsonObject{{"Name", "OrvelFront"}, {"Version", "3.0.24"}}));
+    QCOMPARE(stored.value("FrontInfo").toObject(), (QJsonObject{{"Name", "OrvelFront"}, {"Version", ORVEL_VERSION}}));
     QCOMPARE(stored.value("SerialId").toString(), QStringLiteral("S9"));
 
     // It is an open check of S9 now.

@@ -1,6 +1,7 @@
 // Request building and reply handling of the data-store link, without a
 // server: every case compares whole JSON texts or whole reply objects.
 
+#include "OrvelVersion.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,7 +148,7 @@ void TstStorageRequests::saveRequest_data()
     QTest::newRow("check: FrontInfo and Type added")
         << "CashDocuments"
         << "Check" << QByteArray(R"({"Id":"c1","Number":"5"})")
-        << QByteArray(R"({"Action":"save","Data":{"FrontInfo":{"Name":"OrvelFront","Version":"3.0.24"},)"
+        << QByteArray(R"({"Action":"save","Data":{"FrontInfo":{"Name":"OrvelFront","Version":")" ORVEL_VERSION R"("},)"
                       R"("Id":"c1","Number":"5","Type":"Check"},"Type":"CashDocuments"})");
     QTest::newRow("goods: unchanged")
         << "Goods"
@@ -160,7 +161,7 @@ void TstStorageRequests::saveRequest_data()
     QTest::newRow("stale FrontInfo and Type replaced")
         << "CashDocuments"
         << "CashShift" << QByteArray(R"({"FrontInfo":{"Name":"Old"},"Id":"s1","Type":"Check"})")
-        << QByteArray(R"({"Action":"save","Data":{"FrontInfo":{"Name":"OrvelFront","Version":"3.0.24"},)"
+        << QByteArray(R"({"Action":"save","Data":{"FrontInfo":{"Name":"OrvelFront","Version":")" ORVEL_VERSION R"("},)"
                       R"("Id":"s1","Type":"CashShift"},"Type":"CashDocuments"})");
     QTest::newRow("type differs from a catalogue collection")
         << "User"
