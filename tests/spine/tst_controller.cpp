@@ -1,8 +1,8 @@
 // The application controller's own steps and the configuration mode's
 // rewrite, in process.
-#include "OrvelVersion.h"
 #include "CoreApplication.h"
 #include "OrvelPosConfig.h"
+#include "OrvelVersion.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,6 @@
 // identity headers, keep-alive and reconnection, loaders and queries on a
 // seeded store, save round trips, nested requests and every injected fault.
 
-#include "OrvelVersion.h"
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QJsonArray>
@@ -23,6 +22,7 @@
 #include "FindOptions.h"
 #include "Gzip.h"
 #include "LogCapture.h"
+#include "OrvelVersion.h"
 #include "Storage.h"
 #include "TestSupport.h"
 #include "WsRequester.h"

@@ -1,7 +1,6 @@
 // Request building and reply handling of the data-store link, without a
 // server: every case compares whole JSON texts or whole reply objects.
 
-#include "OrvelVersion.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +11,7 @@
 #include "FindOptions.h"
 #include "Goods.h"
 #include "Gzip.h"
+#include "OrvelVersion.h"
 #include "SalesGroup.h"
 #include "Storage.h"
 #include "TestSupport.h"
@@ -67,6 +67,8 @@ private slots:
     void initChecksServer_data();
     void initChecksServer();
     void noServerMeansConnectFailure();
+    void escapedPatternMatchesOnlyItself_data();
+    void escapedPatternMatchesOnlyItself();
     void sampleShopIsInStoredForm_data();
     void sampleShopIsInStoredForm();
 };
@@ -371,4 +373,37 @@ void TstStorageRequests::sampleShopIsInStoredForm()
 }
 
 QTEST_GUILESS_MAIN(TstStorageRequests)
+void TstStorageRequests::escapedPatternMatchesOnlyItself_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("parentheses") << "4810(1)"
+                                 << "48101";
+    QTest::newRow("dot star") << ".*"
+                              << "anything";
+    QTest::newRow("brackets and caret") << "[^a]"
+                                        << "b";
+    QTest::newRow("backslash digit") << "\\d+"
+                                     << "123";
+    QTest::newRow("alternation") << "a|b"
+                                 << "b";
+    QTest::newRow("cyrillic with plus") << "Молоко 2.5%+"
+                                        << "Молоко 255%";
+    QTest::newRow("braces and dollar") << "x{2}$"
+                                       << "xx";
+}
+
+void TstStorageRequests::escapedPatternMatchesOnlyItself()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, other);
+    const QRegularExpression re(FindCondition::escapePattern(text));
+    QVERIFY2(re.isValid(), qPrintable(re.errorString()));
+    QVERIFY(re.match(text).hasMatch());
+    QVERIFY(re.match(QStringLiteral("prefix ") + text + QStringLiteral(" suffix")).hasMatch());
+    QVERIFY(!re.match(other).hasMatch());
+    // Plain letters and digits stay readable in the journal.
+    QCOMPARE(FindCondition::escapePattern(QStringLiteral("Молоко 123")), QStringLiteral("Молоко 123"));
+}
+
 #include "tst_storage_requests.moc"

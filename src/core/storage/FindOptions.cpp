@@ -67,3 +67,16 @@ QJsonObject FindOptions::toRequest() const
         request.insert(QStringLiteral("Skip"), skip);
     return request;
 }
+
+QString FindCondition::escapePattern(const QString& text)
+{
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}/-#&~");
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (special.contains(c))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}

@@ -39,6 +39,12 @@ struct FindCondition
 
     // {"Name": name, "Type": operator text, "Value": value as JSON}.
     QJsonObject toJson() const;
+
+    // Outside text (a scan, a typed name or code) made safe to put inside a
+    // "$regex"/"i$regex" pattern: every character that has a meaning in a
+    // regular expression gets a backslash, so the text matches only itself.
+    // Letters (Cyrillic included), digits and blanks are left as they are.
+    static QString escapePattern(const QString& text);
 };
 
 // A data-store query. The last three fields are the scan context of the goods
