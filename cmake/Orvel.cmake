@@ -6,6 +6,7 @@ set(ORVEL_PAYLINK_HOST "pay.example.by" CACHE STRING "Host of the national payme
 
 # orvel_add_library(NAME DIR [EXCLUDE regex] LIBS ...)
 # A static library from every .cpp/.h in DIR (recursively), main.cpp excluded.
+# New files and sub-folders join the library at the next configure.
 function(orvel_add_library name dir)
   cmake_parse_arguments(L "" "EXCLUDE" "LIBS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
@@ -23,7 +24,17 @@ function(orvel_add_library name dir)
     set(_src ${_stub})
   endif()
   add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${dir})
+  # Every folder that holds a header is on the include path, so headers are
+  # included by file name across the program ("Auth.h", "ModelCheck.h").
+  set(_inc ${dir})
+  foreach(_f ${_src})
+    if(_f MATCHES "\\.(h|hpp)$")
+      get_filename_component(_d ${_f} DIRECTORY)
+      list(APPEND _inc ${_d})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _inc)
+  target_include_directories(${name} PUBLIC ${_inc})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
