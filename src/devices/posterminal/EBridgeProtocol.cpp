@@ -51,7 +51,10 @@ bool parseReplyText(const QString& text, EBridgeReply* reply)
     if (text.isEmpty())
         return false;
     QDomDocument document;
-    document.setContent(text); // a malformed text leaves an empty document
+    // A malformed text counts as a reply without elements: what the parser
+    // built before the fault is not taken.
+    if (!document.setContent(text))
+        document.clear();
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QString name = node.nodeName();
         const QString value = node.toElement().text();
