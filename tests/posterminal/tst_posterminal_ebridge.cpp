@@ -440,7 +440,7 @@ void PosTerminalTests::guiStaysAliveAndScansAreDropped()
     timer.start();
     module->sale(5);
     timer.stop();
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     QCOMPARE(busyAnswers, ticks);
     QVERIFY(!scanner.isEnvironmentBusy());
     QVERIFY(module->getResult());

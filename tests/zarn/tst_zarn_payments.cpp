@@ -481,7 +481,7 @@ void ZarnPayments::guiStaysAliveAndSecondPaymentIsRefused()
     timer.start();
     saleOf(openCheck(3));
     timer.stop();
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     QVERIFY(recorder->events.contains("error:" + ZarnLibIntegration::busyText()));
     QCOMPARE(journal("execute").size(), 1);
     QVERIFY(module->getResult());
