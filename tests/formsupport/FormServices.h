@@ -1,0 +1,77 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <memory>
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+class Auth;
+class FiscalOrvelPos;
+class ModelFiscal;
+class StateobjectInformation;
+class Storage;
+
+namespace FormTest {
+
+class Setup;
+
+// The program's real data-store, authentication and fiscal objects, built
+// against the stand-ins the way the module set builds them, for form tests
+// that need the real C++ side behind the forms:
+//
+//   dalvex-emulator (seeded with samples/shop.json)  ->  Storage
+//   orvelpos-emulator                                 ->  FiscalOrvelPos
+//   Auth (the "Application" section), ModelFiscal, StateobjectInformation
+//
+// A suite's setup keeps one Services, starts it in setUp() and publishes it;
+// it adds the models of its own Part (ModelUsers, ModelCheck, ...) on top,
+// built from these objects. The stand-ins run on free ports with journals in
+// the test's home folder and are stopped when Services is destroyed.
+class Services
+{
+public:
+    struct Options
+    {
+        // Start the fiscal stand-in and build the driver and ModelFiscal.
+        bool fiscal = true;
+        // The data store's seed; empty: samples/shop.json of the sources.
+        QString seedFile;
+        // The "Application" section handed to Auth and StateobjectInformation.
+        QJsonObject application;
+    };
+
+    Services();
+    explicit Services(const Options& options);
+    ~Services();
+
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    // Starts the stand-ins and builds the objects; false with the reason.
+    bool start(QString& failure);
+
+    // Publishes the objects under the program's root-context names:
+    // "soInformation", "plgAuth" and, with the fiscal part, "fm".
+    void publishTo(Setup& setup);
+
+    // The requests the data store received with that "Action", in order.
+    QList<QJsonObject> storeRequests(const QString& action) const;
+    // The records of a collection as stored now (of one type when given).
+    QList<QJsonObject> stored(const QString& collection, const QString& type = QString());
+
+    Options options;
+    QString storeJournal;
+    QString posJournal;
+    std::unique_ptr<TestSupport::EmulatorProcess> store;
+    std::unique_ptr<TestSupport::EmulatorProcess> pos;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<FiscalOrvelPos> driver;
+    std::unique_ptr<Auth> auth;
+    std::unique_ptr<ModelFiscal> fiscal;
+    std::unique_ptr<StateobjectInformation> information;
+};
+
+} // namespace FormTest

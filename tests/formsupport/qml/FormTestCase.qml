@@ -1,0 +1,81 @@
+import QtQuick
+import QtTest
+
+// The base of every form test: a 1024 × 768 scene standing in for the main
+// window (with its appFontSize), which fails a test on any QML warning or
+// error raised while it ran and saves pictures of the forms it shows.
+//
+// Derived tests declare fnSetUp() / fnTearDown() instead of init() /
+// cleanup(), which this type keeps for the warning check.
+TestCase {
+    id: formTestCase
+
+    // The application font size the forms read (Application.qml has it).
+    property int appFontSize: 12
+
+    width: 1024
+    height: 768
+    when: windowShown
+    // Qt Quick Test keeps a TestCase hidden; the forms need a shown scene.
+    visible: true
+
+    // The main window's gradient behind the forms.
+    Rectangle {
+        anchors.fill: parent
+        z: -1
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#FF1C7385" }
+            GradientStop { position: 1.0; color: "#FF91C9B6" }
+        }
+    }
+
+    function init() {
+        formTest.beginTest(name)
+        if (typeof formTestCase.fnSetUp === "function")
+            formTestCase.fnSetUp()
+    }
+
+    function cleanup() {
+        if (typeof formTestCase.fnTearDown === "function")
+            formTestCase.fnTearDown()
+        var warnings = formTest.takeWarnings()
+        if (warnings.length > 0)
+            fail("QML warnings or errors during the test:\n" + warnings.join("\n"))
+    }
+
+    // A warning the test provokes on purpose (regular expression): neither
+    // logged as a failure nor printed.
+    function fnExpectWarning(pattern) {
+        formTest.allowWarning(pattern)
+        ignoreWarning(new RegExp(pattern))
+    }
+
+    // Saves build/screens/<suite>/<test case>-<shot>.png of the whole scene.
+    function fnShot(shot) {
+        var path = formTest.saveScreen(formTestCase, name + "-" + shot)
+        verify(path !== "", "screen " + shot + " saved")
+        return path
+    }
+
+    // Opens a popup form, waits until it is shown and takes its picture.
+    function fnOpen(form, shot) {
+        form.open()
+        tryCompare(form, "opened", true)
+        waitForRendering(formTestCase)
+        if (shot !== undefined)
+            fnShot(shot)
+    }
+
+    // Types text key by key into the item that has the key focus.
+    function fnType(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i))
+    }
+
+    // Clicks the centre of an item (a button of a form).
+    function fnClick(item) {
+        verify(item !== null && item !== undefined, "item to click")
+        verify(item.visible, "clicked item is visible")
+        mouseClick(item)
+    }
+}
