@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSharedPointer>
 #include <QTimer>
+#include <QtTest>
 
 namespace FormTest {
 
@@ -135,7 +136,13 @@ QString Helper::saveScreen(QQuickItem* item, const QString& name)
         qWarning("saveScreen: the item is not shown in a window");
         return QString();
     }
-    QQuickItem* scene = item->window()->contentItem();
+    QQuickWindow* window = item->window();
+    // A window shown a moment ago may not have its size yet.
+    if (!window->isExposed())
+        (void)QTest::qWaitForWindowExposed(window, 3000);
+    QQuickItem* scene = window->contentItem();
+    if (scene->width() <= 0 || scene->height() <= 0)
+        scene->setSize(window->size());
     const QSharedPointer<QQuickItemGrabResult> grab = scene->grabToImage();
     if (!grab) {
         qWarning("saveScreen: the scene cannot be grabbed");
@@ -149,7 +156,7 @@ QString Helper::saveScreen(QQuickItem* item, const QString& name)
         loop.quit();
     });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    item->window()->update();
+    window->update();
     if (!ready)
         loop.exec();
     if (!ready) {

@@ -66,7 +66,18 @@ TestCase {
             fnShot(shot)
     }
 
-    // Types text key by key into the item that has the key focus.
+    // The descendant of root (an item or a popup) whose objectName is name,
+    // also inside the delegates of repeaters and views; null when none.
+    function fnFind(root, name) {
+        if (root === null || root === undefined)
+            return null
+        var found = findChild(root, name)
+        if (found === null && root.contentItem !== undefined && root.contentItem !== null)
+            found = findChild(root.contentItem, name)
+        return found
+    }
+
+    // Types ASCII text key by key into the item that has the key focus.
     function fnType(text) {
         for (var i = 0; i < text.length; ++i)
             keyClick(text.charAt(i))
