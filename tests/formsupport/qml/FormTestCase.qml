@@ -57,13 +57,20 @@ TestCase {
         return path
     }
 
-    // Opens a popup form, waits until it is shown and takes its picture.
+    // Pictures taken by fnOpen() without a name of their own.
+    property int prpShotCount: 0
+
+    // Opens a popup form, waits until it is shown and takes its picture
+    // (named shot, or numbered when no name is given).
     function fnOpen(form, shot) {
         form.open()
         tryCompare(form, "opened", true)
         waitForRendering(formTestCase)
-        if (shot !== undefined)
-            fnShot(shot)
+        if (shot === undefined) {
+            prpShotCount++
+            shot = "shown-" + (prpShotCount < 10 ? "00" : prpShotCount < 100 ? "0" : "") + prpShotCount
+        }
+        fnShot(shot)
     }
 
     // The descendant of root (an item or a popup) whose objectName is name,
