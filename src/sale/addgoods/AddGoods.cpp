@@ -90,8 +90,10 @@ int AddGoods::find(QString barcode, QString price, QString name)
         return 1;
     }
     if (found.size() > 1) {
-        model->clear();
-        model->append(found);
+        if (model) {
+            model->clear();
+            model->append(found);
+        }
         logDebug(logTag, this, QStringLiteral("Return set of goods"));
         return 2;
     }
