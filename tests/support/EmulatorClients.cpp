@@ -7,6 +7,9 @@
 #include <QNetworkRequest>
 #include <QFile>
 #include <QTest>
+#include <QWebSocket>
+
+#include "TestSupport.h"
 
 QJsonObject OrvelPosControl::command(const QJsonObject& command) const
 {
@@ -15,7 +18,7 @@ QJsonObject OrvelPosControl::command(const QJsonObject& command) const
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/_control").arg(m_port)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = manager.post(request, QJsonDocument(command).toJson(QJsonDocument::Compact));
-    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::timeoutMs(5000));
     const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
     delete reply;
     return result;
@@ -47,6 +50,128 @@ QStringList OrvelPosControl::printerLines() const
 bool OrvelPosControl::setCash(double cash) const
 {
     return command({{"Command", "setCash"}, {"Cash", cash}}).value("Status").toInt(-1) == 0;
+}
+
+namespace DalvexFault {
+
+QJsonObject errorReply(const QString& message)
+{
+    return {{"Kind", "err"}, {"Message", message}};
+}
+
+QJsonObject errorReplyWithoutMessage()
+{
+    return {{"Kind", "err"}};
+}
+
+QJsonObject statusReply(const QJsonValue& status)
+{
+    return {{"Kind", "status"}, {"Status", status}};
+}
+
+QJsonObject replyWithoutStatus()
+{
+    return {{"Kind", "nostatus"}};
+}
+
+QJsonObject uncompressedReply()
+{
+    return {{"Kind", "notgzip"}};
+}
+
+QJsonObject brokenJsonReply()
+{
+    return {{"Kind", "badjson"}};
+}
+
+QJsonObject textFrameReply()
+{
+    return {{"Kind", "text"}};
+}
+
+QJsonObject delayedReply(int ms)
+{
+    return {{"Kind", "delay"}, {"Ms", ms}};
+}
+
+QJsonObject noReply()
+{
+    return {{"Kind", "noreply"}};
+}
+
+QJsonObject droppedConnection()
+{
+    return {{"Kind", "drop"}};
+}
+
+} // namespace DalvexFault
+
+DalvexControl::DalvexControl(quint16 port) : m_port(port) {}
+
+DalvexControl::~DalvexControl() = default;
+
+bool DalvexControl::open(quint16 port)
+{
+    if (port != 0)
+        m_port = port;
+    m_socket = std::make_unique<QWebSocket>();
+    QWebSocket* socket = m_socket.get();
+    bool failed = false;
+    const QMetaObject::Connection onError =
+        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+                         [&failed](QAbstractSocket::SocketError) { failed = true; });
+    socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(m_port)));
+    (void)QTest::qWaitFor([&] { return failed || socket->state() == QAbstractSocket::ConnectedState; },
+                          TestSupport::timeoutMs(5000));
+    QObject::disconnect(onError);
+    return isOpen();
+}
+
+bool DalvexControl::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QJsonObject DalvexControl::command(const QJsonObject& command)
+{
+    if (!isOpen() && !open())
+        return {};
+    QJsonObject reply;
+    bool answered = false;
+    QObject context;
+    QObject::connect(m_socket.get(), &QWebSocket::textMessageReceived, &context, [&](const QString& text) {
+        reply = QJsonDocument::fromJson(text.toUtf8()).object();
+        answered = true;
+    });
+    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
+    (void)QTest::qWaitFor([&] { return answered; }, TestSupport::timeoutMs(5000));
+    return reply;
+}
+
+bool DalvexControl::queue(const QJsonArray& faults)
+{
+    return command({{"Command", "queue"}, {"Faults", faults}}).value("Status").toString() == QLatin1String("OK");
+}
+
+bool DalvexControl::clear()
+{
+    return command({{"Command", "clear"}}).value("Status").toString() == QLatin1String("OK");
+}
+
+QJsonObject DalvexControl::stats()
+{
+    return command({{"Command", "stats"}});
+}
+
+bool DalvexControl::refuseHandshakes(int count)
+{
+    return command({{"Command", "refuseHandshakes"}, {"Count", count}}).value("Status").toString() ==
+           QLatin1String("OK");
+}
+
+bool DalvexControl::dropAllConnections()
+{
+    return command({{"Command", "dropAll"}}).value("Status").toString() == QLatin1String("OK");
 }
 
 QList<QJsonObject> readJsonLines(const QString& path)
