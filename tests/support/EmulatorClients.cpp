@@ -5,11 +5,34 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QEventLoop>
 #include <QFile>
-#include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 
 #include "TestSupport.h"
+
+namespace {
+
+// Runs the event loop until `done` holds, re-checked whenever `signal` comes,
+// for at most the scaled five seconds. A loop woken by the signal answers at
+// once, where a polling wait would sleep between looks.
+template <typename Sender, typename Signal, typename Done>
+bool waitFor(Sender* sender, Signal signal, Done done)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(TestSupport::timeoutMs(5000), &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+} // namespace
 
 QJsonObject OrvelPosControl::command(const QJsonObject& command) const
 {
@@ -18,7 +41,7 @@ QJsonObject OrvelPosControl::command(const QJsonObject& command) const
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/_control").arg(m_port)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = manager.post(request, QJsonDocument(command).toJson(QJsonDocument::Compact));
-    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, TestSupport::timeoutMs(5000));
+    waitFor(reply, &QNetworkReply::finished, [reply] { return reply->isFinished(); });
     const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
     delete reply;
     return result;
@@ -116,14 +139,12 @@ bool DalvexControl::open(quint16 port)
         m_port = port;
     m_socket = std::make_unique<QWebSocket>();
     QWebSocket* socket = m_socket.get();
-    bool failed = false;
-    const QMetaObject::Connection onError =
-        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
-                         [&failed](QAbstractSocket::SocketError) { failed = true; });
     socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(m_port)));
-    (void)QTest::qWaitFor([&] { return failed || socket->state() == QAbstractSocket::ConnectedState; },
-                          TestSupport::timeoutMs(5000));
-    QObject::disconnect(onError);
+    // Settled once connected, or back to unconnected after a failure.
+    waitFor(socket, &QWebSocket::stateChanged, [socket] {
+        return socket->state() == QAbstractSocket::ConnectedState ||
+               socket->state() == QAbstractSocket::UnconnectedState;
+    });
     return isOpen();
 }
 
@@ -144,7 +165,7 @@ QJsonObject DalvexControl::command(const QJsonObject& command)
         answered = true;
     });
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
-    (void)QTest::qWaitFor([&] { return answered; }, TestSupport::timeoutMs(5000));
+    waitFor(m_socket.get(), &QWebSocket::textMessageReceived, [&] { return answered; });
     return reply;
 }
 
