@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <memory>
@@ -61,7 +63,16 @@ public:
     // Takes the next frame, waiting up to waitMs (scaled); false when none came.
     bool next(Frame* frame, int waitMs = 5000)
     {
-        if (!QTest::qWaitFor([this] { return !frames.isEmpty(); }, timeoutMs(waitMs)))
+        if (frames.isEmpty()) {
+            // Woken by the frame itself: a polling wait would sleep between
+            // looks, which adds up over hundreds of requests.
+            QEventLoop loop;
+            QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &loop, &QEventLoop::quit);
+            QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, &QEventLoop::quit);
+            QTimer::singleShot(timeoutMs(waitMs), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (frames.isEmpty())
             return false;
         *frame = frames.takeFirst();
         return true;
