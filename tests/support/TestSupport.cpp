@@ -261,7 +261,8 @@ bool EmulatorProcess::start(int timeout)
             if (!ok || m_port == 0)
                 return fail(QStringLiteral("reported no valid port: '%1'").arg(QString::fromUtf8(line)));
             wantPort = false;
-        } else if (wantPty && line.startsWith(kPty) && line.size() > kPty.size()) {
+        } else if (m_ptyPath.isEmpty() && line.startsWith(kPty) && line.size() > kPty.size()) {
+            // A serial stand-in names its pseudo-terminal, awaited or not.
             m_ptyPath = QString::fromLocal8Bit(line.mid(kPty.size()));
             wantPty = false;
         } else {

@@ -78,7 +78,8 @@ ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs =
 //   withJournal()   adds "--journal FILE" with a fresh file in the test's
 //                   home; journal(), journalHas() and waitForJournal() read it.
 //   withPty()       a serial stand-in: also waits for its line "pty PATH"
-//                   (ptyPath()).
+//                   (ptyPath()). Without it a "pty PATH" line among the
+//                   announcements is still taken, just not awaited.
 //   withoutListen() a stand-in without a network side: no "--listen" and no
 //                   port line.
 // The announcement lines come first, in any order among themselves; any

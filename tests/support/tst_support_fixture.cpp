@@ -64,6 +64,10 @@ private slots:
                                        << 40002 << "/dev/pts/5";
         QTest::newRow("port then pty") << "echo 'listening on 40003'; echo 'pty /dev/pts/6'" << true << true << true
                                        << 40003 << "/dev/pts/6";
+        QTest::newRow("pty taken unasked")
+            << "echo 'pty /dev/pts/7'; echo 'listening on 40004'" << true << false << true << 40004 << "/dev/pts/7";
+        QTest::newRow("second pty line") << "echo 'pty /dev/pts/7'; echo 'pty /dev/pts/8'" << true << true << false << 0
+                                         << "";
         QTest::newRow("nothing awaited") << "true" << false << false << true << 0 << "";
         QTest::newRow("other line first")
             << "echo hello; echo 'listening on 40001'" << true << false << false << 0 << "";
