@@ -136,9 +136,17 @@ bool UpdaterConfig::saveConf()
         return false;
     }
     const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // Flushed and checked before the commit: Qt 6.4's commit() does not
+    // notice a flush that wrote only part of the buffer (a full disk) and
+    // would put the truncated file in place of the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         lastError = QStringLiteral("Ошибка записи в файл\n%1\n%2").arg(path, file.errorString());
-        file.cancelWriting();
+        file.cancelWriting(); // the temporary file is removed, the old file stays
+        critical(lastError);
+        return false;
+    }
+    if (!file.commit()) {
+        lastError = QStringLiteral("Ошибка записи в файл\n%1\n%2").arg(path, file.errorString());
         critical(lastError);
         return false;
     }

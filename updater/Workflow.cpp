@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProgressDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -206,8 +207,13 @@ bool Workflow::downloadUpdate()
         if (m_testCancelAt >= 0) {
             QProgressDialog* dialog = progressDialog;
             connect(serverUpdates, &ServerUpdates::sgnSetProgress, dialog, [this, dialog](int value) {
-                if (value >= m_testCancelAt && !serverUpdates->isCancelled())
-                    dialog->cancel();
+                if (value < m_testCancelAt || serverUpdates->isCancelled())
+                    return;
+                // As a person would: a click on the window's cancel button.
+                if (auto* button = dialog->findChild<QPushButton*>())
+                    button->click();
+                else
+                    emit dialog->canceled();
             });
         }
     }
