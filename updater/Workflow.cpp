@@ -87,7 +87,11 @@ bool Workflow::run()
         const bool localOk = localData->readLocal();
         if (config->removalStarted) {
             config->removalStarted = false;
-            if (!localOk) {
+            if (localOk) {
+                // The removal did not happen: an ordinary pass; the mark goes.
+                config->saveConf();
+            } else if (UpdaterRules::isBareFileName(config->currentInstaller) &&
+                       QFileInfo::exists(localData->currentInstallerPath())) {
                 // The last run was broken off while the maintenance tool
                 // worked, and the installation is gone: install the new one.
                 logInfo(kMain, nullptr,

@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "UpdaterConfig.h"
+#include "UpdaterLogging.h"
 #include "UpdaterRules.h"
 
 #include <QDir>
@@ -301,6 +302,17 @@ private slots:
             // A refused name never reaches the record.
             QCOMPARE(config.serverFilename, QString());
         }
+    }
+
+    void folderCheck()
+    {
+        QString message;
+        const QString missing = folder() + QStringLiteral("/missing");
+        QVERIFY(!UpdaterLogging::checkWritableFolder(missing, &message));
+        QCOMPARE(message, QStringLiteral("Директория [%1] не существует").arg(QDir::toNativeSeparators(missing)));
+
+        QVERIFY(UpdaterLogging::checkWritableFolder(folder(), &message));
+        QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void compareVersions_data()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -178,6 +179,40 @@ private slots:
         QCOMPARE(next.exitCode, 0);
         QVERIFY(next.log.mid(cancelled.log.size()).contains("partial downloaded file success removed"));
         QCOMPARE(rig.conf().value("current").toObject(), cur(200));
+    }
+
+    // The log is rotated at start-up from 2,000,000 bytes on.
+    void logRotation_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("rotated");
+        QTest::newRow("1,999,999 bytes continued") << 1999999 << false;
+        QTest::newRow("2,000,000 bytes rotated") << 2000000 << true;
+    }
+
+    void logRotation()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, rotated);
+        UpdaterRig rig; // no server: the run ends after the version request
+        rig.writeConf();
+        rig.installApp("3.0.9");
+        const QByteArray old(size, 'o');
+        QVERIFY(TestSupport::writeFile(rig.logPath(), old));
+        QCOMPARE(rig.run({"--service"}).exitCode, 1);
+        QCOMPARE(QFileInfo::exists(rig.logPath() + ".1"), rotated);
+        const QByteArray log = TestSupport::readFile(rig.logPath());
+        if (rotated) {
+            QCOMPARE(TestSupport::readFile(rig.logPath() + ".1"), old);
+            // A new file, first line the banner: year first, no thread column.
+            const QString first = QString::fromUtf8(log.left(log.indexOf('\n')));
+            const QRegularExpression line(
+                QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} \\[I\\] MAIN {16}-{78}$"));
+            QVERIFY2(line.match(first).hasMatch(), qPrintable(first));
+        } else {
+            QVERIFY(log.startsWith(old));
+            QVERIFY(log.mid(size).contains("OrvelUpdater 0.2.4 2026-02-25 in SERVICE mode"));
+        }
     }
 
     void folderWithoutWriteAccess()
