@@ -91,6 +91,11 @@ bool EmulatorProcess::start(int timeoutMs)
     while (!deadline.hasExpired()) {
         if (m_process.canReadLine()) {
             line = m_process.readLine().trimmed();
+            // A serial device stand-in first names its pseudo-terminal.
+            if (line.startsWith("pty ")) {
+                m_ptyPath = QString::fromLocal8Bit(line.mid(4));
+                continue;
+            }
             break;
         }
         if (m_process.state() != QProcess::Running)

@@ -30,7 +30,9 @@ QByteArray readFile(const QString& path);
 
 // One emulator program from build/bin, started on a free loopback port
 // ("--listen 127.0.0.1:0"); the port is read from its first line
-// "listening on PORT". Stopped (killed) on destruction.
+// "listening on PORT". A serial device stand-in prints "pty PATH" before
+// that line: ptyPath() is then the serial port to open. Stopped (killed) on
+// destruction.
 class EmulatorProcess
 {
 public:
@@ -46,6 +48,7 @@ public:
     bool isRunning() const;
 
     quint16 port() const { return m_port; }
+    QString ptyPath() const { return m_ptyPath; }
     QString url(const QString& scheme = QStringLiteral("http")) const;
     // Everything the program printed on standard error so far (for diagnostics).
     QByteArray errorOutput();
@@ -57,6 +60,7 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     QByteArray m_stderr;
+    QString m_ptyPath;
 };
 
 } // namespace TestSupport
