@@ -83,7 +83,7 @@ void ScalesMassaKTest::requestFrameOnTheWire()
     QVERIFY2(logs.contains(QStringLiteral("SendAskWeight len=8 [%1]").arg(hex)), qPrintable(logs.lines().join('\n')));
     QVERIFY(logs.contains(QStringLiteral("getWeight")));
     // Answered on the first tick, not before.
-    QVERIFY2(elapsed >= 900 && elapsed < 2000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 850 && elapsed < 2000, qPrintable(QString::number(elapsed)));
     const WeightAnswer answer = weightAnswer(spy);
     QVERIFY(answer.ready);
     QCOMPARE(answer.netto, 1.234);

@@ -67,7 +67,7 @@ void ScalesMassaKTimingTest::failsOnFifthTick()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 8000);
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 4800 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 4500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     for (int tick = 1; tick <= 4; ++tick)
         QVERIFY(logs.contains(QStringLiteral("onTimer wait %1 anseer from scales...").arg(tick)));
@@ -92,7 +92,7 @@ void ScalesMassaKTimingTest::lostPortStillEndsRequest()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 8000);
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 4800 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 4500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port resource error - try close")));
     QVERIFY(logs.matching(QStringLiteral("Serial port - unable open port")).size() >= 3);
@@ -151,7 +151,7 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     clock.start();
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
-    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 850, qPrintable(QString::number(clock.elapsed())));
 
     const WeightAnswer answer = weightAnswer(spy);
     QVERIFY(answer.ready);

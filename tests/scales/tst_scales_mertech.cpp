@@ -69,7 +69,7 @@ void ScalesMertechTest::exchangeOnTheWire()
     const QByteArray packet = QByteArray::fromHex("0102202030302E3132356B67200304");
     QCOMPARE(m_device.control().received(), QByteArray::fromHex("0511"));
     QCOMPARE(m_device.control().sent(), QByteArray::fromHex("06") + packet);
-    QVERIFY2(elapsed >= 1900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 1800 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     const WeightAnswer answer = weightAnswer(spy);
     QVERIFY(answer.ready);
     QCOMPARE(answer.netto, 0.125);

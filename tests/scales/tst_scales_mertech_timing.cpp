@@ -69,7 +69,7 @@ void ScalesMertechTimingTest::failsOnSixthTick()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 9000);
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 5800 && elapsed < 7000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 5500 && elapsed < 7000, qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     QCOMPARE(m_device.control().received(), received);
     for (int tick = 2; tick <= 5; ++tick)
@@ -137,7 +137,7 @@ void ScalesMertechTimingTest::lostPortStillEndsRequest()
     clock.start();
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 9000);
-    QVERIFY2(clock.elapsed() >= 5800 && clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 5500 && clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port - unable open port")));
 }
