@@ -17,17 +17,12 @@ public:
     // name tells the links of several stand-ins apart.
     bool start(const QString& name = QStringLiteral("display"), const QStringList& args = {})
     {
-        const QString home = TestSupport::testHome();
-        m_link = home + QStringLiteral("/tty-") + name;
+        m_link = TestSupport::testHome() + QStringLiteral("/tty-") + name;
         m_process = std::make_unique<TestSupport::EmulatorProcess>(
-            QStringLiteral("poledisplay-emulator"),
-            QStringList{QStringLiteral("--journal"), home + QStringLiteral("/") + name + QStringLiteral(".jsonl"),
-                        QStringLiteral("--link"), m_link} +
-                args);
-        if (!m_process->start()) {
-            qWarning("poledisplay-emulator did not start: %s", m_process->errorOutput().constData());
+            QStringLiteral("poledisplay-emulator"), QStringList{QStringLiteral("--link"), m_link} + args);
+        m_process->withJournal(name + QStringLiteral(".jsonl")).withPty();
+        if (!m_process->start())
             return false;
-        }
         m_control = std::make_unique<PoleDisplayControl>(m_process->port());
         return m_process->ptyPath() == m_link;
     }
@@ -39,6 +34,7 @@ public:
 
     QString port() const { return m_link; }
     const PoleDisplayControl& control() const { return *m_control; }
+    TestSupport::EmulatorProcess& process() { return *m_process; }
 
     // A section for the driver on this display (default widths unless the
     // extra keys say otherwise).

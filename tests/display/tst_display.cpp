@@ -59,7 +59,7 @@ void DisplayTest::cleanup()
 bool DisplayTest::receivedExactly(const QByteArray& expected)
 {
     QByteArray got;
-    QDeadlineTimer deadline(3000);
+    QDeadlineTimer deadline(TestSupport::timeoutMs(3000));
     while (!deadline.hasExpired()) {
         got = m_device.control().received();
         if (got.size() >= expected.size())

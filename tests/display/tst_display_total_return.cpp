@@ -58,7 +58,7 @@ void DisplayTotalReturnTest::greetingReturnsThirtySecondsAfterTheLastTotal()
     QCOMPARE(m_totalThenGoods.control().screen(), QStringLiteral("2.00   *1       2.00        СУММА: 12.00"));
 
     // 30 s after the newer total the greeting comes back.
-    QTRY_COMPARE_WITH_TIMEOUT(m_twoTotals.control().screen(), greeting, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_twoTotals.control().screen(), greeting, TestSupport::timeoutMs(4000));
     QVERIFY2(clock.elapsed() >= secondTotalAt + DisplayEscPos::TotalReturnMs - 100,
              qPrintable(QString::number(clock.elapsed() - secondTotalAt)));
     QCOMPARE(m_totalThenGoods.control().screen(), QStringLiteral("2.00   *1       2.00        СУММА: 12.00"));

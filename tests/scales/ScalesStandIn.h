@@ -18,15 +18,12 @@ public:
     // Starts the program (e.g. "massak-emulator") with extra arguments.
     bool start(const QString& program, const QStringList& args = {})
     {
-        const QString home = TestSupport::testHome();
-        m_journal = home + QStringLiteral("/") + program + QStringLiteral(".jsonl");
-        m_link = home + QStringLiteral("/ttyScales");
+        m_link = TestSupport::testHome() + QStringLiteral("/ttyScales");
         m_process = std::make_unique<TestSupport::EmulatorProcess>(
-            program, QStringList{QStringLiteral("--journal"), m_journal, QStringLiteral("--link"), m_link} + args);
-        if (!m_process->start()) {
-            qWarning("%s did not start: %s", qPrintable(program), m_process->errorOutput().constData());
+            program, QStringList{QStringLiteral("--link"), m_link} + args);
+        m_process->withJournal().withPty();
+        if (!m_process->start())
             return false;
-        }
         m_control = std::make_unique<Control>(m_process->port());
         return m_process->ptyPath() == m_link;
     }
@@ -38,13 +35,12 @@ public:
 
     // The serial port name the driver opens.
     QString port() const { return m_link; }
-    QString journal() const { return m_journal; }
+    TestSupport::EmulatorProcess& process() { return *m_process; }
     const Control& control() const { return *m_control; }
 
 private:
     std::unique_ptr<TestSupport::EmulatorProcess> m_process;
     std::unique_ptr<Control> m_control;
-    QString m_journal;
     QString m_link;
 };
 

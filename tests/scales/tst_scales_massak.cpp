@@ -75,7 +75,7 @@ void ScalesMassaKTest::requestFrameOnTheWire()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(m_device.control().received(), frame);
@@ -83,7 +83,7 @@ void ScalesMassaKTest::requestFrameOnTheWire()
     QVERIFY2(logs.contains(QStringLiteral("SendAskWeight len=8 [%1]").arg(hex)), qPrintable(logs.lines().join('\n')));
     QVERIFY(logs.contains(QStringLiteral("getWeight")));
     // Answered on the first tick, not before.
-    QVERIFY2(elapsed >= 850 && elapsed < 2000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 850 && elapsed < TestSupport::timeoutMs(2000), qPrintable(QString::number(elapsed)));
     const WeightAnswer answer = weightAnswer(spy);
     QVERIFY(answer.ready);
     QCOMPARE(answer.netto, 1.234);
@@ -147,7 +147,7 @@ void ScalesMassaKTest::deviceAnswers()
     QVERIFY(startDriver(scales, protocol));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));
 
     const WeightAnswer answer = weightAnswer(spy);
     QCOMPARE(answer.ready, ready);

@@ -64,10 +64,10 @@ void ScalesMassaKTimingTest::failsOnFifthTick()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 4500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 4500 && elapsed < TestSupport::timeoutMs(6000), qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     for (int tick = 1; tick <= 4; ++tick)
         QVERIFY(logs.contains(QStringLiteral("onTimer wait %1 anseer from scales...").arg(tick)));
@@ -89,10 +89,10 @@ void ScalesMassaKTimingTest::lostPortStillEndsRequest()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 4500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 4500 && elapsed < TestSupport::timeoutMs(6000), qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port resource error - try close")));
     QVERIFY(logs.matching(QStringLiteral("Serial port - unable open port")).size() >= 3);
@@ -118,15 +118,17 @@ void ScalesMassaKTimingTest::reopenedPortServesNextRequest()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - unable open port")), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - unable open port")),
+                             TestSupport::timeoutMs(4000));
     QVERIFY(m_device.control().plugIn());
-    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - sucess reopened port")), 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
-    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - sucess reopened port")),
+                             TestSupport::timeoutMs(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5000));
+    QVERIFY2(clock.elapsed() < TestSupport::timeoutMs(6000), qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!weightAnswer(spy).ready);
 
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, TestSupport::timeoutMs(3000));
     const WeightAnswer answer = weightAnswer(spy, 1);
     QVERIFY(answer.ready);
     QCOMPARE(answer.netto, 0.75);
@@ -144,13 +146,13 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     // Let the first reply arrive before the request is replaced.
-    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().isEmpty(), false, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().isEmpty(), false, TestSupport::timeoutMs(1000));
     QTest::qWait(100);
     QVERIFY(m_device.control().answerWeight(2000));
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));
     QVERIFY2(clock.elapsed() >= 850, qPrintable(QString::number(clock.elapsed())));
 
     const WeightAnswer answer = weightAnswer(spy);

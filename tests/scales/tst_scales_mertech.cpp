@@ -63,13 +63,13 @@ void ScalesMertechTest::exchangeOnTheWire()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(4000));
     const qint64 elapsed = clock.elapsed();
 
     const QByteArray packet = QByteArray::fromHex("0102202030302E3132356B67200304");
     QCOMPARE(m_device.control().received(), QByteArray::fromHex("0511"));
     QCOMPARE(m_device.control().sent(), QByteArray::fromHex("06") + packet);
-    QVERIFY2(elapsed >= 1800 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 1800 && elapsed < TestSupport::timeoutMs(3000), qPrintable(QString::number(elapsed)));
     const WeightAnswer answer = weightAnswer(spy);
     QVERIFY(answer.ready);
     QCOMPARE(answer.netto, 0.125);
@@ -134,7 +134,7 @@ void ScalesMertechTest::deviceAnswers()
     QVERIFY(startDriver(scales));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(4000));
 
     const WeightAnswer answer = weightAnswer(spy);
     QCOMPARE(answer.ready, ready);

@@ -66,10 +66,10 @@ void ScalesMertechTimingTest::failsOnSixthTick()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 9000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(9000));
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 5500 && elapsed < 7000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 5500 && elapsed < TestSupport::timeoutMs(7000), qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     QCOMPARE(m_device.control().received(), received);
     for (int tick = 2; tick <= 5; ++tick)
@@ -92,7 +92,7 @@ void ScalesMertechTimingTest::strayByteInPortIsDiscarded()
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     for (int request = 1; request <= 2; ++request) {
         scales.getWeight();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), request, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), request, TestSupport::timeoutMs(4000));
         const WeightAnswer answer = weightAnswer(spy, request - 1);
         QVERIFY(answer.ready);
         QCOMPARE(answer.netto, 2.5);
@@ -110,11 +110,11 @@ void ScalesMertechTimingTest::secondRequestReplacesFirst()
     QVERIFY(startDriver(scales));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().size(), 16, 2500);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().size(), 16, TestSupport::timeoutMs(2500));
     QVERIFY(m_device.control().showWeight(QStringLiteral("02.000")));
     QTest::qWait(100);
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(4000));
 
     const WeightAnswer answer = weightAnswer(spy);
     QVERIFY(answer.ready);
@@ -136,8 +136,9 @@ void ScalesMertechTimingTest::lostPortStillEndsRequest()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 9000);
-    QVERIFY2(clock.elapsed() >= 5500 && clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(9000));
+    QVERIFY2(clock.elapsed() >= 5500 && clock.elapsed() < TestSupport::timeoutMs(7000),
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port - unable open port")));
 }
