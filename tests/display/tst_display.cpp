@@ -38,6 +38,7 @@ private slots:
     void longValuesReachTheDisplayWhole();
     void configuredCodec();
     void closeShowsDisconnected();
+    void standInDecodesAcrossReads();
 
 private:
     // Waits until the stand-in has received `expected`, then forgets it.
@@ -177,6 +178,31 @@ void DisplayTest::closeShowsDisconnected()
     display.showSplash(QString());
     QTest::qWait(100);
     QVERIFY(m_device.control().received().isEmpty());
+}
+
+// The stand-in on its own: a character split between two writes is decoded
+// whole, a form feed clears the screen, and the journal shows both.
+void DisplayTest::standInDecodesAcrossReads()
+{
+    QVERIFY(m_device.start(QStringLiteral("display"), {QStringLiteral("--codec"), QStringLiteral("UTF-8")}));
+    QSerialPort port;
+    port.setPortName(m_device.port());
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+
+    const QByteArray text = QStringLiteral("Цена 5").toUtf8();
+    port.write(QByteArray("old\x0C") + text.left(1));
+    QVERIFY(port.waitForBytesWritten(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().received().size(), 5, TestSupport::timeoutMs(3000));
+    port.write(text.mid(1));
+    QVERIFY(port.waitForBytesWritten(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().screen(), QStringLiteral("Цена 5"), TestSupport::timeoutMs(3000));
+    QCOMPARE(m_device.control().clears(), 1);
+    QCOMPARE(m_device.process()
+                 .journalWhere("received",
+                               [](const QJsonObject& e) { return e.value("Decoded").toString().startsWith("old<FF>"); })
+                 .size(),
+             1);
+    QVERIFY(!m_device.process().waitForJournal("screen", {{"Text", QStringLiteral("Цена 5")}}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DisplayTest)
