@@ -18,11 +18,7 @@ namespace FormTest {
 
 Services::Services() : Services(Options()) {}
 
-Services::Services(const Options& opts) : options(opts)
-{
-    storeJournal = TestSupport::testHome() + QStringLiteral("/dalvex.jsonl");
-    posJournal = TestSupport::testHome() + QStringLiteral("/orvelpos.jsonl");
-}
+Services::Services(const Options& opts) : options(opts) {}
 
 Services::~Services()
 {
@@ -34,6 +30,7 @@ Services::~Services()
     if (storage)
         storage->onClose();
     storage.reset();
+    m_storeControl.reset();
     pos.reset();
     store.reset();
 }
@@ -42,21 +39,23 @@ bool Services::start(QString& failure)
 {
     const QString seed =
         options.seedFile.isEmpty() ? TestSupport::sourceDir() + QStringLiteral("/samples/shop.json") : options.seedFile;
-    store = std::make_unique<TestSupport::EmulatorProcess>(
-        QStringLiteral("dalvex-emulator"),
-        QStringList{QStringLiteral("--seed"), seed, QStringLiteral("--journal"), storeJournal});
+    store = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("dalvex-emulator"),
+                                                           QStringList{QStringLiteral("--seed"), seed});
+    store->withJournal(QStringLiteral("dalvex.jsonl"));
     if (!store->start()) {
-        failure = QStringLiteral("dalvex-emulator did not start: ") + QString::fromUtf8(store->errorOutput());
+        failure = QStringLiteral("dalvex-emulator did not start: ") + store->startError();
         return false;
     }
+    storeJournal = store->journalPath();
 
     if (options.fiscal) {
-        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"),
-                                                             QStringList{QStringLiteral("--journal"), posJournal});
+        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"));
+        pos->withJournal(QStringLiteral("orvelpos.jsonl"));
         if (!pos->start()) {
-            failure = QStringLiteral("orvelpos-emulator did not start: ") + QString::fromUtf8(pos->errorOutput());
+            failure = QStringLiteral("orvelpos-emulator did not start: ") + pos->startError();
             return false;
         }
+        posJournal = pos->journalPath();
         driver = std::make_unique<FiscalOrvelPos>();
         const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
                                       {OrvelPos::Setting::Port, int(pos->port())},
@@ -107,14 +106,19 @@ void Services::publishTo(Setup& setup)
 QList<QJsonObject> Services::storeRequests(const QString& action) const
 {
     QList<QJsonObject> result;
-    for (const QJsonObject& line : readJsonLines(storeJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() != QLatin1String("request"))
-            continue;
-        const QJsonObject request = line.value(QStringLiteral("Request")).toObject();
-        if (request.value(QStringLiteral("Action")).toString() == action)
-            result.append(request);
-    }
+    if (!store)
+        return result;
+    const QJsonObject fields{{QStringLiteral("Request"), QJsonObject{{QStringLiteral("Action"), action}}}};
+    for (const QJsonObject& entry : store->journal(QStringLiteral("request"), fields))
+        result.append(entry.value(QStringLiteral("Request")).toObject());
     return result;
+}
+
+DalvexControl& Services::storeControl()
+{
+    if (!m_storeControl)
+        m_storeControl = std::make_unique<DalvexControl>(store ? store->port() : 0);
+    return *m_storeControl;
 }
 
 QList<QJsonObject> Services::stored(const QString& collection, const QString& type)

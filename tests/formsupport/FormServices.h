@@ -9,6 +9,7 @@
 #include <QString>
 
 class Auth;
+class DalvexControl;
 class FiscalOrvelPos;
 class ModelFiscal;
 class StateobjectInformation;
@@ -61,6 +62,8 @@ public:
     QList<QJsonObject> storeRequests(const QString& action) const;
     // The records of a collection as stored now (of one type when given).
     QList<QJsonObject> stored(const QString& collection, const QString& type = QString());
+    // The data store's control channel (faults: failNextRequest, ...).
+    DalvexControl& storeControl();
 
     Options options;
     QString storeJournal;
@@ -72,6 +75,9 @@ public:
     std::unique_ptr<Auth> auth;
     std::unique_ptr<ModelFiscal> fiscal;
     std::unique_ptr<StateobjectInformation> information;
+
+private:
+    std::unique_ptr<DalvexControl> m_storeControl;
 };
 
 } // namespace FormTest

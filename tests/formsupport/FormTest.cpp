@@ -216,9 +216,24 @@ void Setup::unpublish(const QString& name)
     }
 }
 
+void Setup::republish(const QString& name, QObject* object)
+{
+    publish(name, object);
+    if (m_engine)
+        m_engine->rootContext()->setContextProperty(name, object);
+}
+
+void Setup::withdraw(const QString& name)
+{
+    unpublish(name);
+    if (m_engine)
+        m_engine->rootContext()->setContextProperty(name, QVariant());
+}
+
 void Setup::qmlEngineAvailable(QQmlEngine* engine)
 {
     installRecordingHandler();
+    m_engine = engine;
     QQmlContext* root = engine->rootContext();
     root->setContextProperty(QStringLiteral("formTest"), &m_helper);
     root->setContextProperty(QStringLiteral("testSetup"), this);

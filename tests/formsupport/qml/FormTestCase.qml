@@ -74,14 +74,34 @@ TestCase {
     }
 
     // The descendant of root (an item or a popup) whose objectName is name,
-    // also inside the delegates of repeaters and views; null when none.
+    // also inside popups declared in popups and the delegates of repeaters
+    // and views; null when none.
     function fnFind(root, name) {
         if (root === null || root === undefined)
             return null
-        var found = findChild(root, name)
-        if (found === null && root.contentItem !== undefined && root.contentItem !== null)
-            found = findChild(root.contentItem, name)
-        return found
+        var visited = []
+        var queue = [root]
+        while (queue.length > 0) {
+            var object = queue.shift()
+            if (object === null || object === undefined || visited.indexOf(object) >= 0)
+                continue
+            visited.push(object)
+            if (object !== root && object.objectName === name)
+                return object
+            var lists = [object.children, object.data, object.contentData]
+            for (var l = 0; l < lists.length; ++l) {
+                var list = lists[l]
+                if (list === undefined || list === null)
+                    continue
+                for (var i = 0; i < list.length; ++i)
+                    queue.push(list[i])
+            }
+            if (object.contentItem !== undefined)
+                queue.push(object.contentItem)
+            if (object.background !== undefined)
+                queue.push(object.background)
+        }
+        return findChild(root, name)
     }
 
     // Types ASCII text key by key into the item that has the key focus.
