@@ -30,7 +30,6 @@ QMutex g_mutex;
 QStringList g_warnings;
 QList<QRegularExpression> g_allowed;
 QtMessageHandler g_previous = nullptr;
-bool g_handlerInstalled = false;
 
 // Lines of the platform, not of the forms: the offscreen platform cannot
 // honour a few window requests and says so on every window.
@@ -68,7 +67,11 @@ void recordingHandler(QtMsgType type, const QMessageLogContext& context, const Q
             g_warnings.append(message + where);
         }
     }
-    QtMessageHandler next = g_previous;
+    QtMessageHandler next = nullptr;
+    {
+        QMutexLocker lock(&g_mutex);
+        next = g_previous;
+    }
     if (next) {
         next(type, context, message);
     } else {
@@ -83,9 +86,10 @@ void recordingHandler(QtMsgType type, const QMessageLogContext& context, const Q
 void installRecordingHandler()
 {
     const QtMessageHandler previous = qInstallMessageHandler(recordingHandler);
-    if (previous != recordingHandler)
+    if (previous != recordingHandler) {
+        QMutexLocker lock(&g_mutex);
         g_previous = previous;
-    g_handlerInstalled = true;
+    }
 }
 
 QString safeFileName(const QString& name)
