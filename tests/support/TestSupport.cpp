@@ -375,4 +375,34 @@ void EmulatorProcess::forgetJournal()
     m_journalOffset = end;
 }
 
+bool EmulatorProcess::writeLine(const QByteArray& line)
+{
+    if (!isRunning())
+        return false;
+    const QByteArray bytes = line + '\n';
+    return m_process.write(bytes) == bytes.size();
+}
+
+QByteArray EmulatorProcess::readLine(int timeout, const std::function<void()>& whileWaiting)
+{
+    QDeadlineTimer deadline(timeoutMs(timeout));
+    while (!m_process.canReadLine() && !deadline.hasExpired() && isRunning()) {
+        QTest::qWait(5);
+        if (whileWaiting)
+            whileWaiting();
+    }
+    if (!m_process.canReadLine())
+        return {};
+    QByteArray line = m_process.readLine();
+    line.chop(line.endsWith('\n') ? 1 : 0);
+    return line;
+}
+
+QJsonObject EmulatorProcess::command(const QJsonObject& command, const std::function<void()>& whileWaiting, int timeout)
+{
+    if (!writeLine(QJsonDocument(command).toJson(QJsonDocument::Compact)))
+        return {};
+    return QJsonDocument::fromJson(readLine(timeout, whileWaiting)).object();
+}
+
 } // namespace TestSupport
