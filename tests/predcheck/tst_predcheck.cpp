@@ -14,7 +14,7 @@
 #include "LogCapture.h"
 #include "ModelPredCheck.h"
 #include "OrvelKeys.h"
-#include "ShopStore.h"
+#include "DataStoreFixture.h"
 
 namespace {
 
@@ -71,16 +71,17 @@ private:
     bool isDeleted(const QString& id);
     QStringList rowIds();
 
-    std::unique_ptr<ShopStore> shop;
+    std::unique_ptr<TestSupport::DataStoreFixture> shop;
     std::unique_ptr<ModelPredCheck> model;
     std::unique_ptr<CheckStandIn> checkModel;
 };
 
 void TstPredCheck::init()
 {
-    shop = std::make_unique<ShopStore>();
-    QVERIFY2(shop->start(), qPrintable(shop->failure));
-    model = std::make_unique<ModelPredCheck>(shop->storage.get());
+    shop = std::make_unique<TestSupport::DataStoreFixture>();
+    shop->withSampleShop();
+    QVERIFY2(shop->start(), qPrintable(shop->failure()));
+    model = std::make_unique<ModelPredCheck>(shop->storage());
     checkModel = std::make_unique<CheckStandIn>();
     connect(model.get(), &ModelPredCheck::sgnAddPredCheck, checkModel.get(), &CheckStandIn::setPredCheck);
 }
@@ -117,7 +118,7 @@ void TstPredCheck::templateStaysAfterScan()
     QCOMPARE(checkModel->check.Lines.size(), 2);
     QCOMPARE(checkModel->check.TotalSum, 4.44);
     QVERIFY(!isDeleted(kTemplate));
-    QVERIFY(shop->requests("PredCheck", "save").isEmpty());
+    QVERIFY(shop->requests("save", "PredCheck").isEmpty());
     QVERIFY(rowIds().contains(kTemplate));
 }
 
@@ -130,7 +131,7 @@ void TstPredCheck::usedPreCheckIsDeleted()
     QVERIFY(log.contains(QStringLiteral("Match predcheck ") + kSingle));
     QVERIFY(isDeleted(kSingle));
     // Stored whole, only marked deleted.
-    const QList<QJsonObject> saves = shop->requests("PredCheck", "save");
+    const QList<QJsonObject> saves = shop->requests("save", "PredCheck");
     QCOMPARE(saves.size(), 1);
     const QJsonObject saved = saves.first().value("Data").toObject();
     QCOMPARE(saved.value("Barcode").toString(), QStringLiteral("9900000000017"));
@@ -187,7 +188,7 @@ void TstPredCheck::preCheckNotTakenIsKept()
     model->scanerEvent(QStringLiteral("9900000000017"));
     QCOMPARE(checkModel->received.size(), answer == 2 ? 0 : 1);
     QVERIFY(!isDeleted(kSingle));
-    QVERIFY(shop->requests("PredCheck", "save").isEmpty());
+    QVERIFY(shop->requests("save", "PredCheck").isEmpty());
     QVERIFY(log.contains(QStringLiteral("Predcheck %1 was not taken into the check, kept").arg(kSingle)));
 }
 
@@ -198,7 +199,7 @@ void TstPredCheck::scanIsComparedNotMatchedAsAPattern()
     Orvel::PredCheck odd;
     odd.Barcode = QStringLiteral("99(0)+.*[17]");
     odd.Position = QDateTime::currentDateTime();
-    QVERIFY(shop->storage->save("PredCheck", "PredCheck", odd.toJson(false)).isOk());
+    QVERIFY(shop->storage()->save("PredCheck", "PredCheck", odd.toJson(false)).isOk());
 
     for (const char* scan : {".*", "99.*", "990", "9900000000017.", "^9900000000017$"})
         model->scanerEvent(QString::fromLatin1(scan));
@@ -209,7 +210,7 @@ void TstPredCheck::scanIsComparedNotMatchedAsAPattern()
 
     // The scan text never travels to the store: every look-up is the plain
     // list of pre-checks that are not deleted.
-    const QList<QJsonObject> finds = shop->requests("PredCheck", "find");
+    const QList<QJsonObject> finds = shop->requests("find", "PredCheck");
     QCOMPARE(finds.size(), 6);
     for (const QJsonObject& find : finds) {
         QCOMPARE(find.value("Conditions").toArray(),
@@ -286,10 +287,10 @@ void TstPredCheck::failedLoadLeavesTheTableEmpty()
 {
     model->loadData();
     QCOMPARE(model->rowCount(), 4);
-    QVERIFY(shop->stop());
+    QVERIFY(shop->stopEmulator());
     model->loadData();
     QCOMPARE(model->rowCount(), 0);
-    QVERIFY(!shop->storage->errorString().isEmpty());
+    QVERIFY(!shop->storage()->errorString().isEmpty());
     model->scanerEvent(QStringLiteral("9900000000017"));
     QVERIFY(checkModel->received.isEmpty());
 }

@@ -184,6 +184,15 @@ QJsonObject DalvexControl::stats()
     return command({{"Command", "stats"}});
 }
 
+bool DalvexControl::failRequestAfter(int passing, const QString& message)
+{
+    QJsonArray faults;
+    for (int i = 0; i < passing; ++i)
+        faults.append(DalvexFault::delayedReply(0)); // answered as usual
+    faults.append(DalvexFault::errorReply(message));
+    return queue(faults);
+}
+
 bool DalvexControl::refuseHandshakes(int count)
 {
     return command({{"Command", "refuseHandshakes"}, {"Count", count}}).value("Status").toString() ==
