@@ -1,10 +1,12 @@
 // Pre-checks against the data-store emulator with the sample shop: recall by
 // barcode into an open check, templates kept, used ones deleted only when the
-// check took them, shift-close clearing, and the table the form shows.
+// check took them, shift-close clearing (a delete the store refuses is tried
+// again at the next one), and the table the form shows.
 
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -64,6 +66,8 @@ private slots:
     void preCheckNotTakenIsKept();
     void scanIsComparedNotMatchedAsAPattern();
     void shiftCloseDeletesAllButTemplates();
+    void failedDeleteIsTriedAgainAtShiftClose_data();
+    void failedDeleteIsTriedAgainAtShiftClose();
     void tableShowsThePreChecks();
     void failedLoadLeavesTheTableEmpty();
 
@@ -233,6 +237,45 @@ void TstPredCheck::shiftCloseDeletesAllButTemplates()
     QVERIFY(isDeleted(kSharedSecond));
     QVERIFY(!isDeleted(kTemplate));
     QVERIFY(checkModel->received.isEmpty());
+}
+
+void TstPredCheck::failedDeleteIsTriedAgainAtShiftClose_data()
+{
+    QTest::addColumn<bool>("byScan");
+    QTest::newRow("after a scan") << true;
+    QTest::newRow("at a shift close") << false;
+}
+
+void TstPredCheck::failedDeleteIsTriedAgainAtShiftClose()
+{
+    QFETCH(bool, byScan);
+    const QString refusal = QStringLiteral("Нет места на диске");
+    // The look-up of the pre-checks is answered; the store refuses the save
+    // after it, which is the plain pre-check's (the template is never
+    // deleted, and the plain one comes before the shared two).
+    QVERIFY(shop->control().failRequestAfter(1, refusal));
+    const QString logged = byScan ? refusal : QStringLiteral("Error delete predcheck ") + refusal;
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^MDLPRED +\\S+ %1$").arg(QRegularExpression::escape(logged))));
+    if (byScan) {
+        model->scanerEvent(QStringLiteral("9900000000017"));
+        QCOMPARE(checkModel->received, QStringList{kSingle});
+        QCOMPARE(checkModel->check.Lines.size(), 3);
+    } else {
+        model->sltClearTempPredckecks();
+        // The others are deleted all the same.
+        QVERIFY(isDeleted(kSharedFirst));
+        QVERIFY(isDeleted(kSharedSecond));
+        QCOMPARE(rowIds(), (QStringList{kTemplate, kSingle}));
+    }
+    QVERIFY(!isDeleted(kSingle));
+    QCOMPARE(shop->requests("save", "PredCheck").size(), byScan ? 1 : 3);
+
+    // The next shift close deletes it.
+    model->sltClearTempPredckecks();
+    QVERIFY(isDeleted(kSingle));
+    QVERIFY(!isDeleted(kTemplate));
+    QCOMPARE(rowIds(), QStringList{kTemplate});
 }
 
 void TstPredCheck::tableShowsThePreChecks()
