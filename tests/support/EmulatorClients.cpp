@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -206,16 +205,5 @@ bool DalvexControl::dropAllConnections()
 
 QList<QJsonObject> readJsonLines(const QString& path)
 {
-    QList<QJsonObject> result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            result.append(doc.object());
-    }
-    return result;
+    return TestSupport::parseJsonLines(TestSupport::readFile(path));
 }

@@ -125,6 +125,19 @@ bool matchesFields(const QJsonObject& entry, const QJsonObject& fields)
     return true;
 }
 
+QList<QJsonObject> parseJsonLines(const QByteArray& bytes)
+{
+    QList<QJsonObject> entries;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            entries.append(doc.object());
+    }
+    return entries;
+}
+
 QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QString& kind, const QJsonObject& fields)
 {
     QList<QJsonObject> out;
@@ -307,26 +320,18 @@ namespace {
 // written (no newline yet) is left for the next read.
 QList<QJsonObject> readEntries(const QString& path, qint64 offset, qint64* end = nullptr)
 {
-    QList<QJsonObject> entries;
     if (end)
         *end = offset;
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || !f.seek(offset))
-        return entries;
+        return {};
     const QByteArray bytes = f.readAll();
     const qsizetype last = bytes.lastIndexOf('\n');
     if (last < 0)
-        return entries;
+        return {};
     if (end)
         *end = offset + last + 1;
-    for (const QByteArray& line : bytes.left(last).split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            entries.append(doc.object());
-    }
-    return entries;
+    return parseJsonLines(bytes.left(last));
 }
 
 } // namespace

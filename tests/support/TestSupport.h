@@ -54,6 +54,9 @@ QJsonObject dataJson(const QString& name);
 // matches an object that holds its keys in the same way, so
 // {"Request": {"Action": "find"}} finds every find request.
 bool matchesFields(const QJsonObject& entry, const QJsonObject& fields);
+// The objects of JSON lines (a journal's text); blank lines and lines that
+// are not a JSON object are passed over.
+QList<QJsonObject> parseJsonLines(const QByteArray& bytes);
 // The entries of one kind (every kind for an empty one) matching `fields`.
 QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QString& kind,
                                  const QJsonObject& fields = {});
