@@ -112,6 +112,12 @@ private:
     quint16 m_port;
 };
 
+// A well-formed marking code (GS1: "01", GTIN, "21", serial, GS, more) in
+// its stored form.
+const QString kMark = QString::fromLatin1(QByteArray("0104810000000011215ABCDEFGHIJK\x1d"
+                                                     "93ABCD")
+                                              .toBase64());
+
 QJsonObject line(const QString& name, double qty, double price, const QString& markSI = {})
 {
     const double total = qty * price;
@@ -287,8 +293,7 @@ private slots:
         QCOMPARE(c.printer().size(), printedAtStart);
 
         // A sale: 2 x 10 marked, paid 15 cash (change 5) and 10 by card.
-        QJsonObject sale =
-            checkBody({line("A", 2, 10, "U0k="), line("B", 1, 15)}, 35, {payment(1, 30), payment(2, 10)});
+        QJsonObject sale = checkBody({line("A", 2, 10, kMark), line("B", 1, 15)}, 35, {payment(1, 30), payment(2, 10)});
         sale.insert("Header", "ЗАГОЛОВОК");
         Reply r = c.post("check", sale);
         QCOMPARE(r.status(), 0);
@@ -314,7 +319,7 @@ private slots:
         QCOMPARE(c.post("moneyOrder", {{"IsDeposit", false}, {"TotalSum", 125.01}}).status(), 4);
         QCOMPARE(c.post("moneyOrder", {{"IsDeposit", false}, {"TotalSum", 20.0}}).status(), 0);
         QCOMPARE(c.post("issuingCash", {{"TotalSum", 5.0}, {"PosRRN", "RRN1"}}).status(), 0);
-        r = c.post("check", checkBody({line("A", 1, 10, "U0k=")}, 10, {payment(1, 10)}, true));
+        r = c.post("check", checkBody({line("A", 1, 10, kMark)}, 10, {payment(1, 10)}, true));
         QCOMPARE(r.json.value("Number").toInt(), 6);
         QCOMPARE(c.post("info").json.value("TotalSum").toDouble(), 90.0);
 
@@ -503,7 +508,8 @@ private slots:
             QVERIFY2(got.startsWith("HTTP/1.1 400"), bad.constData());
         }
         // A body that is not a JSON object.
-        got = rawExchange(port, {"POST /info HTTP/1.1\r\nContent-Length: 5\r\n\r\n[1,2]"}, 1);
+        got = rawExchange(
+            port, {"POST /info HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n[1,2]"}, 1);
         QVERIFY(got.startsWith("HTTP/1.1 400"));
         // A connection that ends halfway through a body.
         got = rawExchange(port, {"POST /init HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"a\""}, 0);
