@@ -41,7 +41,7 @@ public:
 
     // The log is compacted when it has grown past the snapshot or past this
     // many bytes, whichever is larger.
-    static constexpr qint64 MinCompactionBytes = 256 * 1024;
+    static constexpr qint64 MinCompactionBytes = 64 * 1024;
 
 private:
     bool openForAppend(QString* error);
