@@ -883,7 +883,10 @@ QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
         return {};
     }
     std::unique_ptr<Orvel::Check> found(storage->getCheckByNumber(fiscal->getSerialId(), from, QString()));
-    if (!found || found->keptObject().value(RollbackMarkKey).isBool())
+    // A check still "registering" (its outcome not found out) is no
+    // registered check to annul.
+    if (!found || found->StatusFlag != Orvel::Document::StatusRegistered ||
+        found->keptObject().value(RollbackMarkKey).isBool())
         return {};
 
     QVariantMap map;
@@ -906,7 +909,8 @@ QVariantMap ModelFiscal::getRtpDataOfCheck(QString checkNumber)
     const QString from =
         QDateTime::currentDateTime().addDays(-RtpLookBackDays).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     std::unique_ptr<Orvel::Check> found(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
-    if (!found || found->keptObject().value(RollbackMarkKey).isBool())
+    if (!found || found->StatusFlag != Orvel::Document::StatusRegistered ||
+        found->keptObject().value(RollbackMarkKey).isBool())
         return {};
 
     QVariantMap map;

@@ -220,6 +220,42 @@ private slots:
         QCOMPARE(check->Signature, ModelFiscal::lostReplySignature(check->Number.toInt()));
     }
 
+    // When the register's numbering moved by more than one while the reply
+    // was lost, nothing can be decided: the cashier is told to look, the
+    // check stays "registering" in the store (never offered for annulment),
+    // and asking again later still decides nothing.
+    void numberingThatCannotTell()
+    {
+        const int noted = env->driver->getLastDocNumber() + 1;
+        QVERIFY(env->control().patchReply(OrvelPos::Method::Info, {}));
+        QVERIFY(env->control().registerThenDrop(OrvelPos::Method::Check));
+        QVERIFY(env->control().patchReply(OrvelPos::Method::Info, {{"DocNumber", noted + 2}}));
+        QSignalSpy shown(env->model.get(), &ModelFiscal::sgnShowFiscalError);
+
+        auto check = paidCheck(4);
+        QVERIFY(!env->model->check(check.get(), false, false));
+        QCOMPARE(shown.count(), 1);
+        const QString text = shown.first().first().toString();
+        QVERIFY2(text.contains(QStringLiteral("Не удалось установить")) && text.contains(QString::number(noted + 2)),
+                 qPrintable(text));
+        QCOMPARE(env->model->getLastError(), text);
+
+        const QJsonObject pending = env->storedDocument(C::TypeName, Orvel::Keys::DataObject::Id, check->Id);
+        QCOMPARE(pending.value(D::StatusFlag).toInt(), int(Orvel::Document::StatusRegistering));
+        QCOMPARE(pending.value(ModelFiscal::NotedDocNumberKey).toInt(), noted);
+        QVERIFY(env->model->getLastCheckDataAvailForRollback().isEmpty());
+
+        Orvel::Check stored(pending);
+        QVERIFY(env->control().patchReply(OrvelPos::Method::Info, {{"DocNumber", noted + 2}}));
+        QCOMPARE(env->model->resolvePendingCheck(stored), ModelFiscal::PendingUnknown);
+        QCOMPARE(stored.StatusFlag, int(Orvel::Document::StatusRegistering));
+        QVERIFY(!env->model->getLastError().isEmpty());
+        // The register's own numbering (one on) settles it.
+        QCOMPARE(env->model->resolvePendingCheck(stored), ModelFiscal::PendingRegistered);
+        QCOMPARE(stored.Number, QString::number(noted));
+        QCOMPARE(env->posRegistrations(OrvelPos::Method::Check).size(), 1);
+    }
+
     // A second document while one waits for the register is refused, and
     // the first is registered once.
     void oneDocumentAtATime()
