@@ -11,9 +11,7 @@
 #include "TestSupport.h"
 #include "User.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantMap>
 
@@ -33,7 +31,6 @@ public:
     bool setUp(QString& failure) override
     {
         Orvel::registerMetaTypes();
-        TestSupport::resetHome();
         FormTest::Services::Options options;
         options.fiscal = false;
         m_services = std::make_unique<FormTest::Services>(options);
@@ -41,9 +38,9 @@ public:
             return false;
         if (!readSampleUsers(failure))
             return false;
-        m_users = std::make_unique<ModelUsers>(m_services->storage.get(), m_services->auth.get());
+        m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
         m_users->loadData();
-        m_unreachableUsers = std::make_unique<ModelUsers>(nullptr, m_services->auth.get());
+        m_unreachableUsers = std::make_unique<ModelUsers>(nullptr, m_services->auth());
         m_services->publishTo(*this);
         publish(QStringLiteral("modelUsers"), m_users.get());
         publish(QStringLiteral("plgScaner"), &m_scanner);
@@ -66,7 +63,7 @@ public:
         QStringList sampleIds;
         for (const QJsonObject& user : std::as_const(m_sampleUsers)) {
             sampleIds.append(user.value(K::DataObject::Id).toString());
-            if (!m_services->storage->save(K::User::CollectionName, K::User::TypeName, user).isOk())
+            if (!m_services->storage()->save(K::User::CollectionName, K::User::TypeName, user).isOk())
                 return false;
         }
         for (QJsonObject user : m_services->stored(K::User::CollectionName, K::User::TypeName)) {
@@ -74,10 +71,10 @@ public:
                 user.value(K::DataObject::Deleted).toBool())
                 continue;
             user.insert(K::DataObject::Deleted, true);
-            if (!m_services->storage->save(K::User::CollectionName, K::User::TypeName, user).isOk())
+            if (!m_services->storage()->save(K::User::CollectionName, K::User::TypeName, user).isOk())
                 return false;
         }
-        m_services->auth->lock();
+        m_services->auth()->lock();
         m_users->loadData();
         m_scanner.clearLockCalls();
         m_display.clearCalls();
@@ -90,7 +87,7 @@ public:
         const QJsonObject stored = storedRecord(name);
         if (stored.isEmpty())
             return false;
-        return m_services->auth->logInAppUser(Orvel::User(stored), password);
+        return m_services->auth()->logInAppUser(Orvel::User(stored), password);
     }
 
     // The stored record of the (one, not deleted) user with that name; an
@@ -101,7 +98,7 @@ public:
     Q_INVOKABLE bool storedPasswordIs(const QString& name, const QString& password)
     {
         const QJsonObject stored = storedRecord(name);
-        return !stored.isEmpty() && m_services->auth->checkPassword(Orvel::User(stored), password);
+        return !stored.isEmpty() && m_services->auth()->checkPassword(Orvel::User(stored), password);
     }
 
     // Every stored user record with that name, deleted ones included.
@@ -133,17 +130,11 @@ public:
 private:
     bool readSampleUsers(QString& failure)
     {
-        QFile file(TestSupport::sourceDir() + QStringLiteral("/samples/shop.json"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            failure = QStringLiteral("cannot read samples/shop.json");
-            return false;
-        }
-        const QJsonArray users =
-            QJsonDocument::fromJson(file.readAll()).object().value(K::User::CollectionName).toArray();
+        const QJsonArray users = m_services->store->seed().value(K::User::CollectionName).toArray();
         for (const QJsonValue& user : users)
             m_sampleUsers.append(user.toObject());
         if (m_sampleUsers.isEmpty()) {
-            failure = QStringLiteral("samples/shop.json has no users");
+            failure = QStringLiteral("the sample shop has no users");
             return false;
         }
         return true;
