@@ -1,7 +1,5 @@
 #include "SaleTestEnv.h"
 
-#include "EmulatorClients.h"
-
 #include <QJsonDocument>
 
 #include "EventWait.h"
@@ -21,38 +19,9 @@ QJsonObject sampleShop()
 
 } // namespace
 
-bool DalvexControl::open(quint16 port)
-{
-    EventWait w;
-    w.finishOn(&m_socket, &QWebSocket::connected);
-    m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(port)));
-    return w.wait(5000) && m_socket.state() == QAbstractSocket::ConnectedState;
-}
-
-QJsonObject DalvexControl::command(const QJsonObject& cmd)
-{
-    QJsonObject reply;
-    EventWait w;
-    QObject ctx;
-    QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &ctx, [&](const QString& t) {
-        reply = QJsonDocument::fromJson(t.toUtf8()).object();
-        w.finish();
-    });
-    m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
-    w.wait(5000);
-    return reply;
-}
-
-bool DalvexControl::queue(const QJsonArray& faults)
-{
-    return command({{"Command", "queue"}, {"Faults", faults}}).value("Status") == "OK";
-}
-
 SaleTestEnv::SaleTestEnv()
 {
     TestSupport::resetHome();
-    storeJournal = TestSupport::testHome() + QStringLiteral("/dalvex.jsonl");
-    posJournal = TestSupport::testHome() + QStringLiteral("/orvelpos.jsonl");
 }
 
 SaleTestEnv::~SaleTestEnv()
@@ -72,10 +41,10 @@ bool SaleTestEnv::start(bool fiscalToo)
     withFiscal = fiscalToo;
     store = std::make_unique<TestSupport::EmulatorProcess>(
         QStringLiteral("dalvex-emulator"),
-        QStringList{QStringLiteral("--seed"), TestSupport::sourceDir() + QStringLiteral("/samples/shop.json"),
-                    QStringLiteral("--journal"), storeJournal});
+        QStringList{QStringLiteral("--seed"), TestSupport::sourceDir() + QStringLiteral("/samples/shop.json")});
+    store->withJournal();
     if (!store->start()) {
-        failure = QStringLiteral("dalvex-emulator did not start: ") + QString::fromUtf8(store->errorOutput());
+        failure = store->startError();
         return false;
     }
     if (!storeControl.open(store->port())) {
@@ -83,10 +52,10 @@ bool SaleTestEnv::start(bool fiscalToo)
         return false;
     }
     if (withFiscal) {
-        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"),
-                                                             QStringList{QStringLiteral("--journal"), posJournal});
+        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"));
+        pos->withJournal();
         if (!pos->start()) {
-            failure = QStringLiteral("orvelpos-emulator did not start: ") + QString::fromUtf8(pos->errorOutput());
+            failure = pos->startError();
             return false;
         }
     }
@@ -153,11 +122,10 @@ Orvel::User SaleTestEnv::user(const QString& name, int roleFlag)
 
 void SaleTestEnv::logIn(int roleFlag)
 {
-    if (roleFlag == 0) {
+    if (roleFlag == 0)
         login->lock();
-        return;
-    }
-    login->setAppUser(user(QStringLiteral("Иванова Анна"), roleFlag));
+    else
+        login->logIn(user(QStringLiteral("Иванова Анна"), roleFlag));
 }
 
 QJsonObject SaleTestEnv::shopRecord(const QString& collection, const QString& key, const QString& value)
@@ -187,13 +155,9 @@ QString SaleTestEnv::shopSalesGroupId(const QString& name)
 QList<QJsonObject> SaleTestEnv::storeRequests(const QString& action) const
 {
     QList<QJsonObject> result;
-    for (const QJsonObject& line : readJsonLines(storeJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() != QLatin1String("request"))
-            continue;
-        const QJsonObject request = line.value(QStringLiteral("Request")).toObject();
-        if (request.value(QStringLiteral("Action")).toString() == action)
-            result.append(request);
-    }
+    const QJsonObject fields{{QStringLiteral("Request"), QJsonObject{{QStringLiteral("Action"), action}}}};
+    for (const QJsonObject& entry : store->journal(QStringLiteral("request"), fields))
+        result.append(entry.value(QStringLiteral("Request")).toObject());
     return result;
 }
 

@@ -6,8 +6,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QWebSocket>
 
+#include "EmulatorClients.h"
+#include "FakeLogin.h"
 #include "FiscalOrvelPos.h"
 #include "Goods.h"
 #include "ModelFiscal.h"
@@ -17,38 +18,10 @@
 #include "User.h"
 #include "WsRequester.h" // complete type for Storage::requester()
 
-// The authentication module as the sale tests need it: holds the user the
-// test logs in and announces it like the real module.
-class FakeLogin : public ModuleLogin
-{
-    Q_OBJECT
-    Q_INTERFACES(ModuleLogin Module)
-
-public:
-    QString getPluginName() override { return QStringLiteral("plgAuth"); }
-    bool validateNewPassword(QString, QString&) override { return true; }
-    QString passwordHash(QString password) override { return password; }
-
-signals:
-    void sgnSetUser(QString name, QString textRoles) override;
-};
-
-// The data-store emulator's control channel (WebSocket at /control).
-class DalvexControl
-{
-public:
-    bool open(quint16 port);
-    QJsonObject command(const QJsonObject& cmd);
-    // Queues faults for the next requests ({"Kind": "err", "Message": ...}).
-    bool queue(const QJsonArray& faults);
-
-private:
-    QWebSocket m_socket;
-};
-
 // The sample shop in the data-store emulator (and, when asked, the fiscal
 // service), a real data-store module, a real fiscal driver and fiscal model,
-// and a logged-in cashier: what the sale models are built on.
+// and a logged-in cashier: what the sale models are built on. Both services
+// keep a journal (TestSupport::EmulatorProcess::journal).
 class SaleTestEnv
 {
 public:
@@ -72,8 +45,6 @@ public:
     std::unique_ptr<FakeLogin> login;
     std::unique_ptr<ModelFiscal> fiscal;
     DalvexControl storeControl;
-    QString storeJournal;
-    QString posJournal;
 
     static Orvel::User user(const QString& name, int roleFlag);
     // Logs in a user with these roles (Orvel::User::RoleCashier, ...); 0

@@ -15,7 +15,7 @@
 #include "EmulatorClients.h"
 #include "MarkCode.h"
 #include "ModelCheck.h"
-#include "ModuleDisplay.h"
+#include "FakeDevices.h"
 #include "OrvelKeys.h"
 #include "SaleTestEnv.h"
 
@@ -54,23 +54,6 @@ Orvel::PredCheck predCheckOf(const QStringList& barcodes, bool isTemplate = fals
         pc.Lines.append(Orvel::CheckLine(SaleTestEnv::shopGoods(b), 1));
     return pc;
 }
-
-// The pole display as the model drives it.
-class RecordingDisplay : public ModuleDisplay
-{
-    Q_OBJECT
-
-public:
-    QStringList calls;
-    QString getPluginName() override { return QStringLiteral("plgDisplay"); }
-    void showSplash(QString info) override { calls << QStringLiteral("splash ") + info; }
-    void showGoode(Orvel::Check check, int lineIndex) override
-    {
-        calls << QStringLiteral("goode %1 %2").arg(lineIndex).arg(check.line(lineIndex).Goods.Name);
-    }
-    void showTotal(Orvel::Check) override { calls << QStringLiteral("total"); }
-    void showLock() override { calls << QStringLiteral("lock"); }
-};
 
 } // namespace
 
@@ -304,14 +287,17 @@ private slots:
     // display shows its locked text at first, then each new line.
     void departmentAndDisplay()
     {
-        RecordingDisplay display;
+        FakeDisplay display;
         makeModel(QJsonObject(), &display);
-        QCOMPARE(display.calls, QStringList{"lock"});
+        QCOMPARE(display.callNames(), QStringList{"showLock"});
         model->sltDataFound(goodsOf("4810000010017"), 1);
         model->sltDataFound(goodsOf("4810000010345"), 1);
         QCOMPARE(model->check()->Lines.at(0).Departament, 5);
         QCOMPARE(model->check()->Lines.at(1).Departament, 0);
-        QCOMPARE(display.calls, (QStringList{"lock", "goode 0 Молоко 3,2% 1 л", "goode 1 Пакет-майка"}));
+        QCOMPARE(display.callNames(), (QStringList{"showLock", "showGoode", "showGoode"}));
+        const QVariantList shown = display.lastArgs(QStringLiteral("showGoode"));
+        QCOMPARE(shown.at(1).toInt(), 1); // the line just added
+        QCOMPARE(shown.at(0).toJsonObject().value("Lines").toArray().size(), 2);
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->data(model->index(1), 0).toString(), QStringLiteral("Пакет-майка"));
         QCOMPARE(model->taxIndexToText(model->data(model->index(1), 7).toInt()), QStringLiteral("НДС 20%"));
@@ -508,6 +494,21 @@ private slots:
         QVERIFY(!model->scanerEventMark(markFor(gtin, QStringLiteral("J0000000000"))));
     }
 
+    // A closed check is never added to again, so it awaits no code and the
+    // next goods open a new check.
+    void closedCheckAwaitsNoCode()
+    {
+        QVERIFY(model->setPredCheck(predCheckOf({"4810000010291"})));
+        QVERIFY(model->isMarkAwaiting());
+        model->mutableCheck()->startRegistration(QString());
+        model->mutableCheck()->setRegistered();
+        QVERIFY(!model->isMarkAwaiting());
+        const QString closedId = model->check()->Id;
+        model->sltDataFound(goodsOf("4810000010017"), 1);
+        QVERIFY(model->check()->Id != closedId);
+        QCOMPARE(model->check()->Lines.size(), 1);
+    }
+
     void defectiveMarks()
     {
         model->sltDataFound(goodsOf("4810000010314"), 1); // kind 3
@@ -615,7 +616,7 @@ private slots:
 
     void failedSaveKeepsTheChange()
     {
-        QVERIFY(env->storeControl.queue(QJsonArray{QJsonObject{{"Kind", "err"}, {"Message", "диск полон"}}}));
+        QVERIFY(env->storeControl.failNextRequest(QStringLiteral("диск полон")));
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         model->sltDataFound(goodsOf("4810000010017"), 1);
         QCOMPARE(lastText(errors), QStringLiteral("Ошибка сохранения чека:\nдиск полон"));
@@ -701,7 +702,7 @@ private slots:
         pending.addLine(goodsOf("4810000010017"), 3);
         pending.startRegistration(QString());
         QVERIFY(env->storage->save("CashDocuments", "Check", pending.toJson()).isOk());
-        const int fiscalEvents = readJsonLines(env->posJournal).size();
+        const int fiscalEvents = env->pos->journal().size();
 
         model->restoreOldLastCheck();
         QVERIFY(model->check());
@@ -711,7 +712,7 @@ private slots:
         model->sltDataFound(goodsOf("4810000010093"), 1);
         QCOMPARE(lastText(errors), ModelCheck::textPendingUnresolved);
         QCOMPARE(model->check()->Lines.size(), 1);
-        QCOMPARE(readJsonLines(env->posJournal).size(), fiscalEvents); // nothing sent
+        QCOMPARE(env->pos->journal().size(), fiscalEvents); // nothing sent
 
         // Leave the store as the other tests expect it.
         pending.cancelRegistration();

@@ -360,7 +360,7 @@ private slots:
     // A failed query reports the data store's text, not "not found".
     void storeFailure()
     {
-        QVERIFY(env->storeControl.queue(QJsonArray{QJsonObject{{"Kind", "err"}, {"Message", "база недоступна"}}}));
+        QVERIFY(env->storeControl.failNextRequest(QStringLiteral("база недоступна")));
         QSignalSpy errors(search.get(), &Search::sgnShowError);
         search->sltScanerEvent(QStringLiteral("4810000010017"));
         QCOMPARE(errors.size(), 1);

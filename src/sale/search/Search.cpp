@@ -40,15 +40,14 @@ QString withoutLeadingZeros(const QString& text)
 
 Search::Search(QObject* parent) : ModuleSearch(parent) {}
 
-Search::~Search()
-{
-    delete model;
-}
+Search::~Search() = default;
 
 bool Search::init(QJsonObject settings)
 {
-    if (!model)
-        model = new GoodsModel();
+    if (!ownModel) {
+        ownModel = std::make_unique<GoodsModel>();
+        model = ownModel.get();
+    }
     alwaysAskQuantity = settings.value(kAlwaysAskQuantity).toBool(false);
     askQuantity0 = settings.value(kAskQuantity0).toBool(false);
     this->settings = settings;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -86,7 +88,10 @@ public:
     Q_INVOKABLE void sendDataFound(Orvel::Goods g, double cnt = 0);
 
 private:
-    GoodsModel* model = nullptr; // owned, created by init
+    // The table the QML reads (the property "model"; the QML may set another
+    // one or none) and the one this module owns, created by init.
+    GoodsModel* model = nullptr;
+    std::unique_ptr<GoodsModel> ownModel;
     bool alwaysAskQuantity = false;
     bool askQuantity0 = false;
 };
