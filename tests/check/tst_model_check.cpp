@@ -384,6 +384,7 @@ private slots:
             << "EAN13/EAN8 код товара 4810000010291 не совпадает с GTIN из СИ 4810000010307" << false;
         QTest::newRow("malformed code") << QStringList{"4810000010291"} << "0104810000010291ABCDEFGHIJKLMNO" << true
                                         << "Ожидается '21' с позиции 16" << false;
+        QTest::newRow("empty scan") << QStringList{"4810000010291"} << "\r\n" << false << "" << false;
         QTest::newRow("valid code, no line awaits: not taken, check saved")
             << QStringList{"4810000010017"} << markFor(KosmosGtin, "E0000000006") << false << "" << true;
     }

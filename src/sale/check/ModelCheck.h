@@ -45,6 +45,11 @@ class ModuleStorage;
 //     a fiscal wait of this class runs, every change of the check is refused
 //     with textCheckBeingRegistered (refuseWhileRegistering()), so a check in
 //     flight is never changed or replaced.
+// An operation that changes the check therefore starts with
+// refuseWhileRegistering(), and one that waits for the fiscal model
+// (registration, cancellation) holds a FiscalWaitScope around that call, so
+// its own second call (a double press in the QML) is refused here before it
+// reaches the fiscal model.
 //
 // Access rights: the QML tests the cashier's role before it calls; the
 // operations that change the check test it again here, with the texts the

@@ -89,7 +89,7 @@ bool ModelCheck::scanerEventMark(QString scanerData)
     // so that it does not go on as a goods barcode either.
     if ((fiscalWaits > 0 || isRegistering()) && refuseWhileRegistering())
         return true;
-    if (!isOpenCheck() || currentCheck->Lines.isEmpty())
+    if (!isOpenCheck() || currentCheck->Lines.isEmpty() || scanerData.trimmed().isEmpty())
         return false;
 
     const int holder = lineHoldingMark(scanerData.toUtf8());
