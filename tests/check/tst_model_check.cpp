@@ -695,30 +695,91 @@ private slots:
         QVERIFY(!model->check());
     }
 
-    // A check stored in registration by an earlier run is brought back as
-    // it is and nothing changes it (it is never sent again from here).
+    // A check stored in registration by an earlier run (the program stopped
+    // while the register had it) comes back through the fiscal model's
+    // comparison with the register: as registered or as open again, never
+    // sent a second time; while the register cannot be asked it is shown as
+    // it is and nothing changes it, and the next change asks again.
+    void checkLeftInRegistration_data()
+    {
+        QTest::addColumn<bool>("noted"); // the register's number was noted before it left
+        QTest::addColumn<bool>("registerTookIt"); // the register's numbering moved on by one
+        QTest::addColumn<bool>("unreachable"); // the register cannot be asked at first
+        QTest::addColumn<int>("status"); // after the restore
+        QTest::newRow("never sent") << false << false << false << int(Orvel::Document::StatusOpen);
+        QTest::newRow("sent, not taken") << true << false << false << int(Orvel::Document::StatusOpen);
+        QTest::newRow("sent and registered") << true << true << false << int(Orvel::Document::StatusRegistered);
+        QTest::newRow("register unreachable, then registered")
+            << true << true << true << int(Orvel::Document::StatusRegistering);
+    }
+
     void checkLeftInRegistration()
     {
+        QFETCH(bool, noted);
+        QFETCH(bool, registerTookIt);
+        QFETCH(bool, unreachable);
+        QFETCH(int, status);
+
+        env->fiscal->openShift(); // before the number is noted: it takes one of its own
+        int next = -1;
+        QVERIFY(env->driver->readNextDocNumber(next));
         Orvel::Check pending(SaleTestEnv::user(QStringLiteral("Иванова Анна"), 2), env->driver->getSerialId(), 0);
         pending.addLine(goodsOf("4810000010017"), 3);
         pending.startRegistration(QString());
+        pending.addPayment(Orvel::Payment(1, pending.TotalSum, QString()), false);
+        if (noted)
+            pending.keptObject().insert(ModelFiscal::NotedDocNumberKey, next);
         QVERIFY(env->storage->save("CashDocuments", "Check", pending.toJson()).isOk());
-        const int fiscalEvents = env->pos->journal().size();
+        if (registerTookIt) {
+            // The register registered it; its answer never reached the program.
+            Orvel::Check sent(pending);
+            QVERIFY(env->driver->check(sent));
+        }
+        const auto checksSent = [&] {
+            return env->pos->journal(QStringLiteral("request"), {{"Path", "/check"}}).size();
+        };
+        const int sentBefore = checksSent();
+        if (unreachable) {
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(env->queuePosFault(QJsonObject{{"Kind", "close"}, {"Method", "info"}}));
+        }
 
         model->restoreOldLastCheck();
         QVERIFY(model->check());
         QCOMPARE(model->check()->Id, pending.Id);
-        QCOMPARE(model->check()->StatusFlag, int(Orvel::Document::StatusRegistering));
-        QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
-        model->sltDataFound(goodsOf("4810000010093"), 1);
-        QCOMPARE(lastText(errors), ModelCheck::textPendingUnresolved);
+        QCOMPARE(model->check()->StatusFlag, status);
         QCOMPARE(model->check()->Lines.size(), 1);
-        QCOMPARE(env->pos->journal().size(), fiscalEvents); // nothing sent
+        QCOMPARE(checksSent(), sentBefore); // never sent again
 
-        // Leave the store as the other tests expect it.
-        pending.cancelRegistration();
-        pending.Deleted = true;
-        QVERIFY(env->storage->save("CashDocuments", "Check", pending.toJson()).isOk());
+        QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
+        if (unreachable) {
+            model->sltDataFound(goodsOf("4810000010093"), 1);
+            QCOMPARE(lastText(errors), ModelCheck::textPendingUnresolved);
+            QCOMPARE(model->check()->Id, pending.Id);
+            QCOMPARE(model->check()->Lines.size(), 1);
+            QVERIFY(OrvelPosControl(env->pos->port()).clear());
+        }
+
+        // The next goods: the check open again takes them; after a
+        // registered one they open a new check.
+        model->sltDataFound(goodsOf("4810000010093"), 1);
+        const bool wasRegistered = registerTookIt;
+        QCOMPARE(model->check()->Id == pending.Id, !wasRegistered);
+        QCOMPARE(model->check()->Lines.size(), wasRegistered ? 1 : 2);
+        QCOMPARE(model->check()->StatusFlag, int(Orvel::Document::StatusOpen));
+        QVERIFY(model->check()->Payments.isEmpty());
+        const QJsonObject stored = env->storedRecord("CashDocuments", pending.Id);
+        QCOMPARE(stored.value("StatusFlag").toInt(),
+                 wasRegistered ? int(Orvel::Document::StatusRegistered) : int(Orvel::Document::StatusOpen));
+        if (wasRegistered)
+            QCOMPARE(stored.value("Number").toString(), QString::number(next));
+        QCOMPARE(checksSent(), sentBefore);
+
+        // Leave no open check of this test for the next one to restore.
+        if (!wasRegistered) {
+            model->mutableCheck()->Deleted = true;
+            QVERIFY(model->saveCheck());
+        }
     }
 };
 

@@ -311,8 +311,8 @@ void ModelCheck::restoreOldLastCheck()
                 QStringLiteral("restoreOldLastCheck - check %1 was left in registration").arg(pending->Id));
         currentCheck = std::move(pending);
         pendingUnresolved = true;
-        resolvePendingCurrentCheck();
-        checkUpdated();
+        if (!resolvePendingCurrentCheck())
+            checkUpdated(); // shown as it is, asked about again before any change
         return;
     }
 
@@ -343,10 +343,32 @@ std::unique_ptr<Orvel::Check> ModelCheck::findPendingCheck(const QString& serial
 
 bool ModelCheck::resolvePendingCurrentCheck()
 {
-    // Until the fiscal model can compare a pending check with the register,
-    // such a check stays as it is: it is shown, never changed, and never
-    // registered a second time.
-    return false;
+    if (!modelFiscal || !isRegistering())
+        return false;
+    ModelFiscal::PendingOutcome outcome;
+    {
+        // The check stays current (and unchanged by anything else) while the
+        // fiscal model asks the register about it.
+        FiscalWaitScope wait(*this);
+        outcome = modelFiscal->resolvePendingCheck(*currentCheck);
+    }
+    switch (outcome) {
+    case ModelFiscal::PendingRegistered:
+        logInfo(logTag, this, QStringLiteral("check %1 left in registration was registered").arg(currentCheck->Id));
+        break;
+    case ModelFiscal::PendingNotRegistered:
+        logInfo(logTag, this, QStringLiteral("check %1 left in registration is open again").arg(currentCheck->Id));
+        break;
+    case ModelFiscal::PendingUnknown:
+        logWarning(logTag, this,
+                   QStringLiteral("check %1 left in registration: the register could not tell (%2)")
+                       .arg(currentCheck->Id, modelFiscal->getLastError()));
+        return false;
+    }
+    // The fiscal model has stored the check as it now is.
+    pendingUnresolved = false;
+    checkUpdated();
+    return true;
 }
 
 // -------------------------------------------------------------- adding goods
