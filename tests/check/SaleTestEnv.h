@@ -2,26 +2,24 @@
 
 #include <memory>
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include "Auth.h"
+#include "DataStoreFixture.h"
 #include "EmulatorClients.h"
-#include "FakeLogin.h"
 #include "FiscalOrvelPos.h"
 #include "Goods.h"
 #include "ModelFiscal.h"
-#include "ModuleLogin.h"
-#include "Storage.h"
 #include "TestSupport.h"
 #include "User.h"
-#include "WsRequester.h" // complete type for Storage::requester()
 
-// The sample shop in the data-store emulator (and, when asked, the fiscal
-// service), a real data-store module, a real fiscal driver and fiscal model,
-// and a logged-in cashier: what the sale models are built on. Both services
-// keep a journal (TestSupport::EmulatorProcess::journal).
+// What the sale models are built on: the sample shop in the data-store
+// emulator with a real data-store module and a real authentication module
+// (TestSupport::DataStoreFixture), and, when asked, the fiscal-service
+// emulator with a real fiscal driver and fiscal model. Both services keep a
+// journal.
 class SaleTestEnv
 {
 public:
@@ -29,27 +27,29 @@ public:
     ~SaleTestEnv();
 
     // Starts the data store with the sample shop; withFiscal also starts the
-    // fiscal service with its driver and the fiscal model. False with a
-    // reason in `failure`.
+    // fiscal service with its driver and the fiscal model. A cashier of the
+    // sample shop is logged in. False with a reason in `failure`.
     bool start(bool withFiscal);
     QString failure;
 
-    // Drops the program's objects (model, driver, data-store module, login)
-    // and builds them again against the same running services.
+    // Drops the program's objects (fiscal model, driver, data-store module)
+    // and builds them again against the same running services, as a restart
+    // of the program does.
     bool restartProgramObjects();
 
-    std::unique_ptr<TestSupport::EmulatorProcess> store;
+    TestSupport::DataStoreFixture store;
     std::unique_ptr<TestSupport::EmulatorProcess> pos;
     std::unique_ptr<FiscalOrvelPos> driver;
-    std::unique_ptr<Storage> storage;
-    std::unique_ptr<FakeLogin> login;
     std::unique_ptr<ModelFiscal> fiscal;
-    DalvexControl storeControl;
+
+    Storage* storage() const { return store.storage(); }
+    Auth* login() { return &store.auth(); }
+    DalvexControl& storeControl() { return store.control(); }
 
     static Orvel::User user(const QString& name, int roleFlag);
-    // Logs in a user with these roles (Orvel::User::RoleCashier, ...); 0
-    // logs everybody out.
-    void logIn(int roleFlag);
+    // Logs in the sample shop's user with exactly these role bits
+    // (Orvel::User::RoleCashier, ...); 0 logs everybody out.
+    bool logIn(int roleFlag) { return store.logIn(roleFlag); }
 
     // Goods of the sample shop as stored, by barcode or by vendor code.
     static Orvel::Goods shopGoods(const QString& barcode);
@@ -59,9 +59,10 @@ public:
     static QString shopSalesGroupId(const QString& name);
 
     // The requests the data store received with that "Action", in order.
-    QList<QJsonObject> storeRequests(const QString& action) const;
-    // The stored record of a collection with this "Id" (empty when none).
-    QJsonObject storedRecord(const QString& collection, const QString& id);
+    QList<QJsonObject> storeRequests(const QString& action) const { return store.requests(action); }
+    // The stored check, or pre-check, with this "Id" (empty when none).
+    QJsonObject storedCheck(const QString& id) { return store.stored("Check", id, "CashDocuments"); }
+    QJsonObject storedPredCheck(const QString& id) { return store.stored("PredCheck", id); }
     // Queues a fault in the fiscal service.
     bool queuePosFault(const QJsonObject& fault);
 

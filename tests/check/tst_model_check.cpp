@@ -88,15 +88,14 @@ private:
 
     void makeModel(const QJsonObject& section = QJsonObject(), ModuleDisplay* display = nullptr)
     {
-        model = std::make_unique<TestableModelCheck>(section, env->storage.get(), env->login.get(), env->fiscal.get(),
-                                                     display);
+        model = std::make_unique<TestableModelCheck>(section, env->storage(), env->login(), env->fiscal.get(), display);
         const QString dairy = SaleTestEnv::shopSalesGroupId(QStringLiteral("Молочные продукты"));
         connect(model.get(), &ModelCheck::sgnGetDepartamentOfSalesGroup, model.get(),
                 [dairy](const QString& group) { return group == dairy ? 5 : 0; });
     }
 
     // The check as the data store holds it now.
-    QJsonObject storedCheck() { return env->storedRecord(QStringLiteral("CashDocuments"), model->check()->Id); }
+    QJsonObject storedCheck() { return env->storedCheck(model->check()->Id); }
 
     int storedLines() { return storedCheck().value("Lines").toArray().size(); }
 
@@ -111,7 +110,7 @@ private slots:
 
     void init()
     {
-        env->logIn(Orvel::User::RoleCashier);
+        QVERIFY(env->logIn(Orvel::User::RoleCashier));
         makeModel();
     }
 
@@ -322,7 +321,7 @@ private slots:
         QFETCH(int, roles);
         QFETCH(bool, viaSearch);
         QFETCH(QString, text);
-        env->logIn(roles);
+        QVERIFY(env->logIn(roles));
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         if (viaSearch)
             model->sltDataFound(goodsOf("4810000010017"), 1);
@@ -331,10 +330,10 @@ private slots:
         QCOMPARE(lastText(errors), text);
         QVERIFY(!model->check());
 
-        env->logIn(Orvel::User::RoleCashier | Orvel::User::RoleSeniorCashier);
+        QVERIFY(env->logIn(Orvel::User::RoleCashier | Orvel::User::RoleSeniorCashier));
         model->sltAddGoods(goodsOf("4810000010017"), 1);
         QCOMPARE(model->check()->Lines.size(), 1);
-        QCOMPARE(model->check()->Author.Name, QStringLiteral("Иванова Анна"));
+        QCOMPARE(model->check()->Author.Name, QStringLiteral("Петров Сергей"));
         QCOMPARE(model->check()->SerialId, env->driver->getSerialId());
     }
 
@@ -557,7 +556,7 @@ private slots:
     void defectiveMarksNeedAUser()
     {
         model->sltDataFound(goodsOf("4810000010291"), 1);
-        env->logIn(0);
+        QVERIFY(env->logIn(0));
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         model->resetMarks(0);
         QCOMPARE(lastText(errors), ModelCheck::textNotAuthenticated);
@@ -617,7 +616,7 @@ private slots:
 
     void failedSaveKeepsTheChange()
     {
-        QVERIFY(env->storeControl.failNextRequest(QStringLiteral("диск полон")));
+        QVERIFY(env->storeControl().failNextRequest(QStringLiteral("диск полон")));
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         model->sltDataFound(goodsOf("4810000010017"), 1);
         QCOMPARE(lastText(errors), QStringLiteral("Ошибка сохранения чека:\nдиск полон"));
@@ -639,15 +638,15 @@ private slots:
         QCOMPARE(model->check()->Lines.size(), 3 + 2);
         QCOMPARE(model->check()->TotalSum, 8.34 + 4.44);
         QCOMPARE(storedLines(), 5);
-        QCOMPARE(env->storedRecord("PredCheck", used.Id).value("Deleted").toBool(), false);
+        QCOMPARE(env->storedPredCheck(used.Id).value("Deleted").toBool(), false);
 
         model->mutableCheck()->startRegistration(QString());
         model->mutableCheck()->setRegistered();
         QVERIFY(model->saveCheck());
-        QCOMPARE(env->storedRecord("PredCheck", used.Id).value("Deleted").toBool(), true);
-        QCOMPARE(env->storedRecord("PredCheck", kept.Id).value("Deleted").toBool(), false);
+        QCOMPARE(env->storedPredCheck(used.Id).value("Deleted").toBool(), true);
+        QCOMPARE(env->storedPredCheck(kept.Id).value("Deleted").toBool(), false);
 
-        env->logIn(0);
+        QVERIFY(env->logIn(0));
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         QVERIFY(!model->setPredCheck(kept));
         QCOMPARE(lastText(errors), ModelCheck::textNotAuthenticated);
@@ -729,7 +728,7 @@ private slots:
         pending.addPayment(Orvel::Payment(1, pending.TotalSum, QString()), false);
         if (noted)
             pending.keptObject().insert(ModelFiscal::NotedDocNumberKey, next);
-        QVERIFY(env->storage->save("CashDocuments", "Check", pending.toJson()).isOk());
+        QVERIFY(env->storage()->save("CashDocuments", "Check", pending.toJson()).isOk());
         if (registerTookIt) {
             // The register registered it; its answer never reached the program.
             Orvel::Check sent(pending);
@@ -768,7 +767,7 @@ private slots:
         QCOMPARE(model->check()->Lines.size(), wasRegistered ? 1 : 2);
         QCOMPARE(model->check()->StatusFlag, int(Orvel::Document::StatusOpen));
         QVERIFY(model->check()->Payments.isEmpty());
-        const QJsonObject stored = env->storedRecord("CashDocuments", pending.Id);
+        const QJsonObject stored = env->storedCheck(pending.Id);
         QCOMPARE(stored.value("StatusFlag").toInt(),
                  wasRegistered ? int(Orvel::Document::StatusRegistered) : int(Orvel::Document::StatusOpen));
         if (wasRegistered)

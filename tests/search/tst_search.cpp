@@ -48,7 +48,7 @@ private:
     {
         search = std::make_unique<Search>();
         QVERIFY(search->init(section));
-        search->storage = env->storage.get();
+        search->storage = env->storage();
     }
 
     QJsonObject lastFind() const
@@ -360,7 +360,7 @@ private slots:
     // A failed query reports the data store's text, not "not found".
     void storeFailure()
     {
-        QVERIFY(env->storeControl.failNextRequest(QStringLiteral("база недоступна")));
+        QVERIFY(env->storeControl().failNextRequest(QStringLiteral("база недоступна")));
         QSignalSpy errors(search.get(), &Search::sgnShowError);
         search->sltScanerEvent(QStringLiteral("4810000010017"));
         QCOMPARE(errors.size(), 1);
