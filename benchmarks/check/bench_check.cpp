@@ -7,7 +7,8 @@
 //  - adding a line to a check that already holds 500 lines (the save of
 //    the whole check grows with it), straight into the pipeline and by a
 //    scan.
-// Run: bench_check [COUNT] (default 100000). Prints one line per figure.
+// Run: bench_check [COUNT] (default 100000). Prints one line per figure; the
+// models' log lines are dropped, not written.
 
 #include <algorithm>
 #include <cstdio>
@@ -85,6 +86,8 @@ void report(const char* what, QVector<qint64> samples)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // The models' log lines are not part of what is timed (nor printed).
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     if (count < 1000) {
         std::fprintf(stderr, "usage: bench_check [COUNT >= 1000]\n");
