@@ -31,6 +31,8 @@ Rectangle {
                 demoModel.append({ "text": "Группа товаров " + n, "id": String(n) })
             grid.model = demoModel
         }
+        // No tile is current until the cashier picks one.
+        grid.currentIndex = -1
     }
 
     color: "transparent"

@@ -33,6 +33,8 @@ Rectangle {
                                    "id": String(n) })
             grid.model = demoModel
         }
+        // No tile is current until the cashier picks one.
+        grid.currentIndex = -1
     }
 
     color: "transparent"

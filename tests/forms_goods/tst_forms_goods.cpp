@@ -117,6 +117,20 @@ public:
         return true;
     }
 
+    // Stores a record as the back office would (a goods item or a sales
+    // group the sample shop does not have); resetGoods() and
+    // deleteRecord() take them away again.
+    Q_INVOKABLE bool storeRecord(const QString& collection, const QVariantMap& record)
+    {
+        return m_services->storage()->save(collection, collection, QJsonObject::fromVariantMap(record)).isOk();
+    }
+    Q_INVOKABLE bool deleteRecord(const QString& collection, const QVariantMap& record)
+    {
+        QJsonObject json = QJsonObject::fromVariantMap(record);
+        json.insert(K::DataObject::Deleted, true);
+        return m_services->storage()->save(collection, collection, json).isOk();
+    }
+
     // The stored goods records (not deleted) with that barcode.
     Q_INVOKABLE QVariantList storedGoods(const QString& barcode)
     {

@@ -207,7 +207,7 @@ Popup {
             OText { text: "Источник" }
             Text {
                 objectName: "sourceText"
-                width: 300
+                width: 260
                 height: 40
                 verticalAlignment: Text.AlignVCenter
                 text: root.db_id === "" ? "НОВЫЙ" : "Изменение справочника"
@@ -221,7 +221,7 @@ Popup {
             TextField {
                 id: nameField
                 objectName: "nameField"
-                width: 300
+                width: 260
                 height: 50
                 font.pixelSize: root.prpFontSize + 4
                 selectByMouse: true
@@ -234,7 +234,7 @@ Popup {
             DecimalField {
                 id: priceField
                 objectName: "priceField"
-                width: 300
+                width: 260
                 height: 50
                 prpBottom: 0.01
                 prpTop: 99999
@@ -247,7 +247,7 @@ Popup {
             TextField {
                 id: barcodeField
                 objectName: "barcodeField"
-                width: 300
+                width: 260
                 height: 50
                 font.pixelSize: root.prpFontSize + 4
                 selectByMouse: true
@@ -262,7 +262,7 @@ Popup {
             TextField {
                 id: ratingField
                 objectName: "ratingField"
-                width: 300
+                width: 260
                 height: 50
                 font.pixelSize: root.prpFontSize + 4
                 selectByMouse: true
