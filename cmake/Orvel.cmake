@@ -40,7 +40,9 @@ endfunction()
 
 # orvel_add_test(NAME SOURCES... LIBS ... LABELS kind... [TIMEOUT s])
 # A Qt Test executable registered with CTest. Each test runs offscreen with
-# XDG folders of its own (created in the build tree, wiped before each run).
+# XDG folders of its own (created in the build tree, wiped before each run);
+# ORVEL_TEST_DATA_DIR names the data/ folder next to the test's CMakeLists.txt
+# (canned replies, TestSupport::dataFile).
 #
 # LABELS is required and names the kind of test, so that a quick run is one
 # command (ctest -L unit):
@@ -71,7 +73,7 @@ function(orvel_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVEL_TEST_HOME=${_home};XDG_DATA_HOME=${_home}/data-user;XDG_DATA_DIRS=${_home}/data;XDG_CONFIG_HOME=${_home}/config;ORVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVEL_TEST_HOME=${_home};XDG_DATA_HOME=${_home}/data-user;XDG_DATA_DIRS=${_home}/data;XDG_CONFIG_HOME=${_home}/config;ORVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVEL_TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}/data")
 endfunction()
 
 # orvel_add_qml_test(NAME QML_DIR dir SOURCES... LIBS ... [LABELS kind...]

@@ -146,7 +146,7 @@ int main(int argc, char* argv[])
     TestSupport::EmulatorProcess emulator(QStringLiteral("dalvex-emulator"), {QStringLiteral("--seed"), seed});
     t.restart();
     if (!emulator.start(300000)) {
-        std::fprintf(stderr, "the emulator did not start: %s\n", emulator.errorOutput().constData());
+        std::fprintf(stderr, "the emulator did not start: %s\n", qPrintable(emulator.startError()));
         return 1;
     }
     std::printf("emulator start with seeding: %.0f ms\n", double(t.elapsed()));

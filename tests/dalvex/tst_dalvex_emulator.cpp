@@ -1,23 +1,25 @@
 // The data-store emulator as a client sees it: raw WebSocket frames and gzip.
 
+#include "EmulatorClients.h"
 #include "Gzip.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 
-#include <functional>
 #include <memory>
 
 using TestSupport::EmulatorProcess;
+using TestSupport::timeoutMs;
 
 namespace {
 
@@ -52,15 +54,25 @@ public:
             QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &socket,
                              [&failed](QAbstractSocket::SocketError) { failed = true; });
         socket.open(request);
-        (void)QTest::qWaitFor([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        (void)QTest::qWaitFor([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; },
+                              timeoutMs(5000));
         QObject::disconnect(c);
         return socket.state() == QAbstractSocket::ConnectedState;
     }
 
-    // Takes the next frame, waiting up to timeoutMs; false when none came.
-    bool next(Frame* frame, int timeoutMs = 5000)
+    // Takes the next frame, waiting up to waitMs (scaled); false when none came.
+    bool next(Frame* frame, int waitMs = 5000)
     {
-        if (!QTest::qWaitFor([this] { return !frames.isEmpty(); }, timeoutMs))
+        if (frames.isEmpty()) {
+            // Woken by the frame itself: a polling wait would sleep between
+            // looks, which adds up over hundreds of requests.
+            QEventLoop loop;
+            QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &loop, &QEventLoop::quit);
+            QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, &QEventLoop::quit);
+            QTimer::singleShot(timeoutMs(waitMs), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (frames.isEmpty())
             return false;
         *frame = frames.takeFirst();
         return true;
@@ -164,19 +176,12 @@ class TestDalvexEmulator : public QObject
 private:
     std::unique_ptr<EmulatorProcess> m_emulator;
     std::unique_ptr<WsClient> m_client;
-    std::unique_ptr<WsClient> m_control;
-    QString m_journal;
+    std::unique_ptr<DalvexControl> m_control;
 
     QString url(const QString& path) const { return m_emulator->url(QStringLiteral("ws")) + path; }
 
-    QJsonObject control(const QJsonObject& command)
-    {
-        m_control->socket.sendTextMessage(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
-        Frame f;
-        if (!m_control->next(&f) || !f.text)
-            return {};
-        return parse(f.bytes);
-    }
+    // A control command as it stands (the control channel's own checks).
+    QJsonObject control(const QJsonObject& command) { return m_control->command(command); }
 
     QJsonObject find(const QString& collection, const QJsonObject& rest = {})
     {
@@ -191,16 +196,15 @@ private slots:
     {
         TestSupport::resetHome();
         const QString seed = TestSupport::testHome() + QStringLiteral("/seed.json");
-        m_journal = TestSupport::testHome() + QStringLiteral("/journal.jsonl");
         QVERIFY(TestSupport::writeFile(seed, kSeed));
-        m_emulator = std::make_unique<EmulatorProcess>(
-            QStringLiteral("dalvex-emulator"),
-            QStringList{QStringLiteral("--seed"), seed, QStringLiteral("--journal"), m_journal});
-        QVERIFY2(m_emulator->start(), m_emulator->errorOutput().constData());
+        m_emulator = std::make_unique<EmulatorProcess>(QStringLiteral("dalvex-emulator"),
+                                                       QStringList{QStringLiteral("--seed"), seed});
+        m_emulator->withJournal();
+        QVERIFY2(m_emulator->start(), qPrintable(m_emulator->startError()));
         m_client = std::make_unique<WsClient>();
         QVERIFY(m_client->open(url(QStringLiteral("/ws")), kIdentity));
-        m_control = std::make_unique<WsClient>();
-        QVERIFY(m_control->open(url(QStringLiteral("/control"))));
+        m_control = std::make_unique<DalvexControl>(m_emulator->port());
+        QVERIFY(m_control->open());
     }
 
     void init()
@@ -209,7 +213,7 @@ private slots:
             m_client = std::make_unique<WsClient>();
             QVERIFY(m_client->open(url(QStringLiteral("/ws")), kIdentity));
         }
-        QCOMPARE(control({{"Command", "clear"}}).value("Status").toString(), QStringLiteral("OK"));
+        QVERIFY(m_control->clear());
     }
 
     void query_data()
@@ -502,11 +506,11 @@ private slots:
         QFETCH(QByteArray, expected);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_emulator->port());
-        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(socket.waitForConnected(timeoutMs(5000)));
         socket.write(bytes);
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState),
-                                 5000);
+                                 timeoutMs(5000));
         received += socket.readAll();
         if (expected.startsWith("HTTP")) {
             QVERIFY2(received.startsWith(expected), received.left(80).constData());
@@ -525,14 +529,14 @@ private slots:
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_emulator->port());
-        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(socket.waitForConnected(timeoutMs(5000)));
         const QByteArray request =
             R"({"Type":"Goods","Action":"find","Conditions":[{"Name":"Id","Type":"$eq","Value":"g5"}]})";
         // Two fragments with a ping between them.
         socket.write(kUpgrade + clientFrame(0x02, request.left(10)) + clientFrame(0x89, "mid") +
                      clientFrame(0x80, request.mid(10)));
         QByteArray received;
-        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), received.contains(char(0x82))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), received.contains(char(0x82))), timeoutMs(5000));
         const qsizetype headerEnd = received.indexOf("\r\n\r\n");
         QVERIFY(headerEnd > 0);
         QVERIFY(received.left(headerEnd).contains("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
@@ -556,7 +560,7 @@ private slots:
             return true;
         };
         QByteArray payload;
-        QTRY_VERIFY_WITH_TIMEOUT((frames += socket.readAll(), payloadOf(frames, &payload)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((frames += socket.readAll(), payloadOf(frames, &payload)), timeoutMs(5000));
         QCOMPARE(uchar(frames.at(0)), uchar(0x82));
         QByteArray json;
         QVERIFY(gzipInflate(payload, &json));
@@ -569,24 +573,24 @@ private slots:
         const QJsonObject record{{"Id", "u1"}, {"Name", "Анна"}, {"RoleFlag", 2}, {"Deleted", false}};
         {
             EmulatorProcess emulator(QStringLiteral("dalvex-emulator"), {QStringLiteral("--db"), db});
-            QVERIFY(emulator.start());
+            QVERIFY2(emulator.start(), qPrintable(emulator.startError()));
             WsClient client;
             QVERIFY(client.open(emulator.url(QStringLiteral("ws")) + QStringLiteral("/ws")));
             QCOMPARE(
                 client.request({{"Type", "User"}, {"Action", "save"}, {"Data", record}}).value("Status").toString(),
                 QStringLiteral("OK"));
         }
-        QProcess dump;
-        dump.start(TestSupport::binDir() + QStringLiteral("/dalvex-emulator"),
-                   {QStringLiteral("--db"), db, QStringLiteral("--dump"), QStringLiteral("User")});
-        QVERIFY(dump.waitForFinished(10000));
-        QCOMPARE(dump.exitCode(), 0);
-        const QList<QByteArray> lines = dump.readAllStandardOutput().trimmed().split('\n');
+        const TestSupport::ToolRun dump =
+            TestSupport::runTool(QStringLiteral("dalvex-emulator"),
+                                 {QStringLiteral("--db"), db, QStringLiteral("--dump"), QStringLiteral("User")});
+        QVERIFY(dump.finished);
+        QCOMPARE(dump.exitCode, 0);
+        const QList<QByteArray> lines = dump.output.trimmed().split('\n');
         QCOMPARE(lines.size(), 1);
         QCOMPARE(parse(lines.first()), record);
 
         EmulatorProcess again(QStringLiteral("dalvex-emulator"), {QStringLiteral("--db"), db});
-        QVERIFY(again.start());
+        QVERIFY2(again.start(), qPrintable(again.startError()));
         WsClient client;
         QVERIFY(client.open(again.url(QStringLiteral("ws")) + QStringLiteral("/ws")));
         const QJsonObject reply = client.request({{"Type", "User"}, {"Action", "find"}});
@@ -597,46 +601,45 @@ private slots:
     {
         const QString seed = TestSupport::testHome() + QStringLiteral("/bad-seed.json");
         QVERIFY(TestSupport::writeFile(seed, R"({"Goods":[{"Name":"no id"}]})"));
-        QProcess p;
-        p.start(TestSupport::binDir() + QStringLiteral("/dalvex-emulator"),
-                {QStringLiteral("--seed"), seed, QStringLiteral("--dump"), QStringLiteral("Goods")});
-        QVERIFY(p.waitForFinished(10000));
-        QVERIFY(p.exitCode() != 0);
-        QVERIFY(!p.readAllStandardError().isEmpty());
+        const TestSupport::ToolRun run =
+            TestSupport::runTool(QStringLiteral("dalvex-emulator"),
+                                 {QStringLiteral("--seed"), seed, QStringLiteral("--dump"), QStringLiteral("Goods")});
+        QVERIFY(run.finished);
+        QVERIFY(run.exitCode != 0);
+        QVERIFY(!run.errorOutput.isEmpty());
     }
 
     void fault_data()
     {
-        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<bool>("textFrame");
         QTest::addColumn<bool>("gzipped");
         QTest::addColumn<QByteArray>("expected"); // JSON object, or the raw inflated text
 
-        QTest::newRow("err with message") << QByteArray(R"({"Kind":"err","Message":"сбой"})") << false << true
+        QTest::newRow("err with message") << DalvexFault::errorReply(QStringLiteral("сбой")) << false << true
                                           << QByteArray(R"({"Message":"сбой","Status":"ERR"})");
         QTest::newRow("err without message")
-            << QByteArray(R"({"Kind":"err"})") << false << true << QByteArray(R"({"Status":"ERR"})");
-        QTest::newRow("unknown status") << QByteArray(R"({"Kind":"status","Status":"WAIT"})") << false << true
+            << DalvexFault::errorReplyWithoutMessage() << false << true << QByteArray(R"({"Status":"ERR"})");
+        QTest::newRow("unknown status") << DalvexFault::statusReply(QStringLiteral("WAIT")) << false << true
                                         << QByteArray(R"({"Data":[],"Status":"WAIT"})");
-        QTest::newRow("number status") << QByteArray(R"({"Kind":"status","Status":1})") << false << true
+        QTest::newRow("number status") << DalvexFault::statusReply(1) << false << true
                                        << QByteArray(R"({"Data":[],"Status":1})");
-        QTest::newRow("no status") << QByteArray(R"({"Kind":"nostatus"})") << false << true
+        QTest::newRow("no status") << DalvexFault::replyWithoutStatus() << false << true
                                    << QByteArray(R"({"Data":[]})");
-        QTest::newRow("not gzip") << QByteArray(R"({"Kind":"notgzip"})") << false << false << QByteArray();
-        QTest::newRow("bad json") << QByteArray(R"({"Kind":"badjson"})") << false << true << QByteArray("[1,2");
-        QTest::newRow("text frame") << QByteArray(R"({"Kind":"text"})") << true << false
+        QTest::newRow("not gzip") << DalvexFault::uncompressedReply() << false << false << QByteArray();
+        QTest::newRow("bad json") << DalvexFault::brokenJsonReply() << false << true << QByteArray("[1,2");
+        QTest::newRow("text frame") << DalvexFault::textFrameReply() << true << false
                                     << QByteArray(R"({"Data":[{"Id":"g3"}],"Status":"OK"})");
     }
 
     void fault()
     {
-        QFETCH(QByteArray, fault);
+        QFETCH(QJsonObject, fault);
         QFETCH(bool, textFrame);
         QFETCH(bool, gzipped);
         QFETCH(QByteArray, expected);
 
-        const QJsonObject queued = control({{"Command", "queue"}, {"Faults", QJsonArray{parse(fault)}}});
-        QCOMPARE(queued.value("Status").toString(), QStringLiteral("OK"));
+        QVERIFY(m_control->queue(fault));
 
         const QJsonObject request{
             {"Type", "Goods"},
@@ -673,15 +676,12 @@ private slots:
             QCOMPARE(reply.value("Status").toString(), QStringLiteral("ERR"));
             QVERIFY(!reply.value("Message").toString().isEmpty());
         }
-        QCOMPARE(control({{"Command", "stats"}}).value("QueuedFaults").toInt(), 0);
+        QCOMPARE(m_control->stats().value("QueuedFaults").toInt(), 0);
     }
 
     void delayedReplyKeepsOrder()
     {
-        QCOMPARE(control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 400}}}}})
-                     .value("Status")
-                     .toString(),
-                 QStringLiteral("OK"));
+        QVERIFY(m_control->delayNextReply(400));
         auto byId = [](const char* id) {
             return QJsonObject{{"Type", "Goods"},
                                {"Action", "find"},
@@ -698,10 +698,7 @@ private slots:
 
     void noReplyThenNormal()
     {
-        QCOMPARE(control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "noreply"}}}}})
-                     .value("Status")
-                     .toString(),
-                 QStringLiteral("OK"));
+        QVERIFY(m_control->leaveNextRequestUnanswered());
         m_client->send({{"Type", "Goods"}, {"Action", "find"}});
         // The next request is answered; the first one never is.
         QCOMPARE(ids(find(QStringLiteral("Goods"), parse(R"({"Limit":1})"))), QStringLiteral("g1"));
@@ -711,21 +708,17 @@ private slots:
 
     void dropClosesWithoutReply()
     {
-        QCOMPARE(control({{"Command", "queue"}, {"Faults", QJsonArray{QJsonObject{{"Kind", "drop"}}}}})
-                     .value("Status")
-                     .toString(),
-                 QStringLiteral("OK"));
+        QVERIFY(m_control->dropConnectionOnNextRequest());
         m_client->send({{"Type", "Goods"}, {"Action", "find"}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->disconnects, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->disconnects, 1, timeoutMs(5000));
         QVERIFY(m_client->frames.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(control({{"Command", "stats"}}).value("Connections").toInt(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_control->stats().value("Connections").toInt(), 0, timeoutMs(5000));
     }
 
     void handshakesPingsAndStats()
     {
-        const QJsonObject before = control({{"Command", "stats"}});
-        QCOMPARE(control({{"Command", "refuseHandshakes"}, {"Count", 2}}).value("Status").toString(),
-                 QStringLiteral("OK"));
+        const QJsonObject before = m_control->stats();
+        QVERIFY(m_control->refuseHandshakes(2));
         for (int i = 0; i < 2; ++i) {
             WsClient refused;
             QVERIFY(!refused.open(url(QStringLiteral("/ws")), kIdentity));
@@ -736,10 +729,10 @@ private slots:
         WsClient client;
         QVERIFY(client.open(url(QStringLiteral("/ws")), kIdentity));
         client.socket.ping("CB-0042");
-        QTRY_COMPARE_WITH_TIMEOUT(control({{"Command", "stats"}}).value("Pings").toInt(),
-                                  before.value("Pings").toInt() + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_control->stats().value("Pings").toInt(), before.value("Pings").toInt() + 1,
+                                  timeoutMs(5000));
 
-        const QJsonObject stats = control({{"Command", "stats"}});
+        const QJsonObject stats = m_control->stats();
         QCOMPARE(stats.value("Handshakes").toInt(), before.value("Handshakes").toInt() + 1);
         QCOMPARE(stats.value("LastPing").toString(), QStringLiteral("CB-0042"));
         const QJsonObject headers = stats.value("Headers").toObject();
@@ -751,14 +744,13 @@ private slots:
         const int requests = stats.value("Requests").toInt();
         QCOMPARE(client.request({{"Type", "Goods"}, {"Action", "find"}}).value("Status").toString(),
                  QStringLiteral("OK"));
-        QCOMPARE(control({{"Command", "stats"}}).value("Requests").toInt(), requests + 1);
+        QCOMPARE(m_control->stats().value("Requests").toInt(), requests + 1);
 
         // dropAll closes every data connection, the control one stays.
-        const QJsonObject dropped = control({{"Command", "dropAll"}});
-        QCOMPARE(dropped.value("Status").toString(), QStringLiteral("OK"));
-        QTRY_COMPARE_WITH_TIMEOUT(client.disconnects, 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->disconnects, 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(control({{"Command", "stats"}}).value("Connections").toInt(), 0, 5000);
+        QVERIFY(m_control->dropAllConnections());
+        QTRY_COMPARE_WITH_TIMEOUT(client.disconnects, 1, timeoutMs(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->disconnects, 1, timeoutMs(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_control->stats().value("Connections").toInt(), 0, timeoutMs(5000));
     }
 
     void journalRecordsTheExchange()
@@ -769,48 +761,25 @@ private slots:
                  QStringLiteral("OK"));
         client.socket.ping("journal-ping");
         client.socket.close(QWebSocketProtocol::CloseCodeNormal);
-        QTRY_COMPARE_WITH_TIMEOUT(client.disconnects, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.disconnects, 1, timeoutMs(5000));
 
-        QList<QJsonObject> events;
-        auto load = [&] {
-            events.clear();
-            for (const QByteArray& line : TestSupport::readFile(m_journal).split('\n')) {
-                if (line.isEmpty())
-                    continue;
-                QJsonParseError pe{};
-                const QJsonDocument doc = QJsonDocument::fromJson(line, &pe);
-                if (pe.error != QJsonParseError::NoError || !doc.isObject())
-                    return false;
-                events.append(doc.object());
-            }
-            return true;
-        };
-        auto has = [&](const QString& event, const std::function<bool(const QJsonObject&)>& test) {
-            for (const QJsonObject& e : std::as_const(events)) {
-                if (e.value("Event").toString() == event && test(e))
-                    return true;
-            }
-            return false;
-        };
-        auto pinged = [](const QJsonObject& e) { return e.value("Payload").toString() == "journal-ping"; };
-        auto closed = [](const QJsonObject& e) { return e.value("Code").toInt() == 1000; };
-        QTRY_VERIFY_WITH_TIMEOUT(load() && has("ping", pinged) && has("close", closed), 5000);
-        QVERIFY(has("handshake", [](const QJsonObject& e) {
-            return e.value("Result").toInt() == 101 &&
-                   e.value("Headers").toObject().value("Client-Application-Id").toString() == "CB-0042";
-        }));
-        QVERIFY(has("handshake", [](const QJsonObject& e) { return e.value("Result").toInt() == 403; }));
-        QVERIFY(has("request", [](const QJsonObject& e) {
-            return e.value("Request").toObject().value("Action").toString() == "find";
-        }));
-        QVERIFY(has("reply", [](const QJsonObject& e) {
-            return e.value("Reply").toObject().value("Status").toString() == "OK";
-        }));
-        QVERIFY(has("control", [](const QJsonObject& e) {
-            return e.value("Command").toObject().value("Command").toString() == "queue";
-        }));
-        for (const QJsonObject& e : std::as_const(events))
-            QVERIFY(!e.value("Time").toString().isEmpty());
+        const EmulatorProcess& emu = *m_emulator;
+        QVERIFY(!emu.waitForJournal("ping", {{"Payload", "journal-ping"}}).isEmpty());
+        QVERIFY(!emu.waitForJournal("close", {{"Code", 1000}}).isEmpty());
+        QVERIFY(emu.journalHas("handshake",
+                               {{"Result", 101}, {"Headers", QJsonObject{{"Client-Application-Id", "CB-0042"}}}}));
+        QVERIFY(emu.journalHas("handshake", {{"Result", 403}}));
+        QVERIFY(emu.journalHas("request", {{"Request", QJsonObject{{"Action", "find"}}}}));
+        QVERIFY(emu.journalHas("reply", {{"Reply", QJsonObject{{"Status", "OK"}}}}));
+        QVERIFY(emu.journalHas("control", {{"Command", QJsonObject{{"Command", "queue"}}}}));
+        // Every complete line is one JSON object with its time.
+        const QByteArray bytes = TestSupport::readFile(emu.journalPath());
+        for (const QByteArray& line : bytes.left(bytes.lastIndexOf('\n')).split('\n')) {
+            QJsonParseError pe{};
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &pe);
+            QVERIFY2(pe.error == QJsonParseError::NoError && doc.isObject(), line.constData());
+            QVERIFY(!doc.object().value("Time").toString().isEmpty());
+        }
     }
 };
 

@@ -8,12 +8,13 @@
 #include "Module.h"
 #include "ModuleLogin.h"
 #include "auth/Auth.h"
+#include "FakeDevices.h"
+#include "FakeFiscal.h"
+#include "FakeLogin.h"
+#include "FakePlugins.h"
+#include "FakeStorage.h"
 #include "FiscalOrvelPos.h"
 #include "storage/Storage.h"
-#include "interfaces/ModuleDiscount.h"
-#include "interfaces/ModulePosTerminal.h"
-#include "interfaces/ModuleScaner.h"
-#include "interfaces/ModuleSearch.h"
 #include "orveldebug.h"
 
 namespace {
@@ -30,74 +31,6 @@ class PlainModule : public Module
 {
 public:
     QJsonObject section() const { return settings; }
-};
-
-// In-process fakes behind the interfaces, declared the way the real modules
-// declare themselves.
-class FakeSearch : public ModuleSearch
-{
-    Q_OBJECT
-    Q_INTERFACES(ModuleGuiQml WithStorage Module)
-public:
-    QString getPluginName() override { return QStringLiteral("plgGoodsSearch"); }
-    FindOptions lastOptions;
-    int findCalls = 0;
-signals:
-    void dataFound(Orvel::Goods item, double quantity = 0) override;
-public slots:
-    bool findData(FindOptions options = FindOptions()) override
-    {
-        lastOptions = options;
-        ++findCalls;
-        return true;
-    }
-    void sltScanerEvent(QString) override {}
-};
-
-class FakeDiscount : public ModuleDiscount
-{
-    Q_OBJECT
-    Q_INTERFACES(ModuleDiscount ModuleGuiQml WithStorage Module)
-public:
-    QString getPluginName() override { return QStringLiteral("plgDiscount"); }
-};
-
-class FakeScaner : public ModuleScaner
-{
-    Q_OBJECT
-    Q_INTERFACES(Module)
-public:
-    QString getPluginName() override { return QStringLiteral("plgScaner"); }
-    bool isSoftwareModule() override { return false; }
-};
-
-class FakePosTerminal : public ModulePosTerminal
-{
-    Q_OBJECT
-    Q_INTERFACES(Module)
-public:
-    bool busy = false;
-    QString getPluginName() override { return QStringLiteral("plgPosTerminal"); }
-    bool getResult() override { return true; }
-    int getResultCode() override { return 0; }
-    QString getRRN() override { return {}; }
-    QString getOriginalCode() override { return {}; }
-    bool isInitialized() override { return true; }
-    void closeBankDay() override {}
-    void syncTerminal() override {}
-    void sale(double) override {}
-    void refund(double) override {}
-    void balance() override {}
-    void dayReport() override {}
-    void dayReportDetail() override {}
-    void reverseLast() override {}
-    void issuingCash(double) override {}
-    void rollback(double, QString) override {}
-    void printCopy(int) override {}
-signals:
-    void sgnPrintBankCheck(QString text) override;
-public slots:
-    bool sltInProgress() override { return busy; }
 };
 
 class Receiver : public QObject
@@ -167,9 +100,9 @@ private slots:
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("answers");
-        const QStringList all = {"QObject",        "Module",        "WithStorage",      "ModuleGuiQml",
-                                 "ModuleLogin",    "ModuleStorage", "ModuleFiscal",     "ModuleSearch",
-                                 "ModuleDiscount", "ModuleScaner",  "ModulePosTerminal"};
+        const QStringList all = {"QObject",           "Module",       "WithStorage",  "ModuleGuiQml",   "ModuleLogin",
+                                 "ModuleStorage",     "ModuleFiscal", "ModuleSearch", "ModuleDiscount", "ModuleScaner",
+                                 "ModulePosTerminal", "ModuleScales", "ModuleDisplay"};
         const QList<QPair<QString, QStringList>> modules = {
             {"Auth", {"Auth", "QObject", "Module", "ModuleLogin"}},
             {"Storage", {"Storage", "QObject", "Module", "ModuleStorage"}},
@@ -178,6 +111,11 @@ private slots:
             {"FakeDiscount", {"FakeDiscount", "QObject", "Module", "WithStorage", "ModuleGuiQml", "ModuleDiscount"}},
             {"FakeScaner", {"FakeScaner", "QObject", "Module", "ModuleScaner"}},
             {"FakePosTerminal", {"FakePosTerminal", "QObject", "Module", "ModulePosTerminal"}},
+            {"FakeLogin", {"FakeLogin", "QObject", "Module", "ModuleLogin"}},
+            {"FakeStorage", {"FakeStorage", "QObject", "Module", "ModuleStorage"}},
+            {"FakeFiscal", {"FakeFiscal", "QObject", "Module", "ModuleFiscal"}},
+            {"FakeScales", {"FakeScales", "QObject", "Module", "ModuleScales"}},
+            {"FakeDisplay", {"FakeDisplay", "QObject", "Module", "ModuleDisplay"}},
         };
         for (const auto& [module, names] : modules) {
             for (const QString& name : all + QStringList{module})
@@ -197,6 +135,11 @@ private slots:
             {"FakeDiscount", [] { return new FakeDiscount; }},
             {"FakeScaner", [] { return new FakeScaner; }},
             {"FakePosTerminal", [] { return new FakePosTerminal; }},
+            {"FakeLogin", [] { return new FakeLogin; }},
+            {"FakeStorage", [] { return new FakeStorage; }},
+            {"FakeFiscal", [] { return new FakeFiscal; }},
+            {"FakeScales", [] { return new FakeScales; }},
+            {"FakeDisplay", [] { return new FakeDisplay; }},
         };
         std::unique_ptr<QObject> object(make.value(module)());
         QCOMPARE(object->inherits(name.toLatin1().constData()), answers);
@@ -263,7 +206,7 @@ private slots:
         QVERIFY(QObject::connect(&scaner, &ModuleScaner::isEnvironmentBusy, static_cast<ModulePosTerminal*>(&terminal),
                                  &ModulePosTerminal::sltInProgress));
         QVERIFY(!scaner.isEnvironmentBusy());
-        terminal.busy = true;
+        terminal.setBusy(true);
         QVERIFY(scaner.isEnvironmentBusy());
 
         QObject::connect(&scaner, &ModuleScaner::scanerEventMark, &scaner,

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "EmulatorClients.h"
 #include "EventWait.h"
 #include "FindOptions.h"
 #include "Gzip.h"
@@ -98,42 +99,6 @@ const char kSeed[] = R"({
    "Signature": "UID-S2", "Position": "2026-12-02T12:00:00.000", "Deleted": false}
  ]
 })";
-
-// The emulator's control channel.
-class Control
-{
-public:
-    bool open(quint16 port)
-    {
-        EventWait w;
-        w.finishOn(&m_socket, &QWebSocket::connected);
-        m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(port)));
-        return w.wait(5000) && m_socket.state() == QAbstractSocket::ConnectedState;
-    }
-
-    QJsonObject command(const QJsonObject& cmd)
-    {
-        QJsonObject reply;
-        EventWait w;
-        QObject ctx;
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &ctx, [&](const QString& t) {
-            reply = QJsonDocument::fromJson(t.toUtf8()).object();
-            w.finish();
-        });
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
-        w.wait(5000);
-        return reply;
-    }
-
-    bool queue(const QJsonArray& faults)
-    {
-        return command({{"Command", "queue"}, {"Faults", faults}}).value("Status") == "OK";
-    }
-    QJsonObject stats() { return command({{"Command", "stats"}}); }
-
-private:
-    QWebSocket m_socket;
-};
 
 FindOptions byBarcode(const QString& barcode)
 {
@@ -250,7 +215,7 @@ private:
                                          const QString& appId = QStringLiteral("CB-0001"));
 
     std::unique_ptr<TestSupport::EmulatorProcess> m_emu;
-    Control m_control;
+    DalvexControl m_control;
 };
 
 void TstStorageLink::initTestCase()
@@ -260,13 +225,13 @@ void TstStorageLink::initTestCase()
     QVERIFY(TestSupport::writeFile(seed, kSeed));
     m_emu = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("dalvex-emulator"),
                                                            QStringList{QStringLiteral("--seed"), seed});
-    QVERIFY2(m_emu->start(), m_emu->errorOutput().constData());
+    QVERIFY2(m_emu->start(), qPrintable(m_emu->startError()));
     QVERIFY(m_control.open(m_emu->port()));
 }
 
 void TstStorageLink::init()
 {
-    QCOMPARE(m_control.command({{"Command", "clear"}}).value("Status").toString(), QStringLiteral("OK"));
+    QVERIFY(m_control.clear());
 }
 
 void TstStorageLink::cleanupTestCase()
@@ -331,7 +296,7 @@ void TstStorageLink::connectSendsIdentityHeaders()
 
 void TstStorageLink::refusedFirstConnection()
 {
-    QVERIFY(m_control.command({{"Command", "refuseHandshakes"}, {"Count", 1}}).value("Status") == "OK");
+    QVERIFY(m_control.refuseHandshakes(1));
     auto s = makeStorage({}, false);
     QVERIFY(s);
     QVERIFY(!s->connectToServer("CB-0001", QString(), "cashbox"));
@@ -398,14 +363,14 @@ void TstStorageLink::keepAlivePingsAndReconnects()
 
     // The ping every 5 s carries the cash box's id.
     const int pingsBefore = m_control.stats().value("Pings").toInt();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control.stats().value("Pings").toInt() > pingsBefore, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control.stats().value("Pings").toInt() > pingsBefore, TestSupport::timeoutMs(8000));
     QCOMPARE(m_control.stats().value("LastPing").toString(), QStringLiteral("CB-0001"));
 
     // The store drops the link; the next tick brings it back by itself.
-    QCOMPARE(m_control.command({{"Command", "dropAll"}}).value("Status").toString(), QStringLiteral("OK"));
-    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, 5000);
+    QVERIFY(m_control.dropAllConnections());
+    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, TestSupport::timeoutMs(5000));
     QVERIFY(!s->isConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(s->isConnected(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(s->isConnected(), TestSupport::timeoutMs(8000));
     QCOMPARE(connectedSpy.count(), 1);
     QCOMPARE(m_control.stats().value("Handshakes").toInt(), handshakesBefore + 2);
 
@@ -419,8 +384,8 @@ void TstStorageLink::requestReconnectsAfterDrop()
     auto s = makeStorage();
     QVERIFY(s);
     QSignalSpy disconnectedSpy(s.get(), &Storage::disconnected);
-    m_control.command({{"Command", "dropAll"}});
-    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, 5000);
+    QVERIFY(m_control.dropAllConnections());
+    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, TestSupport::timeoutMs(5000));
 
     const StorageResult r = s->find(byBarcode("4810001000011"));
     QCOMPARE(r.status, 0);
@@ -573,7 +538,7 @@ void TstStorageLink::saveRoundTrips()
 
 void TstStorageLink::injectedFaults_data()
 {
-    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // exact, or a prefix when it ends in "*"
 
@@ -581,31 +546,31 @@ void TstStorageLink::injectedFaults_data()
     const QString noText = QStringLiteral("Текст ошибки отсутствует");
     const QString timeout = kTimeoutPrefix + QStringLiteral("500 мс");
 
-    QTest::newRow("err with message") << QByteArray(R"({"Kind":"err","Message":"База занята"})") << 1 << "База занята";
-    QTest::newRow("err without message") << QByteArray(R"({"Kind":"err"})") << 1 << noText;
-    QTest::newRow("err with empty message") << QByteArray(R"({"Kind":"err","Message":""})") << 1 << noText;
-    QTest::newRow("unknown status") << QByteArray(R"({"Kind":"status","Status":"WAIT"})") << 1
-                                    << "Неизвестный статус ответа сервера";
-    QTest::newRow("lower-case ok") << QByteArray(R"({"Kind":"status","Status":"ok"})") << 0 << "";
-    QTest::newRow("no status") << QByteArray(R"({"Kind":"nostatus"})") << 1 << noStatus;
-    QTest::newRow("not gzip") << QByteArray(R"({"Kind":"notgzip"})") << 1 << noStatus;
-    QTest::newRow("not a json object") << QByteArray(R"({"Kind":"badjson"})") << 1 << noStatus;
-    QTest::newRow("text frame is no reply") << QByteArray(R"({"Kind":"text"})") << 1 << timeout;
-    QTest::newRow("no reply") << QByteArray(R"({"Kind":"noreply"})") << 1 << timeout;
-    QTest::newRow("slow but in time") << QByteArray(R"({"Kind":"delay","Ms":150})") << 0 << "";
-    QTest::newRow("too slow") << QByteArray(R"({"Kind":"delay","Ms":1500})") << 1 << timeout;
-    QTest::newRow("dropped") << QByteArray(R"({"Kind":"drop"})") << 1 << "*";
+    using namespace DalvexFault;
+    QTest::newRow("err with message") << errorReply(QStringLiteral("База занята")) << 1 << "База занята";
+    QTest::newRow("err without message") << errorReplyWithoutMessage() << 1 << noText;
+    QTest::newRow("err with empty message") << errorReply(QString()) << 1 << noText;
+    QTest::newRow("unknown status") << statusReply(QStringLiteral("WAIT")) << 1 << "Неизвестный статус ответа сервера";
+    QTest::newRow("lower-case ok") << statusReply(QStringLiteral("ok")) << 0 << "";
+    QTest::newRow("no status") << replyWithoutStatus() << 1 << noStatus;
+    QTest::newRow("not gzip") << uncompressedReply() << 1 << noStatus;
+    QTest::newRow("not a json object") << brokenJsonReply() << 1 << noStatus;
+    QTest::newRow("text frame is no reply") << textFrameReply() << 1 << timeout;
+    QTest::newRow("no reply") << noReply() << 1 << timeout;
+    QTest::newRow("slow but in time") << delayedReply(150) << 0 << "";
+    QTest::newRow("too slow") << delayedReply(1500) << 1 << timeout;
+    QTest::newRow("dropped") << droppedConnection() << 1 << "*";
 }
 
 void TstStorageLink::injectedFaults()
 {
-    QFETCH(QByteArray, fault);
+    QFETCH(QJsonObject, fault);
     QFETCH(int, status);
     QFETCH(QString, message);
 
     auto s = makeStorage({{"ReplyTimeout", 500}});
     QVERIFY(s);
-    QVERIFY(m_control.queue(QJsonArray{obj(fault)}));
+    QVERIFY(m_control.queue(fault));
 
     QElapsedTimer t;
     t.start();
@@ -619,9 +584,10 @@ void TstStorageLink::injectedFaults()
         QCOMPARE(r.message, message);
     }
     QCOMPARE(s->errorString(), r.message);
-    if (status == 0 && !QByteArray(fault).contains("delay"))
+    const bool delayed = fault == DalvexFault::delayedReply(150);
+    if (status == 0 && !delayed)
         QVERIFY(r.data.toArray().isEmpty());
-    if (status == 0 && QByteArray(fault).contains("delay"))
+    if (status == 0 && delayed)
         QCOMPARE(ids(r.data), QStringList{"g-kefir"});
 
     // The link recovers, and the next request gets its own reply.
@@ -637,7 +603,7 @@ void TstStorageLink::nestedRequestsKeepTheirReplies()
     QVERIFY(s);
     // The first reply is held back; a second request is issued from a timer
     // that fires while the first one waits.
-    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 400}}}));
+    QVERIFY(m_control.delayNextReply(400));
 
     StorageResult inner;
     bool innerRan = false;
@@ -657,7 +623,7 @@ void TstStorageLink::timedOutReplyNeverReachesTheNextRequest()
 {
     auto s = makeStorage({{"ReplyTimeout", 300}});
     QVERIFY(s);
-    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 700}}}));
+    QVERIFY(m_control.delayNextReply(700));
     const StorageResult late = s->find(byBarcode("4810001000011"));
     QCOMPARE(late.status, 1);
     QCOMPARE(late.message, kTimeoutPrefix + QStringLiteral("300 мс"));
@@ -676,7 +642,7 @@ void TstStorageLink::nestedTimeoutFailsBoth()
     auto s = makeStorage({{"ReplyTimeout", 400}});
     QVERIFY(s);
     // The first reply comes too late, and the second one is held behind it.
-    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "delay"}, {"Ms", 1500}}}));
+    QVERIFY(m_control.delayNextReply(1500));
     StorageResult inner;
     QTimer::singleShot(50, this, [&] { inner = s->find(byBarcode("4810002000010")); });
     QElapsedTimer t;
@@ -694,14 +660,14 @@ void TstStorageLink::loaderFailures()
 {
     auto s = makeStorage();
     QVERIFY(s);
-    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "status"}, {"Status", "OK"}}}));
+    QVERIFY(m_control.queue(DalvexFault::statusReply(QStringLiteral("OK"))));
     QVERIFY(s->loadUsers().isEmpty()); // "Data": [] is a list: nothing found
     QCOMPARE(s->errorString(), QString());
 
-    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "err"}, {"Message", "нет доступа"}}}));
+    QVERIFY(m_control.failNextRequest(QStringLiteral("нет доступа")));
     QVERIFY(s->loadDiscounts().isEmpty());
     QCOMPARE(s->errorString(), QStringLiteral("нет доступа"));
-    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "nostatus"}}}));
+    QVERIFY(m_control.queue(DalvexFault::replyWithoutStatus()));
     QVERIFY(!s->getCheckByUID("S1", "UID-11"));
     QCOMPARE(s->errorString(), QStringLiteral("Ответ сервера не содержит статуса"));
     // A later success clears the error text.
@@ -890,7 +856,7 @@ void TstStorageLink::logLines()
     QVERIFY(s.init({{"Server", server}}));
     QVERIFY(s.connectToServer("CB-0001", QString(), "cashbox"));
     s.find(byBarcode("4810002000010"));
-    QVERIFY(m_control.queue(QJsonArray{QJsonObject{{"Kind", "err"}, {"Message", "нет доступа"}}}));
+    QVERIFY(m_control.failNextRequest(QStringLiteral("нет доступа")));
     FindOptions users;
     users.dataKind = QStringLiteral("User");
     s.find(users);
@@ -943,7 +909,7 @@ void TstStorageLink::onCloseClosesTheLink()
     QSignalSpy closing(s.get(), &Storage::appClose);
     s->onClose();
     QCOMPARE(closing.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, TestSupport::timeoutMs(5000));
     QVERIFY(!s->isConnected());
     // The keep-alive is stopped: the link stays down.
     pauseWithEvents(5600);

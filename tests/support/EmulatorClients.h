@@ -4,8 +4,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class QWebSocket;
 
 // The control channel of the orvelpos-emulator (POST /_control).
 class OrvelPosControl
@@ -24,6 +29,71 @@ public:
 
 private:
     quint16 m_port;
+};
+
+// Faults of the dalvex-emulator, one per reply it spoils, named after what the
+// client then gets; each is queued for the next request on a connection.
+// Plain JSON objects, so tables of cases can hold them as data.
+namespace DalvexFault {
+// {"Status": "ERR", "Message": message}.
+QJsonObject errorReply(const QString& message);
+// {"Status": "ERR"} with no "Message" at all.
+QJsonObject errorReplyWithoutMessage();
+// {"Status": status, "Data": []} (any JSON value, "WAIT", "ok", 1, ...).
+QJsonObject statusReply(const QJsonValue& status);
+// {"Data": []} with no "Status".
+QJsonObject replyWithoutStatus();
+// The reply's JSON text sent as it is, not gzip-compressed.
+QJsonObject uncompressedReply();
+// Compressed text that is not a JSON object.
+QJsonObject brokenJsonReply();
+// The right reply in a TEXT frame instead of a binary one.
+QJsonObject textFrameReply();
+// The reply held back for ms milliseconds (later replies wait behind it).
+QJsonObject delayedReply(int ms);
+// The request is never answered.
+QJsonObject noReply();
+// The connection is closed instead of answering.
+QJsonObject droppedConnection();
+} // namespace DalvexFault
+
+// The control channel of the dalvex-emulator (TEXT frames at /control). The
+// connection is opened by the first command (or by open()).
+class DalvexControl
+{
+public:
+    explicit DalvexControl(quint16 port = 0);
+    ~DalvexControl();
+    DalvexControl(const DalvexControl&) = delete;
+    DalvexControl& operator=(const DalvexControl&) = delete;
+
+    // Connects to the emulator on port (0: the constructor's port).
+    bool open(quint16 port = 0);
+    bool isOpen() const;
+
+    // Sends a command and returns the reply object (empty when none came).
+    QJsonObject command(const QJsonObject& command);
+    // True when the emulator took the faults (DalvexFault).
+    bool queue(const QJsonArray& faults);
+    bool queue(const QJsonObject& fault) { return queue(QJsonArray{fault}); }
+    // Drops every queued fault and pending handshake refusal.
+    bool clear();
+    // Counters, open connections and the last handshake's headers.
+    QJsonObject stats();
+
+    // One call per fault, named after what the client sees next.
+    bool failNextRequest(const QString& message) { return queue(DalvexFault::errorReply(message)); }
+    bool delayNextReply(int ms) { return queue(DalvexFault::delayedReply(ms)); }
+    bool leaveNextRequestUnanswered() { return queue(DalvexFault::noReply()); }
+    bool dropConnectionOnNextRequest() { return queue(DalvexFault::droppedConnection()); }
+    // The next `count` WebSocket handshakes are refused with HTTP 403.
+    bool refuseHandshakes(int count);
+    // Closes every data connection (the control one stays open).
+    bool dropAllConnections();
+
+private:
+    quint16 m_port;
+    std::unique_ptr<QWebSocket> m_socket;
 };
 
 // Reads a journal of JSON lines into objects.

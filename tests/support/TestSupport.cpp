@@ -5,7 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
 
 namespace TestSupport {
 
@@ -64,6 +70,106 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+double timeoutScale()
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double v = qEnvironmentVariable("ORVEL_TEST_TIMEOUT_SCALE").toDouble(&ok);
+        return ok && std::isfinite(v) && v > 0 ? v : 1.0;
+    }();
+    return scale;
+}
+
+int timeoutMs(int ms)
+{
+    const double scaled = std::ceil(ms * timeoutScale());
+    return scaled >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(scaled);
+}
+
+QString dataDir()
+{
+    return qEnvironmentVariable("ORVEL_TEST_DATA_DIR");
+}
+
+QString dataFile(const QString& name)
+{
+    if (QFileInfo(name).isAbsolute())
+        return name;
+    return dataDir() + QLatin1Char('/') + name;
+}
+
+QJsonObject dataJson(const QString& name)
+{
+    const QString path = dataFile(name);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("test data %s cannot be read: %s", qPrintable(path), qPrintable(f.errorString()));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        qFatal("test data %s is not a JSON object: %s", qPrintable(path), qPrintable(error.errorString()));
+    return doc.object();
+}
+
+bool matchesFields(const QJsonObject& entry, const QJsonObject& fields)
+{
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QJsonValue have = entry.value(it.key());
+        if (it.value().isObject()) {
+            if (!have.isObject() || !matchesFields(have.toObject(), it.value().toObject()))
+                return false;
+        } else if (have != it.value()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QString& kind, const QJsonObject& fields)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& e : entries) {
+        if ((kind.isEmpty() || e.value(QLatin1String("Event")).toString() == kind) && matchesFields(e, fields))
+            out.append(e);
+    }
+    return out;
+}
+
+ToolRun runTool(const QString& program, const QStringList& args, int timeout)
+{
+    ToolRun run;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QFileInfo(program).isAbsolute() ? program : binDir() + QLatin1Char('/') + program, args);
+    run.finished = p.waitForFinished(timeoutMs(timeout)) && p.exitStatus() == QProcess::NormalExit;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(timeoutMs(3000));
+    }
+    run.exitCode = run.finished ? p.exitCode() : -1;
+    run.output = p.readAllStandardOutput();
+    run.errorOutput = p.readAllStandardError();
+    return run;
+}
+
+// ---------------------------------------------------------------------------
+// EmulatorProcess
+
+namespace {
+
+// Journals of one program started in this test, to give the second one
+// another file.
+QHash<QString, int>& journalCounts()
+{
+    static QHash<QString, int> counts;
+    return counts;
+}
+
+const QByteArray kListening("listening on ");
+const QByteArray kPty("pty ");
+
+} // namespace
+
 EmulatorProcess::EmulatorProcess(const QString& program, const QStringList& extraArgs)
     : m_program(program), m_args(extraArgs)
 {}
@@ -73,50 +179,108 @@ EmulatorProcess::~EmulatorProcess()
     stop();
 }
 
-bool EmulatorProcess::start(int timeoutMs)
+EmulatorProcess& EmulatorProcess::withJournal(const QString& fileName)
 {
+    m_journal = true;
+    m_journalName = fileName;
+    return *this;
+}
+
+EmulatorProcess& EmulatorProcess::withPty()
+{
+    m_pty = true;
+    return *this;
+}
+
+EmulatorProcess& EmulatorProcess::withoutListen()
+{
+    m_listen = false;
+    return *this;
+}
+
+bool EmulatorProcess::start(int timeout)
+{
+    m_startError.clear();
+    m_port = 0;
+    m_ptyPath.clear();
     QString path = m_program;
     if (!QFileInfo(path).isAbsolute())
         path = binDir() + QLatin1Char('/') + m_program;
-    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
+    QStringList args;
+    if (m_listen)
+        args << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
+    if (m_journal) {
+        if (m_journalPath.isEmpty()) {
+            QString name = m_journalName;
+            if (name.isEmpty()) {
+                const QString base = QFileInfo(m_program).fileName();
+                const int n = ++journalCounts()[base];
+                name = n == 1 ? base + QStringLiteral(".jsonl") : QStringLiteral("%1-%2.jsonl").arg(base).arg(n);
+            }
+            m_journalPath = testHome() + QLatin1Char('/') + name;
+        }
+        // A journal of this run only, even when the home was not reset.
+        QDir().mkpath(QFileInfo(m_journalPath).absolutePath());
+        QFile::remove(m_journalPath);
+        m_journalOffset = 0;
+        args << QStringLiteral("--journal") << m_journalPath;
+    }
     args += m_args;
     m_process.setProgram(path);
     m_process.setArguments(args);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
-    if (!m_process.waitForStarted(timeoutMs))
-        return false;
-    QDeadlineTimer deadline(timeoutMs);
-    QByteArray line;
-    while (!deadline.hasExpired()) {
-        if (m_process.canReadLine()) {
-            line = m_process.readLine().trimmed();
-            break;
-        }
-        if (m_process.state() != QProcess::Running)
-            break;
-        m_process.waitForReadyRead(qMax<qint64>(1, deadline.remainingTime()));
-    }
-    m_stderr += m_process.readAllStandardError();
-    const QByteArray prefix("listening on ");
-    if (!line.startsWith(prefix)) {
-        qWarning("emulator %s did not report its port: '%s' %s", qPrintable(m_program), line.constData(),
-                 m_stderr.constData());
+
+    const int limit = timeoutMs(timeout);
+    auto fail = [&](const QString& why) {
+        m_stderr += m_process.readAllStandardError();
+        m_startError = QStringLiteral("%1: %2 %3").arg(m_program, why, QString::fromLocal8Bit(m_stderr));
+        qWarning("%s", qPrintable(m_startError));
         stop();
         return false;
+    };
+    if (!m_process.waitForStarted(limit))
+        return fail(QStringLiteral("did not start (%1)").arg(m_process.errorString()));
+
+    bool wantPort = m_listen;
+    bool wantPty = m_pty;
+    QDeadlineTimer deadline(limit);
+    while (wantPort || wantPty) {
+        if (!m_process.canReadLine()) {
+            if (m_process.state() != QProcess::Running)
+                return fail(QStringLiteral("exited before announcing itself"));
+            if (deadline.hasExpired())
+                return fail(QStringLiteral("did not announce itself within %1 ms").arg(limit));
+            m_process.waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(limit))));
+            continue;
+        }
+        const QByteArray line = m_process.readLine().trimmed();
+        if (wantPort && line.startsWith(kListening)) {
+            bool ok = false;
+            m_port = line.mid(kListening.size()).toUShort(&ok);
+            if (!ok || m_port == 0)
+                return fail(QStringLiteral("reported no valid port: '%1'").arg(QString::fromUtf8(line)));
+            wantPort = false;
+        } else if (m_ptyPath.isEmpty() && line.startsWith(kPty) && line.size() > kPty.size()) {
+            // A serial stand-in names its pseudo-terminal, awaited or not.
+            m_ptyPath = QString::fromLocal8Bit(line.mid(kPty.size()));
+            wantPty = false;
+        } else {
+            return fail(QStringLiteral("announced '%1' instead of its %2")
+                            .arg(QString::fromUtf8(line), wantPort ? QStringLiteral("port") : QStringLiteral("pty")));
+        }
     }
-    bool ok = false;
-    m_port = line.mid(prefix.size()).toUShort(&ok);
-    return ok && m_port != 0;
+    m_stderr += m_process.readAllStandardError();
+    return true;
 }
 
 void EmulatorProcess::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
+        if (!m_process.waitForFinished(timeoutMs(3000))) {
             m_process.kill();
-            m_process.waitForFinished(3000);
+            m_process.waitForFinished(timeoutMs(3000));
         }
     }
 }
@@ -135,6 +299,80 @@ QByteArray EmulatorProcess::errorOutput()
 {
     m_stderr += m_process.readAllStandardError();
     return m_stderr;
+}
+
+namespace {
+
+// The complete lines of a journal from a byte offset on; a line still being
+// written (no newline yet) is left for the next read.
+QList<QJsonObject> readEntries(const QString& path, qint64 offset, qint64* end = nullptr)
+{
+    QList<QJsonObject> entries;
+    if (end)
+        *end = offset;
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        return entries;
+    const QByteArray bytes = f.readAll();
+    const qsizetype last = bytes.lastIndexOf('\n');
+    if (last < 0)
+        return entries;
+    if (end)
+        *end = offset + last + 1;
+    for (const QByteArray& line : bytes.left(last).split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            entries.append(doc.object());
+    }
+    return entries;
+}
+
+} // namespace
+
+QList<QJsonObject> EmulatorProcess::journal(const QString& kind, const QJsonObject& fields) const
+{
+    return filterEntries(readEntries(m_journalPath, m_journalOffset), kind, fields);
+}
+
+QList<QJsonObject> EmulatorProcess::journalWhere(const QString& kind,
+                                                 const std::function<bool(const QJsonObject&)>& test) const
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& e : journal(kind))
+        if (test(e))
+            out.append(e);
+    return out;
+}
+
+QJsonObject EmulatorProcess::waitForJournal(const QString& kind, const QJsonObject& fields, int timeout) const
+{
+    return waitForJournalWhere(
+        kind, [&fields](const QJsonObject& e) { return matchesFields(e, fields); }, timeout);
+}
+
+QJsonObject EmulatorProcess::waitForJournalWhere(const QString& kind,
+                                                 const std::function<bool(const QJsonObject&)>& test, int timeout) const
+{
+    QJsonObject found;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<QJsonObject> hits = journalWhere(kind, test);
+            if (hits.isEmpty())
+                return false;
+            found = hits.first();
+            return true;
+        },
+        timeoutMs(timeout));
+    return found;
+}
+
+void EmulatorProcess::forgetJournal()
+{
+    qint64 end = m_journalOffset;
+    readEntries(m_journalPath, m_journalOffset, &end);
+    m_journalOffset = end;
 }
 
 } // namespace TestSupport

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace TestSupport {
 
@@ -28,9 +32,64 @@ QString machineDataDir();
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
-// One emulator program from build/bin, started on a free loopback port
-// ("--listen 127.0.0.1:0"); the port is read from its first line
-// "listening on PORT". Stopped (killed) on destruction.
+// The one place that stretches time-outs on a slow machine: ms times the
+// factor in ORVEL_TEST_TIMEOUT_SCALE (a positive number, 1 when unset or not
+// valid). Every wait of the test support goes through it; tests use it for
+// their own QTRY_*_WITH_TIMEOUT and signal-spy waits on peers.
+double timeoutScale();
+int timeoutMs(int ms);
+
+// The test's own folder of canned data (ORVEL_TEST_DATA_DIR, the `data/`
+// folder next to the test's sources) and a file in it; an absolute name is
+// taken as it is.
+QString dataDir();
+QString dataFile(const QString& name);
+// A JSON object read from dataFile(name); a missing or broken file is a
+// fatal test error (the fixture itself is wrong), reported with its path.
+QJsonObject dataJson(const QString& name);
+
+// Journal entries: one JSON object per line, with the kind of entry in
+// "Event" (emulators/common/Journal). An entry matches `fields` when it holds
+// every key of `fields` with an equal value; a nested object in `fields`
+// matches an object that holds its keys in the same way, so
+// {"Request": {"Action": "find"}} finds every find request.
+bool matchesFields(const QJsonObject& entry, const QJsonObject& fields);
+// The entries of one kind (every kind for an empty one) matching `fields`.
+QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QString& kind,
+                                 const QJsonObject& fields = {});
+
+// One run of a program from build/bin that exits by itself (a stand-in's
+// command-line mode such as "--dump"); finished is false when it did not end
+// within the (scaled) time-out, and it is then killed.
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray output; // standard output
+    QByteArray errorOutput;
+};
+ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs = 10000);
+
+// The stand-in fixture: one emulator program from build/bin, started on a
+// free loopback port ("--listen 127.0.0.1:0"), its port read from its line
+// "listening on PORT". Stopped (killed if it does not end) on destruction.
+//
+// Options, set before start():
+//   withJournal()   adds "--journal FILE" with a fresh file in the test's
+//                   home; journal(), journalHas() and waitForJournal() read it.
+//   withPty()       a serial stand-in: also waits for its line "pty PATH"
+//                   (ptyPath()). Without it a "pty PATH" line among the
+//                   announcements is still taken, just not awaited.
+//   withoutListen() a stand-in without a network side: no "--listen" and no
+//                   port line.
+// The announcement lines come first, in any order among themselves; any
+// other line before them fails the start.
+//
+//   TestSupport::EmulatorProcess emu("dalvex-emulator", {"--seed", seed});
+//   emu.withJournal();
+//   QVERIFY2(emu.start(), qPrintable(emu.startError()));
+//   ... emu.port() ...
+//   QVERIFY(!emu.waitForJournal("request", {{"Request", QJsonObject{{"Action", "save"}}}}).isEmpty());
 class EmulatorProcess
 {
 public:
@@ -40,16 +99,52 @@ public:
     EmulatorProcess(const EmulatorProcess&) = delete;
     EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
-    // Starts the program and waits (up to timeoutMs) for its port line.
+    // The journal file's name in the test's home; empty: the program's name
+    // with ".jsonl" (and a number from the second journal of that program on).
+    EmulatorProcess& withJournal(const QString& fileName = QString());
+    EmulatorProcess& withPty();
+    EmulatorProcess& withoutListen();
+
+    // Starts the program and waits (up to the scaled timeoutMs) for its
+    // announcement lines. False when it did not start, exited or announced
+    // something else; startError() says why.
     bool start(int timeoutMs = 10000);
+    // Asks the program to end (SIGTERM), kills it when it does not.
     void stop();
     bool isRunning() const;
 
     quint16 port() const { return m_port; }
     QString url(const QString& scheme = QStringLiteral("http")) const;
+    // The pseudo-terminal of a serial stand-in (withPty), once started.
+    QString ptyPath() const { return m_ptyPath; }
     // Everything the program printed on standard error so far (for diagnostics).
     QByteArray errorOutput();
+    // Why start() failed, with the program's standard error; empty after a
+    // successful start.
+    QString startError() const { return m_startError; }
     QProcess& process() { return m_process; }
+
+    // The journal file (withJournal), empty without one.
+    QString journalPath() const { return m_journalPath; }
+    // The entries written since the start (or since the last forgetJournal()),
+    // of one kind (every kind when empty) and matching `fields` (see
+    // matchesFields).
+    QList<QJsonObject> journal(const QString& kind = QString(), const QJsonObject& fields = {}) const;
+    // The same with a test of one's own.
+    QList<QJsonObject> journalWhere(const QString& kind, const std::function<bool(const QJsonObject&)>& test) const;
+    bool journalHas(const QString& kind, const QJsonObject& fields = {}) const
+    {
+        return !journal(kind, fields).isEmpty();
+    }
+    // Waits (up to the scaled timeoutMs, processing events) until a matching
+    // entry is in the journal and returns the first one; an empty object
+    // when none came.
+    QJsonObject waitForJournal(const QString& kind, const QJsonObject& fields = {}, int timeoutMs = 5000) const;
+    QJsonObject waitForJournalWhere(const QString& kind, const std::function<bool(const QJsonObject&)>& test,
+                                    int timeoutMs = 5000) const;
+    // Later journal reads skip every entry written so far (a test case's own
+    // exchange, apart from the ones before it).
+    void forgetJournal();
 
 private:
     QString m_program;
@@ -57,6 +152,14 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     QByteArray m_stderr;
+    QString m_startError;
+    QString m_ptyPath;
+    bool m_listen = true;
+    bool m_pty = false;
+    bool m_journal = false;
+    QString m_journalName;
+    QString m_journalPath;
+    qint64 m_journalOffset = 0;
 };
 
 } // namespace TestSupport

@@ -1,0 +1,174 @@
+// The stand-in fixture itself, with small shell scripts playing the
+// stand-ins: which announcement lines make a start, and how the journal is
+// found, read and filtered.
+
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "TestSupport.h"
+
+using TestSupport::EmulatorProcess;
+
+namespace {
+
+// An executable script in the test's home that ignores its arguments, runs
+// `body`, then waits to be stopped.
+QString script(const QString& name, const QString& body)
+{
+    const QString path = TestSupport::testHome() + QLatin1Char('/') + name;
+    TestSupport::writeFile(path, ("#!/bin/sh\n" + body + "\nexec sleep 30\n").toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool append(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(bytes) == bytes.size();
+}
+
+QStringList events(const QList<QJsonObject>& entries)
+{
+    QStringList out;
+    for (const QJsonObject& e : entries)
+        out << e.value("Event").toString() + QLatin1Char(':') + e.value("N").toString();
+    return out;
+}
+
+} // namespace
+
+class TstSupportFixture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::resetHome(); }
+
+    void announcements_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("listen");
+        QTest::addColumn<bool>("pty");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("ptyPath");
+
+        QTest::newRow("port") << "echo 'listening on 40001'" << true << false << true << 40001 << "";
+        QTest::newRow("pty only") << "echo 'pty /dev/pts/77'" << false << true << true << 0 << "/dev/pts/77";
+        QTest::newRow("pty then port") << "echo 'pty /dev/pts/5'; echo 'listening on 40002'" << true << true << true
+                                       << 40002 << "/dev/pts/5";
+        QTest::newRow("port then pty") << "echo 'listening on 40003'; echo 'pty /dev/pts/6'" << true << true << true
+                                       << 40003 << "/dev/pts/6";
+        QTest::newRow("pty taken unasked")
+            << "echo 'pty /dev/pts/7'; echo 'listening on 40004'" << true << false << true << 40004 << "/dev/pts/7";
+        QTest::newRow("second pty line") << "echo 'pty /dev/pts/7'; echo 'pty /dev/pts/8'" << true << true << false << 0
+                                         << "";
+        QTest::newRow("nothing awaited") << "true" << false << false << true << 0 << "";
+        QTest::newRow("other line first")
+            << "echo hello; echo 'listening on 40001'" << true << false << false << 0 << "";
+        QTest::newRow("port zero") << "echo 'listening on 0'" << true << false << false << 0 << "";
+        QTest::newRow("port not a number") << "echo 'listening on x'" << true << false << false << 0 << "";
+        QTest::newRow("pty without a path") << "echo 'pty '" << false << true << false << 0 << "";
+        QTest::newRow("port but no pty") << "echo 'listening on 40001'" << true << true << false << 0 << "";
+        QTest::newRow("exits before announcing") << "exit 3" << true << false << false << 0 << "";
+    }
+    void announcements()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, listen);
+        QFETCH(bool, pty);
+        QFETCH(bool, started);
+        QFETCH(int, port);
+        QFETCH(QString, ptyPath);
+
+        EmulatorProcess p(script(QStringLiteral("standin-%1.sh").arg(QTest::currentDataTag()).replace(' ', '-'), body));
+        if (!listen)
+            p.withoutListen();
+        if (pty)
+            p.withPty();
+        if (!started)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("standin-")));
+        // "port but no pty" waits for its time-out: keep it short.
+        QCOMPARE(p.start(300), started);
+        QCOMPARE(p.isRunning(), started);
+        QCOMPARE(p.startError().isEmpty(), started);
+        if (started) {
+            QCOMPARE(int(p.port()), port);
+            QCOMPARE(p.ptyPath(), ptyPath);
+        }
+        p.stop();
+        QVERIFY(!p.isRunning());
+    }
+
+    // A fresh journal per start, in the test's home, named after the program
+    // (the second one of a program gets a number); reads skip a line still
+    // being written and everything before forgetJournal().
+    void journal()
+    {
+        const QString program = script(QStringLiteral("journal-standin"), QStringLiteral("echo 'listening on 40010'"));
+        const QString expected = TestSupport::testHome() + QStringLiteral("/journal-standin.jsonl");
+        QVERIFY(TestSupport::writeFile(expected, "{\"Event\":\"stale\"}\n"));
+
+        EmulatorProcess p(program);
+        p.withJournal();
+        QVERIFY2(p.start(), qPrintable(p.startError()));
+        QCOMPARE(p.journalPath(), expected);
+        QVERIFY(p.journal().isEmpty());
+
+        QVERIFY(append(expected, R"({"Event":"request","N":"1","Request":{"Action":"find","Type":"Goods"}})"
+                                 "\n"
+                                 R"({"Event":"reply","N":"2","Reply":{"Status":"OK"}})"
+                                 "\n"
+                                 R"({"Event":"request","N":"3","Request":{"Action":"save","Type":"Goods"}})"
+                                 "\n"
+                                 "not json\n"
+                                 R"({"Event":"request","N":"4")"));
+        QCOMPARE(events(p.journal()), (QStringList{"request:1", "reply:2", "request:3"}));
+        QCOMPARE(events(p.journal("request")), (QStringList{"request:1", "request:3"}));
+        QCOMPARE(events(p.journal("request", {{"Request", QJsonObject{{"Action", "save"}}}})),
+                 QStringList{"request:3"});
+        QCOMPARE(events(p.journal(QString(), {{"N", "2"}})), QStringList{"reply:2"});
+        QVERIFY(p.journal("request", {{"Request", "find"}}).isEmpty()); // an object is not a text
+        QVERIFY(!p.journalHas("reply", {{"Reply", QJsonObject{{"Status", "ERR"}}}}));
+        QCOMPARE(events(p.journalWhere("request", [](const QJsonObject& e) { return e.value("N") != "1"; })),
+                 QStringList{"request:3"});
+
+        // The unfinished line counts once it is complete; forgetJournal keeps it.
+        p.forgetJournal();
+        QVERIFY(p.journal().isEmpty());
+        QTimer::singleShot(50, [&] { append(expected, "}\n"); });
+        QCOMPARE(events({p.waitForJournal("request", {{"N", "4"}})}), QStringList{"request:4"});
+        QVERIFY(p.waitForJournal("request", {{"N", "5"}}, 50).isEmpty());
+
+        EmulatorProcess second(program);
+        second.withJournal();
+        QVERIFY(second.start());
+        QCOMPARE(second.journalPath(), TestSupport::testHome() + QStringLiteral("/journal-standin-2.jsonl"));
+        EmulatorProcess named(program);
+        named.withJournal(QStringLiteral("mine.jsonl"));
+        QVERIFY(named.start());
+        QCOMPARE(named.journalPath(), TestSupport::testHome() + QStringLiteral("/mine.jsonl"));
+    }
+
+    void runTool()
+    {
+        const TestSupport::ToolRun ok = TestSupport::runTool(
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")});
+        QVERIFY(ok.finished);
+        QCOMPARE(ok.exitCode, 4);
+        QCOMPARE(ok.output, QByteArray("out\n"));
+        QCOMPARE(ok.errorOutput, QByteArray("err\n"));
+
+        const TestSupport::ToolRun hung =
+            TestSupport::runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30")}, 100);
+        QVERIFY(!hung.finished);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSupportFixture)
+#include "tst_support_fixture.moc"
