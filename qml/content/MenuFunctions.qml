@@ -95,9 +95,11 @@ Item {
 
     MenuFunctions_predcheck {
         id: predcheck
+        objectName: "predcheck"
     }
 
     FmError {
         id: fmError
+        objectName: "fmError"
     }
 }

@@ -20,5 +20,6 @@ Item {
 
     FmPredcheck {
         id: fmPredcheck
+        objectName: "fmPredcheck"
     }
 }

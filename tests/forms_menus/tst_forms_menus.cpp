@@ -231,15 +231,28 @@ public:
         file.write(QJsonDocument(QJsonObject::fromVariantMap(control)).toJson(QJsonDocument::Compact));
         return file.commit();
     }
-    // The requests the terminal library received, as its journal lines.
-    Q_INVOKABLE QVariantList terminalRequests() const
+    // The request texts the terminal library received, in order.
+    Q_INVOKABLE QStringList terminalRequests() const
     {
-        QVariantList result;
+        QStringList result;
         for (const QJsonObject& line : readJsonLines(m_terminalJournal)) {
-            if (line.value(QStringLiteral("Event")).toString() == QLatin1String("request"))
-                result.append(line.toVariantMap());
+            if (line.value(QStringLiteral("Event")).toString() == QLatin1String("request") &&
+                line.value(QStringLiteral("Function")).toString() == QLatin1String("PerformCardOperation"))
+                result.append(line.value(QStringLiteral("Request")).toString());
         }
         return result;
+    }
+
+    // How many requests with that "Action" the data store received whose
+    // text holds `part` (a collection name, a barcode).
+    Q_INVOKABLE int storeRequestCount(const QString& action, const QString& part) const
+    {
+        int count = 0;
+        for (const QJsonObject& request : m_services->storeRequests(action)) {
+            if (QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)).contains(part))
+                ++count;
+        }
+        return count;
     }
 
 private:

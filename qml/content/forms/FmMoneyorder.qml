@@ -39,7 +39,7 @@ Popup {
     // Whether "Применить" may be pressed for the amount in the field. A sum
     // of 0 is no operation at all and is not offered to the register.
     readonly property bool prpSumValid: {
-        var value = sumField.prpValue
+        var value = F.fnParseNumber(sumField.text)
         if (sumField.text === "" || isNaN(value))
             return false
         if (root.sum <= 0 || root.sum > root.maxLimit)
@@ -49,8 +49,10 @@ Popup {
 
     signal dialogResultYes()
 
+    // Read from the text itself: the field's own value may not have caught
+    // up yet when its text-change handler runs.
     function fnReadSum() {
-        var value = sumField.prpValue
+        var value = F.fnParseNumber(sumField.text)
         root.sum = isNaN(value) ? 0 : F.fnRoundTo(value, 2)
     }
 
