@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -184,6 +183,15 @@ QJsonObject DalvexControl::stats()
     return command({{"Command", "stats"}});
 }
 
+bool DalvexControl::failRequestAfter(int passing, const QString& message)
+{
+    QJsonArray faults;
+    for (int i = 0; i < passing; ++i)
+        faults.append(DalvexFault::delayedReply(0)); // answered as usual
+    faults.append(DalvexFault::errorReply(message));
+    return queue(faults);
+}
+
 bool DalvexControl::refuseHandshakes(int count)
 {
     return command({{"Command", "refuseHandshakes"}, {"Count", count}}).value("Status").toString() ==
@@ -195,18 +203,27 @@ bool DalvexControl::dropAllConnections()
     return command({{"Command", "dropAll"}}).value("Status").toString() == QLatin1String("OK");
 }
 
+bool OrvelPosControl::registerThenDrop(const QString& method) const
+{
+    return queue(QJsonObject{{"Kind", "dropReply"}, {"Method", method}});
+}
+
+bool OrvelPosControl::registerThenAnswerLate(const QString& method, int ms) const
+{
+    return queue(QJsonObject{{"Kind", "lateReply"}, {"Method", method}, {"Ms", ms}});
+}
+
+bool OrvelPosControl::refuse(const QString& method, int status, const QString& error) const
+{
+    return queue(QJsonObject{{"Kind", "status"}, {"Method", method}, {"Status", status}, {"Error", error}});
+}
+
+bool OrvelPosControl::patchReply(const QString& method, const QJsonObject& set) const
+{
+    return queue(QJsonObject{{"Kind", "patch"}, {"Method", method}, {"Set", set}});
+}
+
 QList<QJsonObject> readJsonLines(const QString& path)
 {
-    QList<QJsonObject> result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            result.append(doc.object());
-    }
-    return result;
+    return TestSupport::parseJsonLines(TestSupport::readFile(path));
 }

@@ -27,6 +27,19 @@ public:
     QStringList printerLines() const;
     bool setCash(double cash) const;
 
+    // Fault starters for the next request of `method`, named after what the
+    // register does to its client.
+    // Registers the document (or does whatever the request asks), then
+    // drops the connection without a reply.
+    bool registerThenDrop(const QString& method) const;
+    // Does the work at once and answers only after `ms`, whether or not the
+    // client still waits.
+    bool registerThenAnswerLate(const QString& method, int ms) const;
+    // Refuses with that status and error text; nothing is registered.
+    bool refuse(const QString& method, int status, const QString& error) const;
+    // Answers normally, with these keys written over the reply.
+    bool patchReply(const QString& method, const QJsonObject& set) const;
+
 private:
     quint16 m_port;
 };
@@ -83,6 +96,10 @@ public:
 
     // One call per fault, named after what the client sees next.
     bool failNextRequest(const QString& message) { return queue(DalvexFault::errorReply(message)); }
+    // The next `passing` requests are answered as usual, the one after them
+    // gets {"Status": "ERR", "Message": message} (a save that follows a
+    // find, say).
+    bool failRequestAfter(int passing, const QString& message);
     bool delayNextReply(int ms) { return queue(DalvexFault::delayedReply(ms)); }
     bool leaveNextRequestUnanswered() { return queue(DalvexFault::noReply()); }
     bool dropConnectionOnNextRequest() { return queue(DalvexFault::droppedConnection()); }
