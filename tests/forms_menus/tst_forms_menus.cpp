@@ -4,6 +4,7 @@
 #include "FiscalOrvelPosKeys.h"
 #include "FormServices.h"
 #include "FormTest.h"
+#include "ModelCheck.h"
 #include "ModelFiscal.h"
 #include "ModelPredCheck.h"
 #include "OrvelDataModel.h"
@@ -37,7 +38,9 @@
 //   "modelCheck"      a stand-in with the check model's calls these forms make
 //
 // With ORVEL_MENUS_NEGATIVE_CASH the fiscal stand-in starts from a register
-// whose drawer holds a negative amount, which it then reports.
+// whose drawer holds a negative amount, which it then reports. With
+// ORVEL_MENUS_REAL_CHECK "modelCheck" is the real check model on the same
+// store, fiscal model and authentication.
 
 namespace {
 
@@ -78,6 +81,18 @@ private:
     int linesCount = 0;
     bool takeAnswer = true;
     QVariantList taken;
+};
+
+// The real check model with the one getter these forms call that its
+// editing part has not brought yet: the number of lines, which is the row
+// count of its list model. Goes once ModelCheck has getLinesCount itself.
+class ModelCheckWithLinesCount : public ModelCheck
+{
+    Q_OBJECT
+
+public:
+    using ModelCheck::ModelCheck;
+    Q_INVOKABLE int getLinesCount() { return rowCount(); }
 };
 
 QVariantList toVariantList(const QList<QJsonObject>& objects)
@@ -130,12 +145,19 @@ public:
         publish(QStringLiteral("fm"), m_fiscal.get());
         publish(QStringLiteral("modelPredCheck"), m_predChecks.get());
         publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
+#ifdef ORVEL_MENUS_REAL_CHECK
+        m_realCheck = std::make_unique<ModelCheckWithLinesCount>(QJsonObject(), m_services->storage.get(),
+                                                                 m_services->auth.get(), m_fiscal.get(), nullptr);
+        publish(QStringLiteral("modelCheck"), m_realCheck.get());
+#else
         publish(QStringLiteral("modelCheck"), &m_check);
+#endif
         return true;
     }
 
     void tearDown() override
     {
+        m_realCheck.reset();
         m_terminal.reset();
         m_predChecks.reset();
         m_fiscal.reset();
@@ -155,21 +177,48 @@ public:
         }
         return false;
     }
-    Q_INVOKABLE void lock() { m_services->auth->lock(); }
+    Q_INVOKABLE void lock()
+    {
+        m_services->auth->lock();
+    }
 
     // The register, through its control channel and the driver.
-    Q_INVOKABLE bool setCash(double cash) { return control().setCash(cash); }
-    Q_INVOKABLE double cash() { return control().state().value(QStringLiteral("CashIn")).toDouble(-1); }
-    Q_INVOKABLE bool shiftOpened() { return control().state().value(QStringLiteral("ShiftOpened")).toBool(); }
-    Q_INVOKABLE bool openShift() { return shiftOpened() || m_fiscal->openShift(); }
-    Q_INVOKABLE bool closeShift() { return !shiftOpened() || m_fiscal->closeShift(); }
+    Q_INVOKABLE bool setCash(double cash)
+    {
+        return control().setCash(cash);
+    }
+    Q_INVOKABLE double cash()
+    {
+        return control().state().value(QStringLiteral("CashIn")).toDouble(-1);
+    }
+    Q_INVOKABLE bool shiftOpened()
+    {
+        return control().state().value(QStringLiteral("ShiftOpened")).toBool();
+    }
+    Q_INVOKABLE bool openShift()
+    {
+        return shiftOpened() || m_fiscal->openShift();
+    }
+    Q_INVOKABLE bool closeShift()
+    {
+        return !shiftOpened() || m_fiscal->closeShift();
+    }
     Q_INVOKABLE bool queuePosFault(const QVariantMap& fault)
     {
         return control().queue(QJsonObject::fromVariantMap(fault));
     }
-    Q_INVOKABLE bool clearPosFaults() { return control().clear(); }
-    Q_INVOKABLE QStringList printerLines() { return control().printerLines(); }
-    Q_INVOKABLE QString lastFiscalError() { return m_fiscal->getLastError(); }
+    Q_INVOKABLE bool clearPosFaults()
+    {
+        return control().clear();
+    }
+    Q_INVOKABLE QStringList printerLines()
+    {
+        return control().printerLines();
+    }
+    Q_INVOKABLE QString lastFiscalError()
+    {
+        return m_fiscal->getLastError();
+    }
 
     // The request bodies the fiscal service received for a method, in order.
     Q_INVOKABLE QVariantList posRequests(const QString& method) const
@@ -193,7 +242,18 @@ public:
         return toVariantList(m_services->stored(QStringLiteral("PredCheck"), QStringLiteral("PredCheck")));
     }
     // The barcode of a row of the pre-check table.
-    Q_INVOKABLE QString predCheckBarcode(int row) { return m_predChecks->getItemByIndex(row).Barcode; }
+    Q_INVOKABLE QString predCheckBarcode(int row)
+    {
+        return m_predChecks->getItemByIndex(row).Barcode;
+    }
+
+    // The real check model's current check as JSON (empty without one, or
+    // with the stand-in).
+    Q_INVOKABLE QVariantMap currentCheck() const
+    {
+        const Orvel::Check* check = m_realCheck ? m_realCheck->check() : nullptr;
+        return check ? check->toJson(false).toVariantMap() : QVariantMap();
+    }
 
     // A sale check of the open shift registered and stored through the
     // fiscal model, as a payment would leave it: paid by card for posSum
@@ -256,7 +316,10 @@ public:
     }
 
 private:
-    OrvelPosControl control() const { return OrvelPosControl(m_pos->port()); }
+    OrvelPosControl control() const
+    {
+        return OrvelPosControl(m_pos->port());
+    }
 
     bool startFiscal(const QString& home, QString& failure)
     {
@@ -274,7 +337,8 @@ private:
                                 {QStringLiteral("CashIn"), -12.5},
                                 {QStringLiteral("Counters"), QJsonObject()},
                                 {QStringLiteral("Documents"), QJsonArray()},
-                                {QStringLiteral("Shifts"), QJsonArray()}};
+                                { QStringLiteral("Shifts"),
+                                  QJsonArray() }};
         QFile file(statePath);
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(state).toJson()) < 0) {
             failure = QStringLiteral("cannot write the register state ") + statePath;
@@ -312,6 +376,7 @@ private:
     std::unique_ptr<ModelFiscal> m_fiscal;
     std::unique_ptr<ModelPredCheck> m_predChecks;
     std::unique_ptr<PosTerminalEBridge> m_terminal;
+    std::unique_ptr<ModelCheck> m_realCheck;
     CheckModelStandIn m_check;
     QString m_posJournal;
     QString m_terminalControl;
