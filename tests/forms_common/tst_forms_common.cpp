@@ -16,7 +16,6 @@ class CommonSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        TestSupport::resetHome();
         FormTest::Services::Options options;
         options.fiscal = false;
         options.application = QJsonObject{{QStringLiteral("FontSize"), 14}, {QStringLiteral("FullScreen"), false}};

@@ -7,8 +7,10 @@
 #include "ModelCheck.h"
 #include "ModelFiscal.h"
 #include "ModelPredCheck.h"
+#include "ModelUsers.h"
 #include "OrvelDataModel.h"
 #include "PosTerminalEBridge.h"
+#include "ScannerStandIn.h"
 #include "Storage.h"
 #include "TestSupport.h"
 
@@ -33,6 +35,8 @@
 //                     storing into Storage on dalvex-emulator (samples/shop.json)
 //   "plgAuth"         Auth, a cashier of the sample shop logged in by the tests
 //   "modelPredCheck"  ModelPredCheck on the same Storage
+//   "modelUsers"      ModelUsers on the same Storage (for the cashier forms)
+//   "plgScaner"       the harness's scanner stand-in
 //   "plgPosTerminal"  PosTerminalEBridge on the ebridge-emulator library
 //   "soInformation"   StateobjectInformation
 //   "modelCheck"      a stand-in with the check model's calls these forms make
@@ -112,20 +116,20 @@ class MenusSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        TestSupport::resetHome();
         Orvel::registerMetaTypes();
-        const QString home = TestSupport::testHome();
-
         FormTest::Services::Options options;
         options.fiscal = false; // built below, on a register of this suite's choice
         m_services = std::make_unique<FormTest::Services>(options);
+        // Starting wipes the test's home: the files of this suite come after.
         if (!m_services->start(failure))
             return false;
+        const QString home = TestSupport::testHome();
 
         if (!startFiscal(home, failure))
             return false;
 
-        m_predChecks = std::make_unique<ModelPredCheck>(m_services->storage.get());
+        m_predChecks = std::make_unique<ModelPredCheck>(m_services->storage());
+        m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
 
         // The bank terminal stand-in reads its control file at every call.
         m_terminalControl = home + QStringLiteral("/ebridge-control.json");
@@ -144,10 +148,12 @@ public:
         m_services->publishTo(*this);
         publish(QStringLiteral("fm"), m_fiscal.get());
         publish(QStringLiteral("modelPredCheck"), m_predChecks.get());
+        publish(QStringLiteral("modelUsers"), m_users.get());
+        publish(QStringLiteral("plgScaner"), &m_scanner);
         publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
 #ifdef ORVEL_MENUS_REAL_CHECK
-        m_realCheck = std::make_unique<ModelCheckWithLinesCount>(QJsonObject(), m_services->storage.get(),
-                                                                 m_services->auth.get(), m_fiscal.get(), nullptr);
+        m_realCheck = std::make_unique<ModelCheckWithLinesCount>(QJsonObject(), m_services->storage(),
+                                                                 m_services->auth(), m_fiscal.get(), nullptr);
         publish(QStringLiteral("modelCheck"), m_realCheck.get());
 #else
         publish(QStringLiteral("modelCheck"), &m_check);
@@ -159,6 +165,7 @@ public:
     {
         m_realCheck.reset();
         m_terminal.reset();
+        m_users.reset();
         m_predChecks.reset();
         m_fiscal.reset();
         m_driver.reset();
@@ -169,9 +176,9 @@ public:
     // Logs in the sample shop's user of that name; false when there is none.
     Q_INVOKABLE bool login(const QString& name)
     {
-        for (const Orvel::User& user : m_services->storage->loadUsers()) {
+        for (const Orvel::User& user : m_services->storage()->loadUsers()) {
             if (user.Name == name) {
-                m_services->auth->setAppUser(user);
+                m_services->auth()->setAppUser(user);
                 return true;
             }
         }
@@ -179,7 +186,7 @@ public:
     }
     Q_INVOKABLE void lock()
     {
-        m_services->auth->lock();
+        m_services->auth()->lock();
     }
 
     // The register, through its control channel and the driver.
@@ -262,7 +269,7 @@ public:
     Q_INVOKABLE QVariantMap registerSaleCheck(double price, const QString& posRrn, double posSum,
                                               const QString& originalCode)
     {
-        Orvel::Check check(m_services->auth->getAppUser(), m_driver->getSerialId(), 0);
+        Orvel::Check check(m_services->auth()->getAppUser(), m_driver->getSerialId(), 0);
         Orvel::Goods goods;
         goods.Name = QStringLiteral("Хлеб «Нарочанский»");
         goods.Barcode = QStringLiteral("4810000010093");
@@ -360,11 +367,11 @@ private:
             failure = QStringLiteral("fiscal driver init: ") + m_driver->errorString();
             return false;
         }
-        m_driver->storage = m_services->storage.get();
-        m_fiscal = std::make_unique<ModelFiscal>(m_driver.get(), m_services->auth.get(), m_services->storage.get());
+        m_driver->storage = m_services->storage();
+        m_fiscal = std::make_unique<ModelFiscal>(m_driver.get(), m_services->auth(), m_services->storage());
         // As the module set wires them: every change of user reaches the
         // fiscal model.
-        QObject::connect(m_services->auth.get(), SIGNAL(sgnSetUser(QString, QString)), m_fiscal.get(),
+        QObject::connect(m_services->auth(), SIGNAL(sgnSetUser(QString, QString)), m_fiscal.get(),
                          SLOT(slotSetUser(QString, QString)));
         m_driver->start();
         return true;
@@ -375,6 +382,8 @@ private:
     std::unique_ptr<FiscalOrvelPos> m_driver;
     std::unique_ptr<ModelFiscal> m_fiscal;
     std::unique_ptr<ModelPredCheck> m_predChecks;
+    std::unique_ptr<ModelUsers> m_users;
+    FormTest::ScannerStandIn m_scanner;
     std::unique_ptr<PosTerminalEBridge> m_terminal;
     std::unique_ptr<ModelCheck> m_realCheck;
     CheckModelStandIn m_check;

@@ -2,59 +2,49 @@
 
 #include "Auth.h"
 #include "EmulatorClients.h"
-#include "FindOptions.h"
 #include "FiscalOrvelPos.h"
 #include "FiscalOrvelPosKeys.h"
 #include "FormTest.h"
 #include "ModelFiscal.h"
 #include "StateobjectInformation.h"
 #include "Storage.h"
-#include "WsRequester.h" // complete type for Storage's link
-
-#include <QCoreApplication>
-#include <QJsonArray>
 
 namespace FormTest {
 
 Services::Services() : Services(Options()) {}
 
-Services::Services(const Options& opts) : options(opts)
-{
-    storeJournal = TestSupport::testHome() + QStringLiteral("/dalvex.jsonl");
-    posJournal = TestSupport::testHome() + QStringLiteral("/orvelpos.jsonl");
-}
+Services::Services(const Options& opts) : options(opts) {}
 
 Services::~Services()
 {
     // Users of a module go before the module.
     information.reset();
     fiscal.reset();
-    auth.reset();
     driver.reset();
-    if (storage)
-        storage->onClose();
-    storage.reset();
     pos.reset();
     store.reset();
 }
 
 bool Services::start(QString& failure)
 {
-    const QString seed =
-        options.seedFile.isEmpty() ? TestSupport::sourceDir() + QStringLiteral("/samples/shop.json") : options.seedFile;
-    store = std::make_unique<TestSupport::EmulatorProcess>(
-        QStringLiteral("dalvex-emulator"),
-        QStringList{QStringLiteral("--seed"), seed, QStringLiteral("--journal"), storeJournal});
-    if (!store->start()) {
-        failure = QStringLiteral("dalvex-emulator did not start: ") + QString::fromUtf8(store->errorOutput());
+    store = std::make_unique<TestSupport::DataStoreFixture>();
+    if (options.seedFile.isEmpty())
+        store->withSampleShop();
+    else
+        store->withSeedFile(options.seedFile);
+    if (!store->startEmulator()) {
+        failure = store->failure();
         return false;
     }
 
+    // The data store knows the cash box by the fiscal register's serial
+    // number, so the fiscal part comes first, as in the program.
+    QString serialId = QStringLiteral("FORMTEST");
     if (options.fiscal) {
-        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"),
-                                                             QStringList{QStringLiteral("--journal"), posJournal});
+        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"));
+        pos->withJournal(QStringLiteral("orvelpos.jsonl"));
         if (!pos->start()) {
-            failure = QStringLiteral("orvelpos-emulator did not start: ") + QString::fromUtf8(pos->errorOutput());
+            failure = QStringLiteral("orvelpos-emulator did not start: ") + pos->startError();
             return false;
         }
         driver = std::make_unique<FiscalOrvelPos>();
@@ -65,68 +55,63 @@ bool Services::start(QString& failure)
             failure = QStringLiteral("fiscal driver init: ") + driver->errorString();
             return false;
         }
+        serialId = driver->getSerialId();
     }
 
-    storage = std::make_unique<Storage>();
-    const QJsonObject storeSettings{{QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store->port())}};
-    if (!storage->init(storeSettings)) {
-        failure = QStringLiteral("storage init: ") + storage->errorString();
-        return false;
-    }
-    const QString serialId = driver ? driver->getSerialId() : QStringLiteral("FORMTEST");
-    if (!storage->connectToServer(serialId, QString(), QStringLiteral("cashbox"))) {
-        failure = QStringLiteral("storage connect: ") + storage->errorString();
+    if (!store->connect(serialId)) {
+        failure = store->failure();
         return false;
     }
 
-    auth = std::make_unique<Auth>(QCoreApplication::instance());
-    auth->init(options.application);
+    store->auth().init(options.application);
 
     if (driver) {
-        driver->storage = storage.get();
-        fiscal = std::make_unique<ModelFiscal>(driver.get(), auth.get(), storage.get());
+        driver->storage = store->storage();
+        fiscal = std::make_unique<ModelFiscal>(driver.get(), &store->auth(), store->storage());
         // As the module set wires them: every change of user reaches the
         // fiscal model.
-        QObject::connect(auth.get(), SIGNAL(sgnSetUser(QString, QString)), fiscal.get(),
+        QObject::connect(&store->auth(), SIGNAL(sgnSetUser(QString, QString)), fiscal.get(),
                          SLOT(slotSetUser(QString, QString)));
         driver->start();
     }
 
-    information = std::make_unique<StateobjectInformation>(options.application, storage.get());
+    information = std::make_unique<StateobjectInformation>(options.application, store->storage());
     return true;
 }
 
 void Services::publishTo(Setup& setup)
 {
     setup.publish(QStringLiteral("soInformation"), information.get());
-    setup.publish(QStringLiteral("plgAuth"), auth.get());
+    setup.publish(QStringLiteral("plgAuth"), auth());
     if (fiscal)
         setup.publish(QStringLiteral("fm"), fiscal.get());
 }
 
+Storage* Services::storage() const
+{
+    return store ? store->storage() : nullptr;
+}
+
+Auth* Services::auth() const
+{
+    return store ? &store->auth() : nullptr;
+}
+
 QList<QJsonObject> Services::storeRequests(const QString& action) const
 {
-    QList<QJsonObject> result;
-    for (const QJsonObject& line : readJsonLines(storeJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() != QLatin1String("request"))
-            continue;
-        const QJsonObject request = line.value(QStringLiteral("Request")).toObject();
-        if (request.value(QStringLiteral("Action")).toString() == action)
-            result.append(request);
-    }
-    return result;
+    return store ? store->requests(action) : QList<QJsonObject>();
 }
 
 QList<QJsonObject> Services::stored(const QString& collection, const QString& type)
 {
-    FindOptions query;
-    query.type = type;
-    query.dataKind = collection;
-    const StorageResult result = storage->find(query);
-    QList<QJsonObject> records;
-    for (const QJsonValue& value : result.data.toArray())
-        records.append(value.toObject());
-    return records;
+    if (!store)
+        return QList<QJsonObject>();
+    return store->storedAll(type.isEmpty() ? collection : type, collection);
+}
+
+DalvexControl& Services::storeControl()
+{
+    return store->control();
 }
 
 } // namespace FormTest

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSharedPointer>
 #include <QTimer>
+#include <QtTest>
 
 namespace FormTest {
 
@@ -29,29 +30,10 @@ QMutex g_mutex;
 QStringList g_warnings;
 QList<QRegularExpression> g_allowed;
 QtMessageHandler g_previous = nullptr;
-bool g_handlerInstalled = false;
-
-// Lines of the platform, not of the forms: the offscreen platform cannot
-// honour a few window requests and says so on every window.
-const char* const kPlatformNoise[] = {
-    "This plugin does not support propagateSizeHints()",
-    "This plugin does not support raise()",
-    "This plugin does not support grabbing the keyboard",
-    "This plugin does not support setting window masks",
-};
-
-bool isPlatformNoise(const QString& message)
-{
-    for (const char* noise : kPlatformNoise) {
-        if (message.contains(QLatin1String(noise)))
-            return true;
-    }
-    return false;
-}
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && !isPlatformNoise(message)) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
         QMutexLocker lock(&g_mutex);
         bool allowed = false;
         for (const QRegularExpression& pattern : std::as_const(g_allowed)) {
@@ -67,7 +49,11 @@ void recordingHandler(QtMsgType type, const QMessageLogContext& context, const Q
             g_warnings.append(message + where);
         }
     }
-    QtMessageHandler next = g_previous;
+    QtMessageHandler next = nullptr;
+    {
+        QMutexLocker lock(&g_mutex);
+        next = g_previous;
+    }
     if (next) {
         next(type, context, message);
     } else {
@@ -82,9 +68,10 @@ void recordingHandler(QtMsgType type, const QMessageLogContext& context, const Q
 void installRecordingHandler()
 {
     const QtMessageHandler previous = qInstallMessageHandler(recordingHandler);
-    if (previous != recordingHandler)
+    if (previous != recordingHandler) {
+        QMutexLocker lock(&g_mutex);
         g_previous = previous;
-    g_handlerInstalled = true;
+    }
 }
 
 QString safeFileName(const QString& name)
@@ -135,7 +122,13 @@ QString Helper::saveScreen(QQuickItem* item, const QString& name)
         qWarning("saveScreen: the item is not shown in a window");
         return QString();
     }
-    QQuickItem* scene = item->window()->contentItem();
+    QQuickWindow* window = item->window();
+    // A window shown a moment ago may not have its size yet.
+    if (!window->isExposed())
+        (void)QTest::qWaitForWindowExposed(window, 3000);
+    QQuickItem* scene = window->contentItem();
+    if (scene->width() <= 0 || scene->height() <= 0)
+        scene->setSize(window->size());
     const QSharedPointer<QQuickItemGrabResult> grab = scene->grabToImage();
     if (!grab) {
         qWarning("saveScreen: the scene cannot be grabbed");
@@ -149,7 +142,7 @@ QString Helper::saveScreen(QQuickItem* item, const QString& name)
         loop.quit();
     });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    item->window()->update();
+    window->update();
     if (!ready)
         loop.exec();
     if (!ready) {
@@ -209,9 +202,24 @@ void Setup::unpublish(const QString& name)
     }
 }
 
+void Setup::republish(const QString& name, QObject* object)
+{
+    publish(name, object);
+    if (m_engine)
+        m_engine->rootContext()->setContextProperty(name, object);
+}
+
+void Setup::withdraw(const QString& name)
+{
+    unpublish(name);
+    if (m_engine)
+        m_engine->rootContext()->setContextProperty(name, QVariant());
+}
+
 void Setup::qmlEngineAvailable(QQmlEngine* engine)
 {
     installRecordingHandler();
+    m_engine = engine;
     QQmlContext* root = engine->rootContext();
     root->setContextProperty(QStringLiteral("formTest"), &m_helper);
     root->setContextProperty(QStringLiteral("testSetup"), this);

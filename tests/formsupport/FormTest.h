@@ -84,12 +84,19 @@ public:
     // Removes a published name for the documents loaded from now on.
     void unpublish(const QString& name);
 
+    // Changes a name for the document that runs now as well as for the ones
+    // loaded later, so that a test can swap a module or take it away in the
+    // middle of a document (withdraw: typeof name === "undefined" again).
+    Q_INVOKABLE void republish(const QString& name, QObject* object);
+    Q_INVOKABLE void withdraw(const QString& name);
+
 public slots:
     // Called by Qt Quick Test for each test document's engine.
     void qmlEngineAvailable(QQmlEngine* engine);
 
 private:
     QList<QPair<QString, QVariant>> m_names;
+    QPointer<QQmlEngine> m_engine;
     Helper m_helper;
 };
 

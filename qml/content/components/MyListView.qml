@@ -66,7 +66,7 @@ ListView {
             textFormat: Text.PlainText
             font.pointSize: root.fontPointSize
             color: row.prpCurrent ? "black" : root.normalColor
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
         }
@@ -83,7 +83,7 @@ ListView {
             horizontalAlignment: Text.AlignRight
             font.pointSize: root.fontPointSize
             color: row.prpCurrent ? "black" : root.normalColor
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
         }

@@ -25,6 +25,8 @@ TableView {
     readonly property bool prpStyled: prpModelReady && model !== null && model !== undefined
                                       && typeof model.getColorOfColumn === "function"
                                       && typeof model.getColWidth === "function"
+    // Room kept at the right for the vertical scroll bar.
+    readonly property int prpScrollBarWidth: 12
     // Whole rows visible at once: the step of PageUp and PageDown.
     readonly property int prpRowsPerPage: Math.max(1, Math.floor(height / (prpRowHeight + rowSpacing)))
 
@@ -35,6 +37,9 @@ TableView {
     signal escClicked()
 
     function scrollToBegin() {
+        // Also replaces a scroll to a row that is still pending.
+        if (rows > 0 && columns > 0)
+            positionViewAtCell(0, 0, TableView.AlignLeft | TableView.AlignTop)
         contentY = originY
         contentX = originX
     }
@@ -56,7 +61,7 @@ TableView {
     rowHeightProvider: function(row) { return root.prpRowHeight }
     columnWidthProvider: function(column) {
         if (root.prpStyled)
-            return Math.max(1, root.model.getColWidth(column) * root.width)
+            return Math.max(1, root.model.getColWidth(column) * (root.width - root.prpScrollBarWidth))
         return 200
     }
     onWidthChanged: forceLayout()
@@ -88,7 +93,7 @@ TableView {
             color: root.prpStyled ? root.model.getColorOfColumn(cell.column, cell.row) : "black"
             horizontalAlignment: root.prpStyled ? root.model.getAlignOfColumn(cell.column) : Text.AlignLeft
             verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
         }

@@ -81,7 +81,7 @@ Popup {
             onClicked: root.close()
         }
 
-        HorizontalHeaderView {
+        MyTableHeader {
             id: header
             objectName: "header"
             anchors.top: titleText.bottom
@@ -89,28 +89,6 @@ Popup {
             anchors.left: table.left
             anchors.right: table.right
             syncView: table
-            clip: true
-            delegate: Rectangle {
-                required property var display
-                implicitHeight: headerText.implicitHeight + 10
-                implicitWidth: headerText.implicitWidth + 10
-                color: "#DDDDDD"
-                border.width: 1
-                border.color: "gray"
-
-                Text {
-                    id: headerText
-                    anchors.fill: parent
-                    anchors.margins: 4
-                    text: parent.display === undefined || parent.display === null ? "" : String(parent.display)
-                    textFormat: Text.PlainText
-                    font.pixelSize: (typeof appFontSize !== "undefined" ? appFontSize : 12) + 2
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                }
-            }
         }
 
         MyTableView {

@@ -24,9 +24,7 @@ Popup {
     property bool passwordMode: false
     property bool scanEnabled: false
     readonly property string prpLogId: typeof log_id !== "undefined" ? log_id : ""
-    // True while the wedge filter must stay locked.
-    readonly property bool prpScannerLock: passwordMode && input.activeFocus
-    property bool prpScannerLocked: false
+    readonly property alias prpScannerLocked: scannerLock.prpLocked
     property bool prpOkPressed: false
 
     signal dialogResult(bool okPressed)
@@ -42,14 +40,6 @@ Popup {
     function fnCancel() {
         root.dialogResult(false)
         root.close()
-    }
-
-    function fnSetScannerLocked(state) {
-        if (root.prpScannerLocked === state)
-            return
-        root.prpScannerLocked = state
-        if (typeof plgScaner !== "undefined" && plgScaner !== null)
-            plgScaner.setLocked(state)
     }
 
     width: bg.sourceSize.width > 0 ? bg.sourceSize.width : 715
@@ -77,8 +67,11 @@ Popup {
             input.clear()
     }
     onOpened: input.forceActiveFocus()
-    onPrpScannerLockChanged: fnSetScannerLocked(prpScannerLock)
-    Component.onDestruction: fnSetScannerLocked(false)
+
+    ScannerLock {
+        id: scannerLock
+        active: root.passwordMode && input.activeFocus
+    }
 
     Connections {
         target: typeof plgScaner !== "undefined" ? plgScaner : null

@@ -84,7 +84,7 @@ Popup {
             onClicked: root.close()
         }
 
-        HorizontalHeaderView {
+        MyTableHeader {
             id: header
             objectName: "header"
             anchors.top: titleText.bottom
@@ -92,7 +92,6 @@ Popup {
             anchors.left: table.left
             anchors.right: table.right
             syncView: table
-            clip: true
         }
 
         MyTableView {

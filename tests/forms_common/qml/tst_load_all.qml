@@ -27,6 +27,8 @@ FormTestCase {
             { tag: "FmListBoxSelect", file: "forms/FmListBoxSelect.qml", popup: true },
             { tag: "FmTableSelect", file: "forms/FmTableSelect.qml", popup: true },
             { tag: "FmReport", file: "forms/FmReport.qml", popup: true },
+            { tag: "FmAddNewCashier", file: "forms/FmAddNewCashier.qml", popup: true },
+            { tag: "FmRolesQuery", file: "forms/FmRolesQuery.qml", popup: true },
             { tag: "Btn", file: "components/Btn.qml", popup: false },
             { tag: "BtnSmall", file: "components/BtnSmall.qml", popup: false },
             { tag: "SButton", file: "components/SButton.qml", popup: false },
@@ -38,6 +40,10 @@ FormTestCase {
             { tag: "MyTableView", file: "components/MyTableView.qml", popup: false },
             { tag: "PopupFrame", file: "components/PopupFrame.qml", popup: false },
             { tag: "CrossButton", file: "components/CrossButton.qml", popup: false },
+            { tag: "MyTableHeader", file: "components/MyTableHeader.qml", popup: false },
+            { tag: "DecimalField", file: "components/DecimalField.qml", popup: false },
+            { tag: "RolesCheckboxes", file: "components/RolesCheckboxes.qml", popup: false },
+            { tag: "ScannerLock", file: "components/ScannerLock.qml", popup: false, model: true },
             { tag: "DummyTableDataModel", file: "static_data/DummyTableDataModel.qml", popup: false, model: true }
         ]
     }
@@ -65,6 +71,16 @@ FormTestCase {
         // FmInfo and FmAbout go away by themselves once closed.
         if (data.tag !== "FmInfo" && data.tag !== "FmAbout")
             object.destroy()
+        wait(0)
+    }
+
+    function test_logTags() {
+        var about = Qt.createComponent("qrc:/content/forms/FmAbout.qml").createObject(host)
+        compare(about.log_id, "QFM_ABOUT   ")
+        about.destroy()
+        var number = Qt.createComponent("qrc:/content/forms/FmQueryNumber.qml").createObject(host)
+        compare(number.log_id, "FM_QUERYNUM ")
+        number.destroy()
         wait(0)
     }
 

@@ -71,16 +71,16 @@ FormTestCase {
         fnOpen(fmError, "error-fallback")
         compare(fmError.width, 800)
         compare(fmError.height, 300)
-        fnVerifyPlain(findChild(fmError, "errorMessage"),
+        fnVerifyPlain(fnFind(fmError, "errorMessage"),
                       "Not defined long text1 Not defined long text2 Not defined long text3 Not defined long text4")
-        compare(findChild(fmError, "errorTitle").text, "Ошибка")
+        compare(fnFind(fmError, "errorTitle").text, "Ошибка")
     }
 
     function test_errorTextIsPlain() {
         var outside = "Сервис: <b>отказ</b> <img src=\"file:///etc/passwd\"> &amp; <a href=\"x\">ссылка</a>"
         fmError.errorText = outside
         fnOpen(fmError, "error-markup")
-        fnVerifyPlain(findChild(fmError, "errorMessage"), outside)
+        fnVerifyPlain(fnFind(fmError, "errorMessage"), outside)
     }
 
     function test_errorCloses_data() {
@@ -96,7 +96,7 @@ FormTestCase {
     function test_errorCloses(data) {
         fmError.errorText = "Нет связи"
         fnOpen(fmError)
-        var ok = findChild(fmError, "btnOk")
+        var ok = fnFind(fmError, "btnOk")
         tryCompare(ok, "activeFocus", true)
         if (data.how === "ok")
             fnClick(ok)
@@ -105,7 +105,7 @@ FormTestCase {
         else if (data.how === "return")
             keyClick(Qt.Key_Return)
         else if (data.how === "click")
-            mouseClick(findChild(fmError, "errorMessage"), 5, 5)
+            mouseClick(fnFind(fmError, "errorMessage"), 5, 5)
         else
             keyClick(Qt.Key_Escape)
         tryCompare(fmError, "visible", false)
@@ -119,9 +119,9 @@ FormTestCase {
         compare(info.width, 715)
         compare(info.height, 286)
         compare(info.prpTextFontSize, 16)
-        fnVerifyPlain(findChild(info, "infoText"), "Not defined")
+        fnVerifyPlain(fnFind(info, "infoText"), "Not defined")
         info.text = "Новый пароль был установлен <br> <i>!</i>"
-        fnVerifyPlain(findChild(info, "infoText"), "Новый пароль был установлен <br> <i>!</i>")
+        fnVerifyPlain(fnFind(info, "infoText"), "Новый пароль был установлен <br> <i>!</i>")
         fnShot("info")
     }
 
@@ -139,13 +139,13 @@ FormTestCase {
         var destroyedSpy = false
         info.Component.destruction.connect(function() { destroyedSpy = true })
         tryCompare(info, "opened", true)
-        tryCompare(findChild(info, "btnOk"), "activeFocus", true)
+        tryCompare(fnFind(info, "btnOk"), "activeFocus", true)
         if (data.how === "key")
             keyClick(Qt.Key_Space)
         else if (data.how === "click")
-            mouseClick(findChild(info, "infoText"))
+            mouseClick(fnFind(info, "infoText"))
         else
-            fnClick(findChild(info, "btnOk"))
+            fnClick(fnFind(info, "btnOk"))
         tryCompare(spy, "count", 1)
         // It goes away by itself.
         tryVerify(function() { return destroyedSpy })
@@ -162,12 +162,12 @@ FormTestCase {
         tryCompare(about, "opened", true)
         compare(about.width, 715)
         compare(about.height, 286)
-        compare(findChild(about, "aboutName").text, "OrvelFront")
-        compare(findChild(about, "aboutVersion").text, "версия: " + soInformation.getAppVersion())
-        compare(findChild(about, "aboutCompany").text, "(c) mirv_by\n" + soInformation.getCompanyDomain())
-        compare(findChild(about, "aboutBuildDate").text, "2026-10-19")
+        compare(fnFind(about, "aboutName").text, "OrvelFront")
+        compare(fnFind(about, "aboutVersion").text, "версия: " + soInformation.getAppVersion())
+        compare(fnFind(about, "aboutCompany").text, "(c) mirv_by\n" + soInformation.getCompanyDomain())
+        compare(fnFind(about, "aboutBuildDate").text, "2026-10-19")
         fnShot("about")
-        mouseClick(findChild(about, "aboutName"))
+        mouseClick(fnFind(about, "aboutName"))
         tryCompare(about, "visible", false)
     }
 
@@ -187,11 +187,11 @@ FormTestCase {
         // The bottom-right corner of its parent.
         compare(fmTooltip.x, host.width - 357)
         compare(fmTooltip.y, host.height - 143)
-        fnVerifyPlain(findChild(fmTooltip, "tooltipText"), "Смена была успешно открыта <b>!</b>")
+        fnVerifyPlain(fnFind(fmTooltip, "tooltipText"), "Смена была успешно открыта <b>!</b>")
         // It leaves the key focus where it was.
         verify(host.activeFocus)
         fnShot("tooltip")
-        mouseClick(findChild(fmTooltip, "tooltipText"))
+        mouseClick(fnFind(fmTooltip, "tooltipText"))
         tryCompare(fmTooltip, "visible", false)
     }
 
@@ -214,11 +214,11 @@ FormTestCase {
         fmProgress.progress = 0.5
         fmProgress.show()
         verify(fmProgress.visible)
-        var panel = findChild(fmProgress, "progressPanel")
+        var panel = fnFind(fmProgress, "progressPanel")
         compare(panel.width, 500)
         compare(panel.height, 120)
         compare(panel.color, Qt.color("#f0f0f0"))
-        var fill = findChild(fmProgress, "progressFill")
+        var fill = fnFind(fmProgress, "progressFill")
         compare(fill.width, fill.parent.width * 0.5)
         fnShot("progress")
         // Presses do not reach what lies beneath.

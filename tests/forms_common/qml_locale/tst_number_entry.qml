@@ -76,9 +76,9 @@ FormTestCase {
     }
 
     function test_numberPadTypesThePoint() {
-        mouseClick(findChild(pad, "numKey_1"))
-        mouseClick(findChild(pad, "numKey_point"))
-        mouseClick(findChild(pad, "numKey_5"))
+        mouseClick(fnFind(pad, "numKey_1"))
+        mouseClick(fnFind(pad, "numKey_point"))
+        mouseClick(fnFind(pad, "numKey_5"))
         compare(money.text, "1.5")
         compare(money.prpValue, 1.5)
         fnShot("numpad-point")
@@ -96,6 +96,6 @@ FormTestCase {
         fnOpen(fmNumber, "number-query")
         fnType("120")
         compare(fmNumber.number, 120)
-        verify(findChild(fmNumber, "btnOk").enabled)
+        verify(fnFind(fmNumber, "btnOk").enabled)
     }
 }

@@ -6,7 +6,8 @@ import "qrc:/content"
 import "qrc:/content/components/Strings.js" as Str
 
 // The functions menu: opened only for a logged-in user, its three rows,
-// and the forms they open.
+// and the forms they open (the cashier forms on the real user model and
+// authentication module, the pre-checks on the real pre-check model).
 FormTestCase {
     id: tc
     name: "MenuFunctions"
@@ -77,42 +78,40 @@ FormTestCase {
         compare(modelCheck.takenPredChecks().length, 1)
     }
 
-    // The cashier forms are created on their first use and kept.
-    function test_cashierForms_data() {
+    function test_ownPassword() {
+        fnChoose(0)
+        var form = menu.prpSelfPassword
+        var query = fnFind(form, "queryCurrent")
+        tryCompare(query, "opened", true)
+        compare(query.text, "Введите текущий пароль кассира 'Иванова Анна")
+        fnShot("own-password")
+        query.close()
+        tryCompare(query, "visible", false)
+    }
+
+    function test_cashierManagement_data() {
         return [
-            { tag: "own password", row: 0, source: "prpSelfPasswordSource", form: "prpSelfPasswordForm" },
-            { tag: "cashier management", row: 1, source: "prpCashierMgmtSource", form: "prpCashierMgmtForm" }
+            { tag: "cashier", user: "Иванова Анна", admin: false },
+            { tag: "administrator", user: "Администратор", admin: true }
         ]
     }
 
-    function test_cashierForms(data) {
-        var real = menu[data.source]
-        menu[data.source] = Qt.resolvedUrl("StubCashierForm.qml")
-        menu[data.form] = null
-        fnChoose(data.row)
-        var form = menu[data.form]
-        verify(form !== null, "form created")
-        compare(form.runs, 1)
-        compare(form.parent, menu)
-        fnChoose(data.row)
-        compare(menu[data.form], form)
-        compare(form.runs, 2)
-        compare(form.created, 1)
-        form.destroy()
-        menu[data.form] = null
-        menu[data.source] = real
-    }
-
-    // Until the cashier forms are part of the bundle the rows say so
-    // instead of failing.
-    function test_cashierFormMissing() {
-        var component = Qt.createComponent("qrc:/content/ChangeSelfPassword.qml")
-        if (component.status === Component.Ready)
-            skip("the own-password form is in the bundle")
-        fnChoose(0)
-        var error = findChild(menu, "fmError")
-        tryCompare(error, "opened", true)
-        verify(error.errorText.indexOf("ChangeSelfPassword.qml") >= 0, error.errorText)
-        compare(menu.prpSelfPasswordForm, null)
+    function test_cashierManagement(data) {
+        verify(testSetup.login(data.user))
+        fnChoose(1)
+        var form = menu.prpCashierMgmt
+        var list = fnFind(form, "menuList")
+        var error = fnFind(form, "fmError")
+        if (data.admin) {
+            tryCompare(list, "opened", true)
+            compare(list.title, "Меню управления кассирами")
+            list.close()
+            tryCompare(list, "visible", false)
+        } else {
+            tryCompare(error, "opened", true)
+            compare(error.errorText, "Необходим уровень прав - Администратор")
+            error.close()
+            tryCompare(error, "visible", false)
+        }
     }
 }

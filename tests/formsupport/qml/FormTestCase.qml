@@ -57,16 +57,54 @@ TestCase {
         return path
     }
 
-    // Opens a popup form, waits until it is shown and takes its picture.
+    // Pictures taken by fnOpen() without a name of their own.
+    property int prpShotCount: 0
+
+    // Opens a popup form, waits until it is shown and takes its picture
+    // (named shot, or numbered when no name is given).
     function fnOpen(form, shot) {
         form.open()
         tryCompare(form, "opened", true)
         waitForRendering(formTestCase)
-        if (shot !== undefined)
-            fnShot(shot)
+        if (shot === undefined) {
+            prpShotCount++
+            shot = "shown-" + (prpShotCount < 10 ? "00" : prpShotCount < 100 ? "0" : "") + prpShotCount
+        }
+        fnShot(shot)
     }
 
-    // Types text key by key into the item that has the key focus.
+    // The descendant of root (an item or a popup) whose objectName is name,
+    // also inside popups declared in popups and the delegates of repeaters
+    // and views; null when none.
+    function fnFind(root, name) {
+        if (root === null || root === undefined)
+            return null
+        var visited = []
+        var queue = [root]
+        while (queue.length > 0) {
+            var object = queue.shift()
+            if (object === null || object === undefined || visited.indexOf(object) >= 0)
+                continue
+            visited.push(object)
+            if (object !== root && object.objectName === name)
+                return object
+            var lists = [object.children, object.data, object.contentData]
+            for (var l = 0; l < lists.length; ++l) {
+                var list = lists[l]
+                if (list === undefined || list === null)
+                    continue
+                for (var i = 0; i < list.length; ++i)
+                    queue.push(list[i])
+            }
+            if (object.contentItem !== undefined)
+                queue.push(object.contentItem)
+            if (object.background !== undefined)
+                queue.push(object.background)
+        }
+        return findChild(root, name)
+    }
+
+    // Types ASCII text key by key into the item that has the key focus.
     function fnType(text) {
         for (var i = 0; i < text.length; ++i)
             keyClick(text.charAt(i))
