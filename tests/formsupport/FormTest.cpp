@@ -31,27 +31,9 @@ QStringList g_warnings;
 QList<QRegularExpression> g_allowed;
 QtMessageHandler g_previous = nullptr;
 
-// Lines of the platform, not of the forms: the offscreen platform cannot
-// honour a few window requests and says so on every window.
-const char* const kPlatformNoise[] = {
-    "This plugin does not support propagateSizeHints()",
-    "This plugin does not support raise()",
-    "This plugin does not support grabbing the keyboard",
-    "This plugin does not support setting window masks",
-};
-
-bool isPlatformNoise(const QString& message)
-{
-    for (const char* noise : kPlatformNoise) {
-        if (message.contains(QLatin1String(noise)))
-            return true;
-    }
-    return false;
-}
-
 void recordingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && !isPlatformNoise(message)) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
         QMutexLocker lock(&g_mutex);
         bool allowed = false;
         for (const QRegularExpression& pattern : std::as_const(g_allowed)) {
