@@ -157,6 +157,12 @@ Popup {
         id: fmError
         objectName: "fmError"
         parent: root.parent
+        // A search that found nothing leaves the form open: the typing goes
+        // on in the field it came from.
+        onClosed: {
+            if (root.visible)
+                root.prpActiveField.forceActiveFocus()
+        }
     }
 
     contentItem: Item {

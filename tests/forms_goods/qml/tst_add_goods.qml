@@ -291,9 +291,14 @@ FormTestCase {
         tryCompare(fmError, "opened", true)
         compare(fmError.errorText, "Товар не найден")
         fnShot("not-found")
-        // The form stays open behind the message.
+        // The form stays open behind the message and takes the keys back.
         verify(addGoods.visible)
         compare(addGoods.db_id, "")
+        keyClick(Qt.Key_Space)
+        tryCompare(fmError, "visible", false)
+        tryCompare(fnField("barcodeField"), "activeFocus", true)
+        fnType("1")
+        compare(fnField("barcodeField").text, "9991")
     }
 
     function test_severalHitsAreChosenFromTheTable() {
