@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <QTest>
+
+#include <ctime>
 #include <memory>
 
 #include "SerialEmulatorClients.h"
@@ -56,4 +59,14 @@ inline WeightAnswer weightAnswer(const QSignalSpy& spy, int index = 0)
 {
     const QList<QVariant> args = spy.at(index);
     return {args.at(0).toBool(), args.at(1).toDouble(), args.at(2).toDouble()};
+}
+
+// Processor time (ms) this test process used while it kept its event loop
+// running for ms: close to 0 for a driver that waits, close to ms for one
+// that spins.
+inline qint64 processorMsWhileWaiting(int ms)
+{
+    const std::clock_t start = std::clock();
+    QTest::qWait(ms);
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
 }

@@ -23,6 +23,7 @@ private slots:
     void lostPortStillEndsRequest();
     void reopenedPortServesNextRequest();
     void secondRequestReplacesFirst();
+    void deviceLostWhileIdleIsClosed();
 
 private:
     bool startDriver(ScalesMassaK& scales);
@@ -163,6 +164,35 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     QCOMPARE(m_device.control().received(), frame + frame);
     QTest::qWait(1200);
     QCOMPARE(spy.count(), 1);
+}
+
+// The scales are pulled out while no request runs: the port is closed at
+// once instead of reporting its error from the event loop over and over (a
+// hung-up terminal keeps the processor busy until it is closed), and once
+// the scales are back the requests are served again.
+void ScalesMassaKTimingTest::deviceLostWhileIdleIsClosed()
+{
+    QVERIFY(m_device.control().answerWeight(500));
+    LogCapture logs;
+    ScalesMassaK scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().pullOut());
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port resource error - try close")),
+                             TestSupport::timeoutMs(2000));
+    const qint64 busyMs = processorMsWhileWaiting(500);
+    QVERIFY2(busyMs < 200, qPrintable(QString::number(busyMs)));
+
+    QVERIFY(m_device.control().plugIn());
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    // The first request reopens the port; its frame was never sent, so it
+    // is the next one that is answered.
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
+    QVERIFY(logs.contains(QStringLiteral("Serial port - sucess reopened port")));
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, TestSupport::timeoutMs(3000));
+    QVERIFY(weightAnswer(spy, 1).ready);
+    QCOMPARE(weightAnswer(spy, 1).netto, 0.5);
 }
 
 QTEST_GUILESS_MAIN(ScalesMassaKTimingTest)

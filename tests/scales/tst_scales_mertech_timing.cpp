@@ -23,6 +23,7 @@ private slots:
     void strayByteInPortIsDiscarded();
     void secondRequestReplacesFirst();
     void lostPortStillEndsRequest();
+    void deviceLostWhileIdleIsClosed();
 
 private:
     bool startDriver(ScalesMertech& scales);
@@ -141,6 +142,31 @@ void ScalesMertechTimingTest::lostPortStillEndsRequest()
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port - unable open port")));
+}
+
+// The scales are pulled out while no request runs: the port is closed at
+// once instead of reporting its error from the event loop over and over (a
+// hung-up terminal keeps the processor busy until it is closed), and the
+// first request after the scales are back reopens the port and is answered.
+void ScalesMertechTimingTest::deviceLostWhileIdleIsClosed()
+{
+    QVERIFY(m_device.control().showWeight(QStringLiteral("00.750")));
+    LogCapture logs;
+    ScalesMertech scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().pullOut());
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port resource error - try close")),
+                             TestSupport::timeoutMs(2000));
+    const qint64 busyMs = processorMsWhileWaiting(500);
+    QVERIFY2(busyMs < 200, qPrintable(QString::number(busyMs)));
+
+    QVERIFY(m_device.control().plugIn());
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
+    QVERIFY(logs.contains(QStringLiteral("Serial port - sucess reopened port")));
+    QVERIFY(weightAnswer(spy).ready);
+    QCOMPARE(weightAnswer(spy).netto, 0.75);
 }
 
 QTEST_GUILESS_MAIN(ScalesMertechTimingTest)
