@@ -49,6 +49,7 @@ DisplayEscPos::DisplayEscPos(QObject* parent) : ModuleDisplay(parent)
     // A coarse timer may fire up to 5% (1.5 s) early.
     totalTimer.setTimerType(Qt::PreciseTimer);
     connect(&totalTimer, &QTimer::timeout, this, &DisplayEscPos::onTotalTimeout);
+    connect(&serialPort, &QSerialPort::errorOccurred, this, &DisplayEscPos::onPortError, Qt::QueuedConnection);
 }
 
 DisplayEscPos::~DisplayEscPos() = default;
@@ -136,6 +137,21 @@ bool DisplayEscPos::openPort()
     serialPort.setParity(QSerialPort::NoParity);
     serialPort.setStopBits(QSerialPort::OneStop);
     return serialPort.open(QIODevice::ReadWrite);
+}
+
+void DisplayEscPos::onPortError()
+{
+    // A display whose device went away keeps reporting its error from the
+    // event loop until the port is closed (on Linux a hung-up terminal does
+    // so on every pass, which spins the processor). The display is not
+    // reopened: from here on the show operations do nothing.
+    const QSerialPort::SerialPortError lost = serialPort.error();
+    if (!serialPort.isOpen() || (lost != QSerialPort::ResourceError && lost != QSerialPort::ReadError))
+        return;
+    error = serialPort.errorString();
+    logWarning(LogTag, this, QStringLiteral("Port %1 lost, closed: %2").arg(portName, error));
+    serialPort.close();
+    serialPort.clearError();
 }
 
 bool DisplayEscPos::writeText(const QString& context, const QString& text)

@@ -94,6 +94,8 @@ private:
     bool clearScreen();
     bool openPort();
     void onTotalTimeout();
+    // Closes the port when its device went away.
+    void onPortError();
 
     bool initialized = false;
     QString portName;
