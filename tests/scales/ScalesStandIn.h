@@ -47,6 +47,12 @@ private:
     QString m_link;
 };
 
+// The drivers' poll period in the tests that count ticks (the drivers poll
+// every second; requestFrameOnTheWire and exchangeOnTheWire keep that), and
+// the one for tests that must act between two ticks of a request.
+constexpr int ShortPollMs = 200;
+constexpr int MediumPollMs = 500;
+
 // One sgnSendWeight as the test saw it.
 struct WeightAnswer
 {

@@ -118,7 +118,7 @@ void ScalesMassaK::getWeight()
     if (pollTimer.isActive())
         logDebug(LogTag, this, QStringLiteral("prior getWeight active, interrupt"));
     SendAskWeight();
-    pollTimer.start(PollIntervalMs);
+    pollTimer.start();
     waitCount = 0;
 }
 

@@ -107,7 +107,7 @@ void ScalesMertech::getWeight()
     if (pollTimer.isActive())
         logDebug(LogTag, this, QStringLiteral("prior getWeight active, interrupt"));
     waitCount = 0;
-    pollTimer.start(PollIntervalMs);
+    pollTimer.start();
 }
 
 void ScalesMertech::onTimer()
