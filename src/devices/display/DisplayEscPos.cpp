@@ -46,6 +46,7 @@ QString DisplayEscPos::charsetName()
 DisplayEscPos::DisplayEscPos(QObject* parent) : ModuleDisplay(parent)
 {
     totalTimer.setSingleShot(true);
+    totalTimer.setInterval(TotalReturnMs);
     // A coarse timer may fire up to 5% (1.5 s) early.
     totalTimer.setTimerType(Qt::PreciseTimer);
     connect(&totalTimer, &QTimer::timeout, this, &DisplayEscPos::onTotalTimeout);
@@ -218,7 +219,7 @@ void DisplayEscPos::showTotal(Orvel::Check check)
     totalShown = true;
     // A newer total replaces the pending return: an earlier total's timer
     // must not clear this text before its own 30 s are up.
-    totalTimer.start(TotalReturnMs);
+    totalTimer.start();
 }
 
 void DisplayEscPos::onTotalTimeout()
