@@ -248,8 +248,14 @@ QString DisplayEscPos::goodsText(const Orvel::Check& check, int lineIndex)
     const Orvel::CheckLine line = check.line(lineIndex);
     const Orvel::Goods goods = line.Goods;
     const QString price = formatSum(line.Price);
-    const QString quantity = QStringLiteral("*") + (goods.FractionFlag == 1 ? formatQuantityFractional(line.Quantity)
-                                                                            : formatQuantityWhole(line.Quantity));
+    // Goods sold by weight show 3 decimals, other goods none. A quantity of
+    // other goods that is not whole (a service sold by the hour) keeps its
+    // decimals too: rounded to a whole number it would not be the quantity
+    // charged.
+    const QString fractional = formatQuantityFractional(line.Quantity);
+    const bool whole = fractional.endsWith(QLatin1String(".000"));
+    const QString quantity =
+        QStringLiteral("*") + (goods.FractionFlag == 1 || !whole ? fractional : formatQuantityWhole(line.Quantity));
     const QString sum = formatSum(line.TotalSum);
     const int rowWidth = g_widths.price + g_widths.quantity + g_widths.total;
 
