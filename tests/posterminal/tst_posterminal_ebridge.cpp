@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "EmulatorClients.h"
 #include "LogCapture.h"
@@ -95,6 +96,7 @@ private slots:
     void notALibrary();
     void guiStaysAliveAndScansAreDropped();
     void secondOperationIsRefused();
+    void secondOperationWhileTheReceiptPrintsIsRefused();
     void logLines();
 
 private:
@@ -461,6 +463,37 @@ void PosTerminalTests::secondOperationIsRefused()
     QVERIFY(journal("request")[0].value("Request").toString().contains("<Amount>500</Amount>"));
     QVERIFY(module->getResult());
     QCOMPARE(module->getRRN(), QString("222"));
+}
+
+void PosTerminalTests::secondOperationWhileTheReceiptPrintsIsRefused()
+{
+    // The fiscal model prints the receipt while it waits for its service
+    // with events processed; a second tap meanwhile must neither run nor
+    // change the outcome that the first caller reads afterwards.
+    makeModule(true, false);
+    setControl({{"ResultCode", 0}, {"ResultText", "Одобрено"}, {"ChequeText", "receipt 1"}, {"RRN", "333"}});
+    bool nestedResult = true;
+    bool tapped = false;
+    connect(module.get(), &PosTerminalEBridge::sgnPrintBankCheck, this, [&] {
+        if (std::exchange(tapped, true))
+            return;
+        QEventLoop printing;
+        QTimer::singleShot(0, &printing, [&] {
+            setControl({{"ResultCode", 0}, {"RRN", "444"}});
+            module->sale(9);
+            nestedResult = module->getResult();
+            printing.quit();
+        });
+        printing.exec();
+    });
+    module->sale(5);
+    QVERIFY(!nestedResult);
+    QCOMPARE(journal("request").size(), 1);
+    QCOMPARE(recorder->events,
+             QStringList({"tooltip:Одобрено", "print:receipt 1", "error:" + PosTerminalEBridge::busyText()}));
+    QVERIFY(module->getResult());
+    QCOMPARE(module->getResultCode(), 0);
+    QCOMPARE(module->getRRN(), QString("333"));
 }
 
 void PosTerminalTests::logLines()
