@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <utility>
 
 #include "Check.h"
 #include "EmulatorClients.h"
@@ -98,6 +99,8 @@ private slots:
     void qrTextTooLongForACode();
     void qrCallbackWithNulTerminatedText();
     void guiStaysAliveAndSecondPaymentIsRefused();
+    void secondTapWhileTheReceiptPrintsKeepsTheOutcome_data();
+    void secondTapWhileTheReceiptPrintsKeepsTheOutcome();
     void libraryNotLoadable();
     void selfTest();
 
@@ -486,6 +489,52 @@ void ZarnPayments::guiStaysAliveAndSecondPaymentIsRefused()
     QCOMPARE(journal("execute").size(), 1);
     QVERIFY(module->getResult());
     QCOMPARE(printed.size(), 1);
+}
+
+void ZarnPayments::secondTapWhileTheReceiptPrintsKeepsTheOutcome_data()
+{
+    QTest::addColumn<bool>("refund");
+    QTest::newRow("sale") << false;
+    QTest::newRow("refund") << true;
+}
+
+void ZarnPayments::secondTapWhileTheReceiptPrintsKeepsTheOutcome()
+{
+    // The fiscal model prints the receipt while it waits for its service
+    // with events processed. A second tap meanwhile (the payment form resets
+    // the result, then pays) is refused, and the finished payment still reads
+    // as a success for its own caller.
+    QFETCH(bool, refund);
+    bool nestedResult = true;
+    bool tapped = false;
+    connect(module.get(), &ZarnLibIntegration::sgnPrintText, module.get(), [&, refund](const QString&) {
+        if (std::exchange(tapped, true))
+            return true;
+        QEventLoop printing;
+        QTimer::singleShot(0, &printing, [&, refund] {
+            module->resetResult();
+            if (refund)
+                module->refund("U2", "60", 1);
+            else
+                module->sale(QString(), 1);
+            nestedResult = module->getResult();
+            printing.quit();
+        });
+        printing.exec();
+        return true;
+    });
+    if (refund) {
+        module->refund("U1", "57", 4.2);
+        settle();
+    } else {
+        saleOf(openCheck(3));
+    }
+    QVERIFY(tapped);
+    QVERIFY(!nestedResult);
+    QVERIFY(recorder->events.contains("error:" + ZarnLibIntegration::busyText()));
+    QCOMPARE(journal("execute").size(), 1);
+    QVERIFY(module->getResult());
+    QVERIFY(!module->getPaymentUid().isEmpty());
 }
 
 void ZarnPayments::libraryNotLoadable()

@@ -200,6 +200,7 @@ void ZarnLibIntegration::sale(QString customersQrCode, double sumToPay)
         emit sgnPrintText(text);
         if (showReport)
             emit sgnShowReport(QStringLiteral("Успешно завершено"), text);
+        keepSuccess();
     }
 }
 
@@ -219,7 +220,17 @@ void ZarnLibIntegration::refund(QString oldUid, QString checkNumber, double oldS
         emit sgnPrintText(text);
         if (showReport)
             emit sgnShowReport(QStringLiteral("Возврат произведен успешно"), text);
+        keepSuccess();
     }
+}
+
+void ZarnLibIntegration::keepSuccess()
+{
+    // The receipt is printed while the fiscal model waits for its service
+    // with events processed: a second tap refused meanwhile, or the payment
+    // form's resetResult() before it, has cleared the result of a payment
+    // that went through. Its caller must still read it as a success.
+    result = true;
 }
 
 void ZarnLibIntegration::doTest()

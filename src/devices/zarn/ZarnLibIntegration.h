@@ -107,6 +107,8 @@ private:
     // Runs callExecute as a task on the global pool and waits with the GUI
     // alive; then takes the outcome.
     void runTask();
+    // Puts back the success of the payment that has just been reported.
+    void keepSuccess();
     void callExecute(CallOutcome* outcome);
     bool loadLibrary();
     // Draws text as a QR code and announces text and image (any thread).
