@@ -27,6 +27,8 @@
 namespace {
 
 const QString LibPath = QStringLiteral(EBRIDGE_EMULATOR_PATH);
+// The same stand-in without the CheckStatus export.
+const QString NoCheckStatusLibPath = QStringLiteral(EBRIDGE_EMULATOR_NOCHECKSTATUS_PATH);
 
 // Every signal of the module as a line of text, in order.
 class Recorder : public QObject
@@ -93,7 +95,8 @@ private slots:
     void replies();
     void noReplyKeepsThePreviousValues();
     void libraryLoadedOnlyForEachOperation();
-    void notALibrary();
+    void unusableLibrary_data();
+    void unusableLibrary();
     void guiStaysAliveAndScansAreDropped();
     void secondOperationIsRefused();
     void secondOperationWhileTheReceiptPrintsIsRefused();
@@ -412,16 +415,34 @@ void PosTerminalTests::libraryLoadedOnlyForEachOperation()
         QCOMPARE(line.value("Function").toString(), QString("PerformCardOperation"));
 }
 
-void PosTerminalTests::notALibrary()
+void PosTerminalTests::unusableLibrary_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("journalEvents");
     const QString fake = TestSupport::testHome() + "/libfake-ebridge.so";
     QVERIFY(TestSupport::writeFile(fake, "not a shared object"));
+    const QString text = TestSupport::testHome() + "/ebridge.txt";
+    QVERIFY(TestSupport::writeFile(text, "not a library file name"));
+    QTest::newRow("not a shared object") << fake << QStringList();
+    QTest::newRow("not a library file name") << text << QStringList();
+    // Loaded, found lacking and unloaded again, without a request.
+    QTest::newRow("CheckStatus missing") << NoCheckStatusLibPath << QStringList({"loaded", "unloaded"});
+}
+
+void PosTerminalTests::unusableLibrary()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, journalEvents);
     PosTerminalEBridge terminal;
-    QVERIFY(terminal.init({{"EBridgeLib", fake}}));
+    QVERIFY(terminal.init({{"EBridgeLib", path}}));
     Recorder seen(&terminal);
     terminal.sale(1);
     QVERIFY(!terminal.getResult());
     QCOMPARE(seen.events, QStringList{"error:Ошибка инициализии библиотеки eBridge"});
+    QStringList events;
+    for (const QJsonObject& line : journal(QString()))
+        events << line.value("Event").toString();
+    QCOMPARE(events, journalEvents);
 }
 
 void PosTerminalTests::guiStaysAliveAndScansAreDropped()

@@ -28,6 +28,8 @@
 namespace {
 
 const QString LibPath = QStringLiteral(ZARNLIB_EMULATOR_PATH);
+// The same stand-in without the setCncp export.
+const QString NoSetCncpLibPath = QStringLiteral(ZARNLIB_EMULATOR_NOSETCNCP_PATH);
 
 Orvel::Check openCheck(double total)
 {
@@ -101,6 +103,7 @@ private slots:
     void guiStaysAliveAndSecondPaymentIsRefused();
     void secondTapWhileTheReceiptPrintsKeepsTheOutcome_data();
     void secondTapWhileTheReceiptPrintsKeepsTheOutcome();
+    void libraryNotLoadable_data();
     void libraryNotLoadable();
     void selfTest();
 
@@ -537,19 +540,38 @@ void ZarnPayments::secondTapWhileTheReceiptPrintsKeepsTheOutcome()
     QVERIFY(!module->getPaymentUid().isEmpty());
 }
 
-void ZarnPayments::libraryNotLoadable()
+void ZarnPayments::libraryNotLoadable_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("logLine");
     const QString fake = TestSupport::testHome() + "/libnotalibrary.so";
     QVERIFY(TestSupport::writeFile(fake, "not a shared object"));
+    const QString text = TestSupport::testHome() + "/OrvelZarnLib.txt";
+    QVERIFY(TestSupport::writeFile(text, "not a library file name"));
+    QTest::newRow("not a shared object") << fake << "Error loading library [" + fake + "]";
+    QTest::newRow("not a library file name") << text << "Error: File [" + text + "] is not correct OrvelZarnLib";
+    QTest::newRow("setCncp missing") << NoSetCncpLibPath
+                                     << "Error binding setCncp function to library - function not resolved";
+}
+
+void ZarnPayments::libraryNotLoadable()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, logLine);
     recorder.reset();
     module = std::make_unique<ZarnLibIntegration>();
-    QVERIFY(module->init({{"LibPath", fake}}));
+    QVERIFY(module->init({{"LibPath", path}}));
     recorder = std::make_unique<Recorder>(module.get());
     LogCapture log;
     saleOf(openCheck(3));
     QVERIFY(!module->getResult());
     QCOMPARE(recorder->events.filter("error:"), QStringList{"error:Невозможно подключить библиотеку OrvelZarnLib"});
-    QVERIFY(log.contains("Error loading library [" + fake + "]"));
+    QCOMPARE(recorder->events.last(), QString("hide"));
+    QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
+    // The next payment tries again, and the library is never called.
+    saleOf(openCheck(3));
+    QCOMPARE(log.matching(logLine).size(), 2);
+    QVERIFY(journal("execute").isEmpty());
 }
 
 void ZarnPayments::selfTest()
