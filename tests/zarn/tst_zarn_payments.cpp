@@ -95,6 +95,7 @@ private slots:
     void confirmationCode();
     void setCncpOutsidePaymentOnlyLogs();
     void interruptStopsThePayment();
+    void interruptBeforeTheLibraryCallStopsThePayment();
     void libraryFailures_data();
     void libraryFailures();
     void replyFillingTheWholeBuffer();
@@ -409,6 +410,32 @@ void ZarnPayments::interruptStopsThePayment()
     QVERIFY(recorder->events.contains("error:Операция прервана"));
     QVERIFY(log.contains("executed result [0], last error is:\nОперация прервана]"));
     QVERIFY(printed.isEmpty());
+}
+
+void ZarnPayments::interruptBeforeTheLibraryCallStopsThePayment()
+{
+    // The QR window is open while the fiscal model is asked for the next
+    // number (it waits for its service with events processed): "Прервать"
+    // pressed then closes the window, so the payment must not start after it.
+    LogCapture log;
+    bool interrupted = false;
+    connect(module.get(), &ZarnLibIntegration::sgnGetNextCheckNumber, module.get(), [&] {
+        if (!std::exchange(interrupted, true))
+            module->interrupt();
+        return 58;
+    });
+    saleOf(openCheck(3));
+    QVERIFY(!module->getResult());
+    QVERIFY(journal("execute").isEmpty());
+    QVERIFY(printed.isEmpty());
+    QVERIFY(log.contains("Interrupt"));
+    QCOMPARE(recorder->events.last(), QString("hide"));
+    // The next payment is not affected.
+    recorder->events.clear();
+    module->sale(QString(), 0);
+    settle();
+    QVERIFY(module->getResult());
+    QCOMPARE(journal("execute").size(), 1);
 }
 
 void ZarnPayments::libraryFailures_data()

@@ -95,6 +95,7 @@ void ZarnLibIntegration::clearPaymentData()
     check = Orvel::Check(QJsonObject());
     rtp.reset();
     payerQrCode.clear();
+    interruptRequested = false;
 }
 
 bool ZarnLibIntegration::getResult()
@@ -255,6 +256,12 @@ void ZarnLibIntegration::doTest()
 void ZarnLibIntegration::interrupt()
 {
     logInfo(LogTag, this, QStringLiteral("Interrupt"));
+    // The QR window is open before the library call starts (the next
+    // document number is asked for, the task is starting) and closes when
+    // the cashier interrupts: a payment not in the library yet must not
+    // start after that.
+    if (operationRunning)
+        interruptRequested = true;
     if (inProgress.load() && libraryLoaded.load(std::memory_order_acquire))
         interruptFn();
 }
@@ -297,6 +304,10 @@ void ZarnLibIntegration::callExecute(CallOutcome* outcome)
     if (!loadLibrary()) {
         outcome->lastMessage = NoLibraryText;
         emit sgnShowError(outcome->lastMessage);
+        return;
+    }
+    if (interruptRequested.load()) {
+        logInfo(LogTag, this, QStringLiteral("Interrupted before the library call"));
         return;
     }
     QJsonObject request = Zarn::buildRequest(check, paymentSum, payerQrCode);

@@ -137,6 +137,8 @@ private:
     bool result = false;
     QString lastMessage;
     std::atomic<bool> inProgress{false}; // the library call runs (set by the task)
+    // interrupt() came while a payment was still on its way to the library.
+    std::atomic<bool> interruptRequested{false};
     bool initialized = false;
     QString integrationName;
     QString payerQrCode;
