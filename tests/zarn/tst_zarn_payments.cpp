@@ -200,6 +200,14 @@ void ZarnPayments::configuration_data()
     QTest::newRow("no such file") << QJsonObject{{"LibPath", "/nonexistent/OrvelZarnLib.so"}} << false << false
                                   << "Неверная конфигурация пути библиотеки OrvelZarn: /nonexistent/OrvelZarnLib.so"
                                   << "Wrong OrvelZarn lib configuration /nonexistent/OrvelZarnLib.so";
+    QTest::newRow("default library name, not there")
+        << QJsonObject{{"ShowReport", true}} << false << false
+        << "Неверная конфигурация пути библиотеки OrvelZarn: " +
+               QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("OrvelZarnLib.dll")
+        << "Wrong OrvelZarn lib configuration ";
+    QTest::newRow("empty path") << QJsonObject{{"LibPath", ""}} << false << false
+                                << "Неверная конфигурация пути библиотеки OrvelZarn: "
+                                << "Wrong OrvelZarn lib configuration ";
     QTest::newRow("empty integration") << QJsonObject{{"LibPath", LibPath}, {"IntegrationName", ""}} << false << false
                                        << "Неверно указано название интеграции"
                                        << "Wrong OrvelZarn IntegrationName";
@@ -345,13 +353,13 @@ void ZarnPayments::saleRefusedBeforeTheLibrary()
 
 void ZarnPayments::refundEndToEnd()
 {
-    makeModule({{"ShowReport", true}});
+    makeModule({{"ShowReport", true}, {"IntegrationName", "SHOP7"}});
     setControl({{"Reply", QJsonObject{{"totalSum", 8.3}}}});
     module->refund("U1", "57", 4.2);
     settle();
     QVERIFY(module->getResult());
     const QJsonObject expected{
-        {"totalSum", 4.2}, {"checkNumber", "57"}, {"refund", true}, {"paymentUid", "U1"}, {"integration", "OVZARN"}};
+        {"totalSum", 4.2}, {"checkNumber", "57"}, {"refund", true}, {"paymentUid", "U1"}, {"integration", "SHOP7"}};
     QCOMPARE(journal("execute").value(0).value("Request").toObject(), expected);
     QCOMPARE(module->getTotalSum(), 8.3);
     QCOMPARE(module->getPaymentUid(), QString("U1"));
