@@ -29,6 +29,10 @@ struct ServerBehaviour
     qint64 rate = 0; // bytes per second of the file body (0: as fast as possible)
     qint64 breakAfter = -1; // the connection is cut after this many body bytes
     qint64 stallAfter = -1; // no more body bytes after this many; the connection stays
+    // The body is sent chunked, still announcing the whole file's
+    // Content-Length, and ends properly after this many bytes: a reply that
+    // the client's network layer takes as complete although it is short.
+    qint64 chunkedEndAfter = -1;
 
     QJsonObject toJson() const;
     // Takes the keys given (unknown keys or wrong types: false with *error).
@@ -93,6 +97,7 @@ private:
     void handle(const UpdateRequest& request);
     void sendSimple(const UpdateRequest& request, int status, const QByteArray& body, const QByteArray& contentType);
     void startFile(const UpdateRequest& request);
+    void sendChunkedShort(const UpdateRequest& request, QByteArray head);
     void pump();
     void finishTransfer(const QString& end);
     void onDisconnected();
