@@ -340,6 +340,7 @@ void UpdateConnection::startFile(const UpdateRequest& request)
     m_plan = m_server->behaviour();
     m_method = request.method;
     m_path = request.path;
+    m_requestType = request.headers.value("content-type");
     m_withLength = m_plan.contentLength;
     if (!m_withLength)
         m_closeAfter = true; // the end of the body is the end of the connection
@@ -387,6 +388,7 @@ void UpdateConnection::sendChunkedShort(const UpdateRequest& request, QByteArray
     m_server->journal()->write(QStringLiteral("reply"),
                                {{QStringLiteral("Method"), QString::fromLatin1(request.method)},
                                 {QStringLiteral("Path"), QString::fromLatin1(request.path)},
+                                {QStringLiteral("RequestContentType"), QString::fromLatin1(m_requestType)},
                                 {QStringLiteral("Status"), 200},
                                 {QStringLiteral("ContentLength"),
                                  m_withLength ? QJsonValue(qint64(content.size())) : QJsonValue(QJsonValue::Null)},
@@ -459,6 +461,7 @@ void UpdateConnection::finishTransfer(const QString& end)
         QStringLiteral("reply"),
         {{QStringLiteral("Method"), QString::fromLatin1(m_method)},
          {QStringLiteral("Path"), QString::fromLatin1(m_path)},
+         {QStringLiteral("RequestContentType"), QString::fromLatin1(m_requestType)},
          {QStringLiteral("Status"), 200},
          {QStringLiteral("ContentLength"), m_withLength ? QJsonValue(size) : QJsonValue(QJsonValue::Null)},
          {QStringLiteral("Bytes"), m_method == "HEAD" ? 0 : m_written},

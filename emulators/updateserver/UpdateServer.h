@@ -112,6 +112,7 @@ private:
     bool m_transferring = false;
     QByteArray m_method;
     QByteArray m_path;
+    QByteArray m_requestType; // the request's Content-Type (tells the download from the size request)
     qint64 m_queued = 0; // body bytes handed to the socket
     qint64 m_written = 0; // body bytes the socket has written out
     qint64 m_headerBytes = 0; // header bytes still to be written out

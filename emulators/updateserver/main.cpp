@@ -34,8 +34,9 @@
 //                              properly after so many bytes
 //
 // Journal events: "listening", "request" (Method, Path, Headers), "reply"
-// (Status, Bytes written out, Complete, End: complete | client-closed |
-// broken | short), "stalled", "control".
+// (Status; for the installer file also RequestContentType, Bytes written out,
+// Complete, End: complete | client-closed | broken | short), "stalled",
+// "control".
 
 #include "Journal.h"
 #include "ListenAddress.h"

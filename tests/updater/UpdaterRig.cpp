@@ -207,6 +207,7 @@ int UpdaterRig::completeDownloads() const
         if (e.value("Event").toString() == QLatin1String("reply") &&
             e.value("Method").toString() == QLatin1String("GET") &&
             e.value("Path").toString() == QStringLiteral("/updates/") + QLatin1String(kInstaller) &&
+            e.value("RequestContentType").toString() == QLatin1String("application/octet-stream") &&
             e.value("Complete").toBool())
             ++n;
     }

@@ -74,7 +74,9 @@ public:
     QList<QJsonObject> serverEvents() const;
     // Events of the tools' journal as "Event" names, in order.
     QStringList toolEventNames() const;
-    // Complete GET transfers of the installer file.
+    // Complete downloads of the installer file: GET transfers asked for as
+    // "application/octet-stream" (the size request asks without a type; on
+    // the loopback its transfer may run to the end before it is cut off).
     int completeDownloads() const;
     // Requests the server received for the installer file (any method).
     int fileRequests() const;
