@@ -166,10 +166,10 @@ UpdaterRig::Result UpdaterRig::run(const QStringList& args, const QProcessEnviro
     QElapsedTimer timer;
     timer.start();
     process.start(updaterDir + QStringLiteral("/OrvelUpdater"), args);
-    if (process.waitForStarted(10000)) {
-        if (!process.waitForFinished(timeoutMs)) {
+    if (process.waitForStarted(TestSupport::timeoutMs(10000))) {
+        if (!process.waitForFinished(TestSupport::timeoutMs(timeoutMs))) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(TestSupport::timeoutMs(5000));
         } else if (process.exitStatus() == QProcess::NormalExit) {
             result.exitCode = process.exitCode();
         }

@@ -65,7 +65,8 @@ public:
         QByteArray errorOutput;
         qint64 ms = 0;
     };
-    // Runs the copy of OrvelUpdater to its end (killed after timeoutMs).
+    // Runs the copy of OrvelUpdater to its end (killed after timeoutMs,
+    // scaled by TestSupport::timeoutMs).
     Result run(const QStringList& args, const QProcessEnvironment& extraEnv = {}, int timeoutMs = 60000) const;
     // Environment of every run (offscreen, no pauses, the tools' control).
     QProcessEnvironment environment() const;
