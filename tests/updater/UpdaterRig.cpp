@@ -119,7 +119,10 @@ void UpdaterRig::setTools(const QString& maintenance, const QString& installer, 
                         {"version", QString::fromLatin1(kServerVersion)},
                         {"maintenanceTool", TestSupport::binDir() + QStringLiteral("/maintenancetool.exe")},
                         {"maintenance", maintenance},
-                        {"installer", installer}};
+                        {"installer", installer},
+                        // Mode "late": the folder goes a little after the
+                        // tool's exit, well within the updater's wait.
+                        {"lateMs", 300}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         control.insert(it.key(), it.value());
     TestSupport::writeFile(home + QStringLiteral("/tools.json"), QJsonDocument(control).toJson());
