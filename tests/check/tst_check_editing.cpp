@@ -20,6 +20,8 @@
 #include "MarkCode.h"
 #include "ModelCheck.h"
 #include "ModelFiscal.h"
+#include "ModelSalesHotList.h"
+#include "ZarnLibIntegration.h"
 
 namespace {
 
@@ -1140,6 +1142,26 @@ private slots:
         QCOMPARE(errorTexts(), QStringList(3, ModelCheck::textFiscalBusy));
         QCOMPARE(model->check()->toJson(), before);
         QCOMPARE(fiscal->callCount("check"), 0);
+    }
+
+    // The two questions other modules ask over a direct connection, wired
+    // as the controller wires them: the quick-sale list asks for the goods
+    // of the open check, the QR payment module for the whole check.
+    void answersOverTheWiring()
+    {
+        ModelSalesHotList hotList(storage.get());
+        ZarnLibIntegration zarn;
+        connect(&hotList, &ModelSalesHotList::sgnGetGoodsInCheck, model.get(), &ModelCheck::sltGetGoodsInCheck);
+        connect(&zarn, &ZarnLibIntegration::sgnGetCheckContent, model.get(), &ModelCheck::sltGetCheck);
+        QVERIFY(emit hotList.sgnGetGoodsInCheck().isEmpty());
+        QVERIFY(emit zarn.sgnGetCheckContent().Lines.isEmpty());
+        build({"milk*1", "bread*2"});
+        const QList<Orvel::Goods> inCheck = emit hotList.sgnGetGoodsInCheck();
+        QCOMPARE(inCheck.size(), 2);
+        QCOMPARE(inCheck.at(1).Id, QStringLiteral("g-bread"));
+        const Orvel::Check content = emit zarn.sgnGetCheckContent();
+        QCOMPARE(content.Id, model->check()->Id);
+        QCOMPARE(content.TotalSum, 5.25);
     }
 
     // The QR payment module reads the check while it pays: a full copy.

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include <QLocale>
+
 #include "FindOptions.h"
 #include "ModelFiscal.h"
 #include "ModuleDisplay.h"
@@ -32,6 +34,12 @@ namespace {
 
 const QString kType = QStringLiteral("Type");
 const QString kChange = QStringLiteral("СДАЧА");
+
+// A number in the shortest general form that reads back the same.
+QString shortest(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
 
 bool allFinite(std::initializer_list<double> values)
 {
@@ -117,7 +125,11 @@ void ModelCheck::setPosData(double sum, QString rrn, QString originalCode)
         return;
     // A registered or deleted check is never rewritten: the data of money
     // taken for no open check are only logged, for the cashier to sort out.
-    if (!isOpenCheck() || !std::isfinite(sum)) {
+    if (!std::isfinite(sum)) {
+        logWarning(logTag, this, QStringLiteral("setPosData refused: the sum is not a number"));
+        return;
+    }
+    if (!isOpenCheck()) {
         logWarning(logTag, this,
                    QStringLiteral("setPosData refused, no open check: sum %1 RRN [%2] code [%3]")
                        .arg(sum)
@@ -136,7 +148,11 @@ void ModelCheck::setZarnData(double sum, QString rtpUid, QString rtpInvoiceId, i
 {
     if (refuseWhileRegistering())
         return;
-    if (!isOpenCheck() || !std::isfinite(sum)) {
+    if (!std::isfinite(sum)) {
+        logWarning(logTag, this, QStringLiteral("setZarnData refused: the sum is not a number"));
+        return;
+    }
+    if (!isOpenCheck()) {
         logWarning(logTag, this,
                    QStringLiteral("setZarnData refused, no open check: sum %1 UID [%2] invoice [%3] КПСО %4")
                        .arg(sum)
@@ -208,10 +224,7 @@ bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalO
 {
     logDebug(logTag, this,
              QStringLiteral("Check doPayment cash:%1 card:%2 other:%3 change:%4 np:%5 el:%6")
-                 .arg(totalCash)
-                 .arg(totalCashLess)
-                 .arg(totalOther)
-                 .arg(change)
+                 .arg(shortest(totalCash), shortest(totalCashLess), shortest(totalOther), shortest(change))
                  .arg(int(noPrint))
                  .arg(int(elCheckPrintCloudUrl)));
     if (refuseWhileRegistering() || refuseWhileFiscalBusy() || refuseWithoutCashier(textNotAuthenticated))
@@ -263,7 +276,8 @@ bool ModelCheck::doRefund(double totalCash, double totalCard, double totalOther,
                           bool elCheckPrintCloudUrl)
 {
     logDebug(logTag, this,
-             QStringLiteral("Check doRefund cash:%1 card:%2 other: %3").arg(totalCash).arg(totalCard).arg(totalOther));
+             QStringLiteral("Check doRefund cash:%1 card:%2 other: %3")
+                 .arg(shortest(totalCash), shortest(totalCard), shortest(totalOther)));
     if (refuseWhileRegistering() || refuseWhileFiscalBusy() || refuseWithoutUser())
         return false;
     if (checkRefundLimitation())
