@@ -352,17 +352,17 @@ private slots:
     }
 
     // The register took the check but its answer was lost, and it then
-    // refused to tell its numbering: the check may be registered. It stays
-    // in registration, unchanged, until the register can tell; then it is
-    // registered (never sent again) and the next goods open a new check.
+    // refused to tell its numbering: the check may be registered and the
+    // fiscal model will find out. It stays in registration, unchanged, until
+    // the register can tell; then it is registered (never sent again) and the
+    // next goods open a new check.
     void possiblyRegisteredStaysInRegistration()
     {
         add(Coffee, 1);
         const QString id = model->check()->Id;
-        QVERIFY(pos().queue(
-            QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
-                       QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}},
-                       QJsonObject{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}}}));
+        const QJsonObject refuseInfo{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}};
+        QVERIFY(pos().queue(QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
+                                       QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}}, refuseInfo}));
         QVERIFY(!model->doPayment(11.9, 0, 0, 0, true, false));
         QCOMPARE(registered(id).size(), 1); // the register has it
         QCOMPARE(model->check()->StatusFlag, int(Orvel::Document::StatusRegistering));
@@ -370,12 +370,13 @@ private slots:
         QVERIFY(!model->getCheckIsOpen());
 
         // Nothing changes it meanwhile, nor pays it again.
-        QVERIFY(
-            pos().queue(QJsonObject{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}}));
+        QVERIFY(pos().queue(QJsonArray{refuseInfo, refuseInfo}));
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         add(Bread, 1);
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.first().at(0).toString(), ModelCheck::textPendingUnresolved);
+        QVERIFY(!model->doPayment(11.9, 0, 0, 0, true, false));
+        QCOMPARE(errors.size(), 2);
+        for (const QList<QVariant>& e : errors)
+            QCOMPARE(e.at(0).toString(), ModelCheck::textPendingUnresolved);
         QCOMPARE(model->check()->Id, id);
         QCOMPARE(model->getLinesCount(), 1);
 
@@ -390,6 +391,32 @@ private slots:
         QCOMPARE(stored.value("Number").toString(), QString::number(registered(id).first().value("Number").toInt()));
         QCOMPARE(registered(id).size(), 1);
         QCOMPARE(requestsTo("/check"), 1);
+    }
+
+    // The answer was lost and the register's numbering moved by more than
+    // the one document: only a person can tell (the fiscal model says to
+    // look at the control tape before paying again). The check is open again
+    // for the cashier, as after a refusal; it is not held forever.
+    void undecidedRegistrationIsLeftToTheCashier()
+    {
+        add(Coffee, 1);
+        const QString id = model->check()->Id;
+        int next = -1;
+        QVERIFY(env->driver->readNextDocNumber(next));
+        QVERIFY(pos().queue(QJsonArray{
+            QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
+            QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}},
+            QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", next + 2}}}, {"Method", "info"}}}));
+        QSignalSpy fiscalErrors(env->fiscal.get(), &ModelFiscal::sgnShowFiscalError);
+        QVERIFY(!model->doPayment(11.9, 0, 0, 0, true, false));
+        QVERIFY(!fiscalErrors.isEmpty());
+        QVERIFY(fiscalErrors.last().at(0).toString().contains(QStringLiteral("контрольную ленту")));
+        QVERIFY(model->getCheckIsOpen());
+        QVERIFY(model->check()->Payments.isEmpty());
+        add(Bread, 1);
+        QCOMPARE(model->check()->Id, id);
+        QCOMPARE(model->getLinesCount(), 2);
+        QCOMPARE(env->storedCheck(id).value("StatusFlag").toInt(), int(Orvel::Document::StatusOpen));
     }
 
     // ------------------------------------------------------ one at a time

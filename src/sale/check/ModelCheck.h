@@ -259,9 +259,11 @@ public:
     // its magnitude is added as a cash payment "СДАЧА" once registered.
     // False when it was refused (the reason shown) or the register did not
     // register it: the check is then open again, without payments, unless
-    // the register may have it, when it stays in registration and is asked
-    // about again before any change. Blocks while the register is waited
-    // for (QML events go on; a second call meanwhile is refused).
+    // the register may have it and the fiscal model is still to find out,
+    // when it stays in registration and is asked about again before any
+    // change (the fiscal model's message says which). Blocks while the
+    // register is waited for (QML events go on; a second call meanwhile is
+    // refused).
     Q_INVOKABLE bool doPayment(double totalCash, double totalCashLess, double totalOther, double change, bool noPrint,
                                bool elCheckPrintCloudUrl);
     // Registers a refund of the open check (a copy with the same "Id",
@@ -415,9 +417,10 @@ protected:
     // Adds the sale's payments to a check whose registration has started.
     void addPayments(Orvel::Check& check, double cash, double card, double other);
     // After a registration the fiscal model did not complete: true when
-    // the data store holds the check (this "Id") as "registering", that is
-    // the register may have it; that stored check then becomes current and
-    // is asked about again before any change.
+    // the register may have the check (this "Id") and the fiscal model will
+    // find out (the register could not be asked), and the data store holds
+    // it as "registering"; that stored check then becomes current and is
+    // asked about again before any change.
     bool keepPossiblyRegistered(const QString& id);
 
     // The add-goods pipeline behind sltDataFound and sltAddGoods.

@@ -197,7 +197,11 @@ void ModelCheck::addPayments(Orvel::Check& check, double cash, double card, doub
 
 bool ModelCheck::keepPossiblyRegistered(const QString& id)
 {
-    if (!storage)
+    // Only a check the fiscal model will settle by itself stays in
+    // registration. One whose outcome the register's numbering cannot tell
+    // is open again: the fiscal model has told the cashier to look at the
+    // register's control tape before paying it again.
+    if (!storage || !modelFiscal || !modelFiscal->isOutcomePending(id))
         return false;
     FindOptions o;
     o.type = K::Document::CollectionName;
