@@ -66,7 +66,7 @@ Orvel::User userById(const QString& id)
 // The goods the tables use, by key.
 Orvel::Goods goods(const QString& key)
 {
-    struct Spec
+    struct Item
     {
         const char* id;
         const char* name;
@@ -78,7 +78,7 @@ Orvel::Goods goods(const QString& key)
         int markType;
         double vat;
     };
-    static const QHash<QString, Spec> specs{
+    static const QHash<QString, Item> items{
         {"hundred", {"g-100", "Кроссовки", "4810000010338", "A1033", 100.00, 0, false, 0, 20}},
         {"milk", {"g-milk", "Молоко 3,2% 1 л", "4810000010017", "A1001", 2.35, 0, false, 0, 10}},
         {"bread", {"g-bread", "Хлеб «Нарочанский» 800 г", "4810000010093", "A1009", 1.45, 0, false, 0, 10}},
@@ -86,7 +86,7 @@ Orvel::Goods goods(const QString& key)
         {"gift", {"g-gift", "Ёлочная гирлянда", "4810000010406", "A1040", 10.00, 0, true, 0, 20}},
         {"marked", {"g-marked", "Сигареты «Космос»", "4810000010291", "A1029", 4.80, 0, true, 1, 20}},
     };
-    const Spec s = specs.value(key);
+    const Item s = items.value(key);
     return Orvel::Goods(QJsonObject{{"Id", QString::fromLatin1(s.id)},
                                     {"Name", QString::fromUtf8(s.name)},
                                     {"Barcode", QString::fromLatin1(s.barcode)},
