@@ -12,112 +12,11 @@
 #include "Storage.h"
 
 #include <QJsonObject>
-#include <cmath>
 #include <QVariantMap>
 
 #include <memory>
 
 namespace K = Orvel::Keys;
-
-// The check model's discount operations and the getters the discount forms
-// read are being added to ModelCheck. Until they are there, this subclass
-// supplies them from the check's own discount operations, with the model's
-// rules (an open check, no bank payment recorded, no line discount on sale
-// goods; every change updated and stored), so that the forms run against a
-// real check in the real model and the data store.
-class DiscountingModelCheck : public ModelCheck
-{
-    Q_OBJECT
-
-public:
-    using ModelCheck::ModelCheck;
-
-    Q_INVOKABLE void setCurrentIndex(int index) { currentIndex = index; }
-    Q_INVOKABLE double getTotalValue() { return currentCheck ? currentCheck->TotalSum : 0; }
-    Q_INVOKABLE double getDiscount() { return currentCheck ? currentCheck->DiscountSum : 0; }
-
-    Q_INVOKABLE bool hasDiscountOnLines()
-    {
-        if (!isOpenCheck())
-            return false;
-        for (const Orvel::CheckLine& line : std::as_const(currentCheck->Lines)) {
-            if (line.DiscountSum != 0 || line.SurchargeSum != 0)
-                return true;
-        }
-        return false;
-    }
-
-    Q_INVOKABLE bool hasSalesGoods()
-    {
-        if (!isOpenCheck())
-            return false;
-        for (const Orvel::CheckLine& line : std::as_const(currentCheck->Lines)) {
-            if (line.Goods.Sale)
-                return true;
-        }
-        return false;
-    }
-
-    Q_INVOKABLE void setDiscountToCheck(Orvel::Discount discount)
-    {
-        if (!mayChangeCheck())
-            return;
-        const double rate = std::round(discount.Rate);
-        if (discount.Name.contains(QStringLiteral("НДС")))
-            currentCheck->setTax(int(rate));
-        else
-            currentCheck->applyDiscountRate(rate);
-        changed();
-    }
-
-    Q_INVOKABLE void setDiscountSumToCheck(double sum)
-    {
-        if (!mayChangeCheck())
-            return;
-        currentCheck->applyDiscountSum(sum);
-        changed();
-    }
-
-    Q_INVOKABLE void setDiscountToCheckLine(Orvel::Discount discount)
-    {
-        if (!mayChangeLine())
-            return;
-        if (discount.Name.contains(QStringLiteral("НДС")))
-            currentCheck->setLineTax(currentIndex, int(discount.Rate));
-        else
-            currentCheck->setLineDiscountRate(currentIndex, discount.Rate, discount.Name);
-        changed();
-    }
-
-    Q_INVOKABLE void setDiscountSumToCheckLine(double sum)
-    {
-        if (!mayChangeLine())
-            return;
-        currentCheck->setLineDiscountSum(currentIndex, sum);
-        changed();
-    }
-
-    Q_INVOKABLE void resetCheckDiscounts()
-    {
-        if (!mayChangeCheck())
-            return;
-        currentCheck->resetLineDiscounts();
-        changed();
-    }
-
-private:
-    bool mayChangeCheck() const { return isOpenCheck() && !isPosPaymentMade(); }
-    bool mayChangeLine() const
-    {
-        return isOpenCheck() && currentCheck->isLineIndexValid(currentIndex) &&
-               !currentCheck->line(currentIndex).Goods.Sale;
-    }
-    void changed()
-    {
-        checkUpdated();
-        saveCheck();
-    }
-};
 
 // The discount forms on the real discount module (the sample shop's
 // discount catalogue in the data-store emulator) and the real check model,
@@ -207,8 +106,8 @@ public:
 private:
     void buildCheck()
     {
-        auto check = std::make_unique<DiscountingModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
-                                                             m_services->fiscal.get(), nullptr);
+        auto check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
+                                                  m_services->fiscal.get(), nullptr);
         // The previous model goes only after the new one is published.
         m_oldCheck = std::move(m_check);
         m_check = std::move(check);
@@ -216,8 +115,8 @@ private:
 
     std::unique_ptr<FormTest::Services> m_services;
     DiscountSimpl m_discount;
-    std::unique_ptr<DiscountingModelCheck> m_check;
-    std::unique_ptr<DiscountingModelCheck> m_oldCheck;
+    std::unique_ptr<ModelCheck> m_check;
+    std::unique_ptr<ModelCheck> m_oldCheck;
 };
 
 ORVEL_FORM_TEST_MAIN(tst_forms_discount, DiscountSetup)
