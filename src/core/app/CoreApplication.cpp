@@ -5,12 +5,73 @@
 #include "orveldebug.h"
 #include "QmlBase.h"
 
+#include "AddGoods.h"
+#include "Auth.h"
+#include "DiscountSimpl.h"
+#include "FiscalOrvelPos.h"
+#include "ModelFiscal.h"
+#include "ModelPredCheck.h"
+#include "ModelSalesGroupList.h"
+#include "ModelSalesHotList.h"
+#include "ModelUsers.h"
+#include "ModuleScales.h"
+#include "PosTerminalEBridge.h"
+#include "RouterConnector.h"
+#include "Scaner.h"
+#include "Storage.h"
+#include "ZarnLibIntegration.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QQmlContext>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
+
 const QString kTag = QStringLiteral("COREAPP");
+
+// Puts a module created by a row into the controller's typed pointer. A row
+// whose create gives a module of another class is a programming error.
+template <class T>
+std::function<void(Module*)> storeInto(T*& slot, const char* name)
+{
+    return [&slot, name](Module* module) {
+        slot = qobject_cast<T*>(module);
+        if (module && !slot)
+            qFatal("module set: the %s row created a module of another class", name);
+    };
+}
+
+ModuleRow requiredRow(const char* name, const char* section, std::function<Module*()> create,
+                      std::function<void(Module*)> store)
+{
+    ModuleRow row;
+    row.name = QString::fromLatin1(name);
+    row.section = QString::fromLatin1(section);
+    row.kind = ModuleRow::Required;
+    row.create = std::move(create);
+    row.store = std::move(store);
+    return row;
+}
+
+ModuleRow optionalRow(const char* name, const char* section, std::function<Module*()> create,
+                      std::function<void(Module*)> store, std::function<bool(Module*)> initialized)
+{
+    ModuleRow row = requiredRow(name, section, std::move(create), std::move(store));
+    row.kind = ModuleRow::Optional;
+    row.initialized = std::move(initialized);
+    return row;
+}
+
+template <class T>
+void deleteAndClear(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
 } // namespace
 
 CoreApplication::CoreApplication(QObject* app) : m_settings(nullptr), m_app(app)
@@ -19,8 +80,10 @@ CoreApplication::CoreApplication(QObject* app) : m_settings(nullptr), m_app(app)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(AppIdentity::Version));
     QCoreApplication::setOrganizationName(QString::fromLatin1(AppIdentity::OrganizationName));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(AppIdentity::OrganizationDomain));
+    buildModuleRows();
 }
 
+// The modules and models are not deleted here (see the class comment).
 CoreApplication::~CoreApplication() = default;
 
 bool CoreApplication::init(QmlBase* qmlBase)
@@ -56,32 +119,175 @@ bool CoreApplication::init(QmlBase* qmlBase)
     return false;
 }
 
-// The module set (which modules exist, their sections, order and wiring) is
-// added together with the modules themselves. Until then the following steps
-// are empty and always succeed, so the program starts with its main form.
+// The module set, in creation order. Required modules stop the start when
+// their init fails; the optional devices stay only when their configuration
+// succeeds and enables them. Only the MassaK scales leave a warning.
+void CoreApplication::buildModuleRows()
+{
+    m_moduleRows = {
+        requiredRow(
+            "Storage", "Storage", [] { return new Storage; }, storeInto(m_storage, "Storage")),
+        // The application object is the source of the events that postpone
+        // the autolock.
+        requiredRow(
+            "Auth", "Application", [this] { return new Auth(m_app); }, storeInto(m_auth, "Auth")),
+        requiredRow(
+            "DiscountSimpl", "Discount", [] { return new DiscountSimpl; }, storeInto(m_discount, "DiscountSimpl")),
+        requiredRow(
+            "AddGoods", "AddGoods", [] { return new AddGoods; }, storeInto(m_addGoods, "AddGoods")),
+        requiredRow(
+            "FiscalOrvelPos", "OrvelPK", [] { return new FiscalOrvelPos; }, storeInto(m_fiscal, "FiscalOrvelPos")),
+        optionalRow(
+            "PosTerminalEBridge", "PosTerminalEBridge", [] { return new PosTerminalEBridge; },
+            storeInto(m_posTerminal, "PosTerminalEBridge"),
+            [](Module* module) { return static_cast<PosTerminalEBridge*>(module)->isInitialized(); }),
+        optionalRow(
+            "ZarnLibIntegration", "OrvelZarnLib", [] { return new ZarnLibIntegration; },
+            storeInto(m_zarnLib, "ZarnLibIntegration"),
+            [](Module* module) { return static_cast<ZarnLibIntegration*>(module)->isInitialized(); }),
+        requiredRow(
+            "Scaner", "Scaner", [] { return new Scaner; }, storeInto(m_scaner, "Scaner")),
+    };
+}
 
 bool CoreApplication::createModules()
 {
-    return true;
+    return runModuleRows(
+        m_moduleRows, [this](const QString& name) { return m_settings.section(name); }, m_error);
 }
 
+// The data store knows the cash box by the register's serial number.
 bool CoreApplication::connectStorage()
 {
-    // Connects the data-store link with the cash-box identity of the fiscal
-    // driver and the application type "cashbox"; empty while there is no
-    // module set.
-    return true;
+    if (m_storage->connectToServer(m_fiscal->getSerialId(), QString(), QStringLiteral("cashbox")))
+        return true;
+    m_error = m_storage->errorString();
+    return false;
 }
 
-void CoreApplication::registerPlugins() {}
+void CoreApplication::publish(const QString& name, QObject* object)
+{
+    m_qmlBase->registerContext(name, object);
+    m_published.append(name);
+}
 
-void CoreApplication::createModels() {}
+void CoreApplication::registerPlugins()
+{
+    publish(m_auth->getPluginName(), m_auth);
 
-void CoreApplication::connectAll() {}
+    const QList<ModuleGuiQml*> plugins = {m_discount, m_addGoods};
+    for (ModuleGuiQml* plugin : plugins) {
+        if (!plugin)
+            continue;
+        plugin->storage = m_storage;
+        plugin->qmlBase = m_qmlBase;
+        plugin->rootContext = m_qmlBase->rootContext();
+        plugin->auth = m_auth;
+    }
+    publish(m_discount->getPluginName(), m_discount);
+    publish(m_addGoods->getPluginName(), m_addGoods);
 
-void CoreApplication::startModules() {}
+    // The fiscal driver stores nothing itself but keeps the link; it is not
+    // published.
+    m_fiscal->storage = m_storage;
 
-void CoreApplication::stopModules() {}
+    if (m_posTerminal)
+        publish(m_posTerminal->getPluginName(), m_posTerminal);
+    if (m_zarnLib)
+        publish(QStringLiteral("plgZarn"), m_zarnLib);
+
+    publish(m_scaner->getPluginName(), m_scaner);
+}
+
+void CoreApplication::createModels()
+{
+    m_modelUsers = new ModelUsers(m_storage, m_auth);
+    publish(QStringLiteral("modelUsers"), m_modelUsers);
+
+    m_modelFiscal = new ModelFiscal(m_fiscal, m_auth, m_storage);
+    publish(QStringLiteral("fm"), m_modelFiscal);
+
+    m_modelSalesGroupList = new ModelSalesGroupList(m_storage);
+    publish(QStringLiteral("modelSalesGroupList"), m_modelSalesGroupList);
+
+    m_modelSalesHotList = new ModelSalesHotList(m_storage);
+    publish(QStringLiteral("modelSalesHotList"), m_modelSalesHotList);
+
+    m_modelPredCheck = new ModelPredCheck(m_storage);
+    publish(QStringLiteral("modelPredCheck"), m_modelPredCheck);
+}
+
+void CoreApplication::wire(const char* what, bool connected)
+{
+    if (!connected)
+        logCritical(kTag, nullptr, QStringLiteral("Connection not made: %1").arg(QString::fromLatin1(what)));
+}
+
+// Every connection is a direct call on the GUI thread, so a signal with a
+// result gets the answer of the connected slot.
+void CoreApplication::connectAll()
+{
+    m_routerConnector = new RouterConnector(nullptr);
+
+    wire("scanerEventGoods -> RouterConnector::scanerEvent",
+         connect(m_scaner, &ModuleScaner::scanerEventGoods, m_routerConnector, &RouterConnector::scanerEvent));
+    wire("scanerEventPredCheck -> ModelPredCheck::scanerEvent",
+         connect(m_scaner, &ModuleScaner::scanerEventPredCheck, m_modelPredCheck, &ModelPredCheck::scanerEvent));
+    wire("Auth sgnSetUser -> ModelFiscal slotSetUser",
+         connect(m_auth, SIGNAL(sgnSetUser(QString, QString)), m_modelFiscal, SLOT(slotSetUser(QString, QString))));
+
+    m_modelUsers->loadData();
+
+    wire("ModelFiscal::sgnShiftWasClosed -> ModelPredCheck::sltClearTempPredckecks",
+         connect(m_modelFiscal, &ModelFiscal::sgnShiftWasClosed, m_modelPredCheck,
+                 &ModelPredCheck::sltClearTempPredckecks));
+
+    if (m_posTerminal) {
+        wire("sgnPrintBankCheck -> ModelFiscal printText",
+             connect(m_posTerminal, SIGNAL(sgnPrintBankCheck(QString)), m_modelFiscal, SLOT(printText(QString))));
+        wire("isEnvironmentBusy -> ModulePosTerminal::sltInProgress",
+             connect(m_scaner, &ModuleScaner::isEnvironmentBusy, m_posTerminal, &ModulePosTerminal::sltInProgress));
+    }
+
+    if (m_zarnLib) {
+        wire("ZarnLibIntegration::sgnGetNextCheckNumber -> ModelFiscal::sltGetNextCheckNumber",
+             connect(m_zarnLib, &ZarnLibIntegration::sgnGetNextCheckNumber, m_modelFiscal,
+                     &ModelFiscal::sltGetNextCheckNumber));
+        wire("ZarnLibIntegration::sgnPrintText -> ModelFiscal::printText",
+             connect(m_zarnLib, &ZarnLibIntegration::sgnPrintText, m_modelFiscal, &ModelFiscal::printText));
+        // QR payments are registered under this other-payment name.
+        m_modelFiscal->setPaymOtherTo(QStringLiteral("ЗАРН"));
+    }
+}
+
+QList<Module*> CoreApplication::modulesInCreationOrder() const
+{
+    return {m_storage, m_auth, m_discount, m_addGoods, m_fiscal, m_scales, m_posTerminal, m_zarnLib, m_scaner};
+}
+
+// The QR payment module is never started; only the fiscal driver does
+// something in start.
+void CoreApplication::startModules()
+{
+    const QList<Module*> order = {m_storage,     m_scaner,   m_fiscal, m_scales,
+                                  m_posTerminal, m_addGoods, m_auth,   m_discount};
+    for (Module* module : order) {
+        if (module)
+            module->start();
+    }
+}
+
+// The data-store link closes last, after every module that may still use it.
+// The QR payment module is not closed.
+void CoreApplication::stopModules()
+{
+    const QList<Module*> order = {m_scaner,   m_fiscal,   m_scales, m_posTerminal,
+                                  m_addGoods, m_discount, m_auth,   m_storage};
+    for (Module* module : order) {
+        if (module)
+            module->onClose();
+    }
+}
 
 void CoreApplication::waitShutdown()
 {
@@ -96,4 +302,38 @@ void CoreApplication::waitShutdown()
     });
     while (m_shutdownWait)
         wait.wait();
+}
+
+void CoreApplication::releaseModules()
+{
+    if (m_qmlBase) {
+        for (const QString& name : std::as_const(m_published))
+            m_qmlBase->registerContext(name, static_cast<QObject*>(nullptr));
+    }
+    m_published.clear();
+
+    deleteAndClear(m_routerConnector);
+
+    // Models hold plain references to the modules: they go first.
+    deleteAndClear(m_modelPredCheck);
+    deleteAndClear(m_modelSalesHotList);
+    deleteAndClear(m_modelSalesGroupList);
+    deleteAndClear(m_modelFiscal);
+    deleteAndClear(m_modelUsers);
+
+    QList<Module*> modules = modulesInCreationOrder();
+    std::reverse(modules.begin(), modules.end());
+    for (Module* module : modules)
+        delete module;
+    m_storage = nullptr;
+    m_auth = nullptr;
+    m_discount = nullptr;
+    m_search = nullptr;
+    m_addGoods = nullptr;
+    m_fiscal = nullptr;
+    m_scales = nullptr;
+    m_display = nullptr;
+    m_posTerminal = nullptr;
+    m_zarnLib = nullptr;
+    m_scaner = nullptr;
 }

@@ -32,8 +32,9 @@ QString executablePath(const char* argv0)
     return QDir::toNativeSeparators(QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath());
 }
 
-// Closes the start-error window as soon as it has been shown. Used by the
-// process tests (ORVEL_TEST_AUTOCLOSE_ERROR=1), which cannot press "OK".
+// Closes a window as soon as it has been shown. Used by the process tests,
+// which cannot press "OK" or close the main window: ORVEL_TEST_AUTOCLOSE_ERROR=1
+// for the start-error form, ORVEL_TEST_AUTOCLOSE_MAIN=1 for the main form.
 void autoCloseWhenShown(QWindow* window)
 {
     if (window->isVisible()) {
@@ -123,7 +124,10 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
 
     qmlBase.load(QString::fromLatin1(kMainForm));
-    const bool mainShown = qobject_cast<QWindow*>(qmlBase.lastLoadedObject()) != nullptr;
+    auto* mainWindow = qobject_cast<QWindow*>(qmlBase.lastLoadedObject());
+    const bool mainShown = mainWindow != nullptr;
+    if (mainShown && qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1)
+        autoCloseWhenShown(mainWindow);
     QCoreApplication::processEvents();
     emit mainHelper.sgnDoCloseSplash();
     QCoreApplication::processEvents();
