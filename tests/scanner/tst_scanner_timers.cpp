@@ -24,7 +24,8 @@ private slots:
         Scaner scaner;
         ScanReceiver receiver(scaner);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.got, QStringList{"goods:4810000010017"}, Scaner::filePollMs + 2000);
-        QVERIFY(clock.elapsed() >= Scaner::filePollMs - 100);
+        // A coarse Qt timer may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= Scaner::filePollMs * 95 / 100 - 50, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!QFileInfo::exists(path));
     }
 };

@@ -202,6 +202,11 @@ bool isFileLoggingActive()
     return g_fileLogging.load();
 }
 
+void setFileLoggingActive(bool active)
+{
+    g_fileLogging.store(active);
+}
+
 void initLogging(const QString& baseDir)
 {
     const QString logsDir = baseDir + QStringLiteral("logs");

@@ -46,6 +46,10 @@ void rotateLogFile(OrvelLog::FileAppender* appender);
 
 // True once initLogging has set up the log files.
 bool isFileLoggingActive();
+// For programs that set up their own appenders (the updater): marks file
+// logging as active, so the message handler no longer echoes every message
+// to Qt's previous handler.
+void setFileLoggingActive(bool active);
 
 QString doubleToText1(double value);
 QString doubleToText2(double value);

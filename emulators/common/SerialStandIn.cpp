@@ -1,0 +1,222 @@
+#include "SerialStandIn.h"
+
+#include "ListenAddress.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const QString StatusKey = QStringLiteral("Status");
+
+// The link is removed when the stand-in is stopped by a signal (a test ends
+// it with SIGTERM), so no dangling name is left behind.
+char g_linkPath[4096] = {0};
+
+extern "C" void removeLinkAndExit(int)
+{
+    if (g_linkPath[0] != '\0')
+        ::unlink(g_linkPath);
+    ::_exit(0);
+}
+
+} // namespace
+
+SerialStandIn::SerialStandIn(const QString& programName, QObject* parent) : QObject(parent), m_programName(programName)
+{
+    connect(&m_pty, &PtyDevice::received, this, &SerialStandIn::onReceived);
+}
+
+SerialStandIn::~SerialStandIn() = default;
+
+void SerialStandIn::addOptions(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("Control address and port (port 0 picks a free one)."),
+                      QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:0")});
+    parser.addOption({QStringLiteral("journal"), QStringLiteral("JSON lines of every byte received and sent."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("link"),
+                      QStringLiteral("A symbolic link to the terminal, kept across unplug and plug."),
+                      QStringLiteral("PATH")});
+}
+
+int SerialStandIn::start(const QCommandLineParser& parser)
+{
+    const auto failStart = [this](const QString& message) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(m_programName), qPrintable(message));
+        return 2;
+    };
+
+    const QString listen = parser.value(QStringLiteral("listen"));
+    QHostAddress address;
+    quint16 port = 0;
+    if (!parseListenAddress(listen, &address, &port))
+        return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address, got \"%1\"").arg(listen));
+
+    QString error;
+    if (parser.isSet(QStringLiteral("journal")) && !m_journal.open(parser.value(QStringLiteral("journal")), &error))
+        return failStart(error);
+
+    m_linkPath = parser.value(QStringLiteral("link"));
+    if (!m_linkPath.isEmpty()) {
+        m_linkPath = QFileInfo(m_linkPath).absoluteFilePath();
+        const QByteArray encoded = QFile::encodeName(m_linkPath);
+        if (encoded.size() >= int(sizeof g_linkPath))
+            return failStart(QStringLiteral("--link path too long"));
+        std::memcpy(g_linkPath, encoded.constData(), size_t(encoded.size()) + 1);
+    }
+    std::signal(SIGTERM, removeLinkAndExit);
+    std::signal(SIGINT, removeLinkAndExit);
+
+    if (!m_pty.open(m_linkPath, &error))
+        return failStart(error);
+
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &SerialStandIn::onConnection);
+    if (!m_server->listen(address, port))
+        return failStart(QStringLiteral("cannot listen on %1: %2").arg(listen, m_server->errorString()));
+
+    std::printf("pty %s\n", QFile::encodeName(m_pty.portPath()).constData());
+    std::printf("listening on %u\n", unsigned(m_server->serverPort()));
+    std::fflush(stdout);
+    journal(QStringLiteral("plugged"), {{QStringLiteral("Path"), m_pty.portPath()},
+                                        {QStringLiteral("Terminal"), m_pty.terminalPath()},
+                                        {QStringLiteral("ControlPort"), int(m_server->serverPort())}});
+    return 0;
+}
+
+void SerialStandIn::send(const QByteArray& bytes, const QString& decoded)
+{
+    if (bytes.isEmpty())
+        return;
+    const qint64 written = m_pty.send(bytes);
+    if (written > 0)
+        m_sent.append(bytes.left(int(written)));
+    journal(QStringLiteral("sent"), {{QStringLiteral("Hex"), hexBytes(bytes)},
+                                     {QStringLiteral("Decoded"), decoded},
+                                     {QStringLiteral("Written"), double(written)}});
+}
+
+void SerialStandIn::sendAfter(int ms, const QByteArray& bytes, const QString& decoded)
+{
+    if (ms <= 0) {
+        send(bytes, decoded);
+        return;
+    }
+    QTimer::singleShot(ms, this, [this, bytes, decoded] { send(bytes, decoded); });
+}
+
+void SerialStandIn::journal(const QString& event, const QJsonObject& fields)
+{
+    m_journal.write(event, fields);
+}
+
+void SerialStandIn::fail(QJsonObject& reply, const QString& message)
+{
+    reply.insert(StatusKey, QStringLiteral("error"));
+    reply.insert(QStringLiteral("Message"), message);
+}
+
+void SerialStandIn::onReceived(const QByteArray& bytes)
+{
+    m_received.append(bytes);
+    journal(QStringLiteral("received"),
+            {{QStringLiteral("Hex"), hexBytes(bytes)}, {QStringLiteral("Decoded"), describeReceived(bytes)}});
+    bytesReceived(bytes);
+}
+
+void SerialStandIn::onConnection()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onControlData(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void SerialStandIn::onControlData(QTcpSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QJsonObject reply = runCommand(line);
+        journal(QStringLiteral("control"), {{QStringLiteral("Command"), line}, {QStringLiteral("Reply"), reply}});
+        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+    }
+}
+
+QJsonObject SerialStandIn::runCommand(const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString name = words.value(0).toLower();
+    const QStringList args = words.mid(1);
+    QJsonObject reply{{StatusKey, QStringLiteral("ok")}};
+
+    if (name == QLatin1String("state")) {
+        reply = deviceState();
+        reply.insert(StatusKey, QStringLiteral("ok"));
+        reply.insert(QStringLiteral("Path"), m_pty.portPath());
+        reply.insert(QStringLiteral("Plugged"), m_pty.isOpen());
+    } else if (name == QLatin1String("received")) {
+        reply.insert(QStringLiteral("Hex"), hexBytes(m_received));
+    } else if (name == QLatin1String("sent")) {
+        reply.insert(QStringLiteral("Hex"), hexBytes(m_sent));
+    } else if (name == QLatin1String("forget")) {
+        m_received.clear();
+        m_sent.clear();
+    } else if (name == QLatin1String("inject")) {
+        QByteArray bytes;
+        if (!parseHexBytes(args.join(QString()), &bytes) || bytes.isEmpty())
+            fail(reply, QStringLiteral("inject takes hexadecimal bytes"));
+        else if (!m_pty.isOpen())
+            fail(reply, QStringLiteral("unplugged"));
+        else
+            send(bytes, QStringLiteral("injected"));
+    } else if (name == QLatin1String("unplug")) {
+        if (!m_pty.isOpen()) {
+            fail(reply, QStringLiteral("already unplugged"));
+        } else {
+            m_pty.close();
+            journal(QStringLiteral("unplugged"), {});
+        }
+    } else if (name == QLatin1String("plug")) {
+        QString error;
+        if (m_pty.isOpen()) {
+            fail(reply, QStringLiteral("already plugged"));
+        } else if (!m_pty.open(m_linkPath, &error)) {
+            fail(reply, error);
+        } else {
+            reply.insert(QStringLiteral("Path"), m_pty.portPath());
+            journal(QStringLiteral("plugged"),
+                    {{QStringLiteral("Path"), m_pty.portPath()}, {QStringLiteral("Terminal"), m_pty.terminalPath()}});
+        }
+    } else if (name == QLatin1String("reset")) {
+        resetDevice();
+    } else if (!deviceCommand(name, args, reply)) {
+        fail(reply, QStringLiteral("unknown command \"%1\"").arg(name));
+    }
+    return reply;
+}
+
+bool readIntArgument(const QStringList& args, int index, qint64* value)
+{
+    bool ok = false;
+    const qint64 v = args.value(index).toLongLong(&ok, 10);
+    if (!ok)
+        return false;
+    *value = v;
+    return true;
+}

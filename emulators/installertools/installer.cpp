@@ -1,0 +1,93 @@
+// Stand-in installer of OrvelFront. The update-server emulator serves this
+// program (padded with filler bytes to an installer's size) as the
+// installer file; the updater saves it in its download folder and runs it
+// with "install". It creates the installation folder with its "version.txt"
+// and "maintenancetool.exe" as the control file says (see InstallerTools.h),
+// or fails, crashes, hangs or installs only in part.
+
+#include "InstallerTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+bool install(ToolControl& control, QString* error)
+{
+    const QString target = control.text("targetDir");
+    const QString version = control.text("version");
+    const QString tool = control.text("maintenanceTool");
+    if (target.isEmpty() || version.isEmpty() || tool.isEmpty()) {
+        *error = QStringLiteral("the control file needs \"targetDir\", \"version\" and \"maintenanceTool\"");
+        return false;
+    }
+    if (!QDir().mkpath(target)) {
+        *error = QStringLiteral("cannot create %1").arg(target);
+        return false;
+    }
+    QFile versionFile(QDir(target).filePath(QStringLiteral("version.txt")));
+    if (!versionFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        versionFile.write(version.toUtf8() + '\n') < 0) {
+        *error = QStringLiteral("cannot write %1: %2").arg(versionFile.fileName(), versionFile.errorString());
+        return false;
+    }
+    versionFile.close();
+    const QString toolCopy = QDir(target).filePath(QStringLiteral("maintenancetool.exe"));
+    QFile::remove(toolCopy);
+    if (!QFile::copy(tool, toolCopy)) {
+        *error = QStringLiteral("cannot copy %1 to %2").arg(tool, toolCopy);
+        return false;
+    }
+    QFile(toolCopy).setPermissions(QFile(toolCopy).permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                   QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    control.journal.write(QStringLiteral("installed"),
+                          {{QStringLiteral("Folder"), target}, {QStringLiteral("Version"), version}});
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvel-installer-emulator"));
+
+    ToolControl control;
+    QString error;
+    if (!control.load(&error)) {
+        toolMessage(error);
+        return 2;
+    }
+    const QString mode = control.text("installer", QStringLiteral("ok"));
+    control.started(QStringLiteral("installer"), mode);
+
+    if (!QCoreApplication::arguments().contains(QLatin1String("install"))) {
+        toolMessage(QStringLiteral("only \"install\" is known"));
+        return control.exit(2);
+    }
+    if (mode == QLatin1String("ok")) {
+        if (!install(control, &error)) {
+            toolMessage(error);
+            control.journal.write(QStringLiteral("failed"), {{QStringLiteral("Reason"), error}});
+            return control.exit(1);
+        }
+        return control.exit(0);
+    }
+    if (mode == QLatin1String("fail"))
+        return control.exit(1);
+    if (mode == QLatin1String("keep"))
+        return control.exit(0);
+    if (mode == QLatin1String("crash"))
+        control.crash();
+    if (mode == QLatin1String("hang"))
+        control.hang();
+    if (mode == QLatin1String("partial")) {
+        const QString target = control.text("targetDir");
+        QDir().mkpath(target);
+        control.journal.write(QStringLiteral("partial"), {{QStringLiteral("Folder"), target}});
+        return control.exit(0);
+    }
+    toolMessage(QStringLiteral("unknown mode \"%1\"").arg(mode));
+    return control.exit(2);
+}

@@ -1,0 +1,79 @@
+// Stand-in maintenance tool of an OrvelFront installation ("maintenancetool.exe"
+// in the installation folder). Started with "purge" it removes the whole
+// installation folder it lies in, itself included; the control file may make
+// it fail, keep the installation, crash, hang or remove late (see
+// InstallerTools.h).
+//
+// Internal: "--remove-later MS FOLDER" is the helper process of mode "late".
+
+#include "InstallerTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+bool removeInstallation(ToolControl& control, const QString& folder)
+{
+    const bool removed = QDir(folder).removeRecursively();
+    control.journal.write(QStringLiteral("removed"),
+                          {{QStringLiteral("Folder"), folder}, {QStringLiteral("Ok"), removed}});
+    return removed;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("maintenancetool"));
+    const QStringList args = QCoreApplication::arguments();
+
+    ToolControl control;
+    QString error;
+    if (!control.load(&error)) {
+        toolMessage(error);
+        return 2;
+    }
+
+    if (args.size() == 4 && args.at(1) == QLatin1String("--remove-later")) {
+        QThread::msleep(ulong(qMax(0, args.at(2).toInt())));
+        return removeInstallation(control, args.at(3)) ? 0 : 1;
+    }
+
+    const QString mode = control.text("maintenance", QStringLiteral("ok"));
+    control.started(QStringLiteral("maintenancetool"), mode);
+    const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+
+    if (!args.contains(QLatin1String("purge"))) {
+        toolMessage(QStringLiteral("only \"purge\" is known"));
+        return control.exit(2);
+    }
+    if (mode == QLatin1String("ok"))
+        return control.exit(removeInstallation(control, folder) ? 0 : 1);
+    if (mode == QLatin1String("fail"))
+        return control.exit(1);
+    if (mode == QLatin1String("keep"))
+        return control.exit(0);
+    if (mode == QLatin1String("crash"))
+        control.crash();
+    if (mode == QLatin1String("hang"))
+        control.hang();
+    if (mode == QLatin1String("remove-then-hang")) {
+        removeInstallation(control, folder);
+        control.hang();
+    }
+    if (mode == QLatin1String("late")) {
+        const int ms = control.number("lateMs", 1000);
+        const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                                     {QStringLiteral("--remove-later"), QString::number(ms), folder});
+        control.journal.write(QStringLiteral("removing-later"),
+                              {{QStringLiteral("Ms"), ms}, {QStringLiteral("Started"), started}});
+        return control.exit(started ? 0 : 1);
+    }
+    toolMessage(QStringLiteral("unknown mode \"%1\"").arg(mode));
+    return control.exit(2);
+}

@@ -1,0 +1,264 @@
+#include "ScalesMassaK.h"
+
+#include <QtEndian>
+
+#include "ScalesSerial.h"
+#include "orveldebug.h"
+
+namespace {
+
+const QString LogTag = QStringLiteral("SCALESMK");
+
+const QString TextWrongProtocol = QStringLiteral("Весы МассаК: неверно указан номер протокола весов.");
+const QString TextWrongPort = QStringLiteral("Весы МассаК: неверно указаны параметры COM порта");
+const QString TextOpenError = QStringLiteral("Ошибка открытия порта ");
+
+const int DefaultProtocol = 100;
+const int DefaultBaudRate = 57600;
+
+const QByteArray ReplyHeader("\xF8\x55\xCE", 3);
+constexpr char AnswerCode100 = 0x24;
+constexpr char AnswerCode1 = 0x10;
+// A reply must hold more than this many bytes to be read at all.
+constexpr int RequestSize = 8;
+
+} // namespace
+
+ScalesMassaK::ScalesMassaK(QObject* parent) : ModuleScales(parent)
+{
+    pollTimer.setInterval(PollIntervalMs);
+    connect(&pollTimer, &QTimer::timeout, this, &ScalesMassaK::onTimer);
+}
+
+ScalesMassaK::~ScalesMassaK() = default;
+
+QString ScalesMassaK::getPluginName()
+{
+    return QStringLiteral("plgScales");
+}
+
+bool ScalesMassaK::isSoftwareModule()
+{
+    return false;
+}
+
+bool ScalesMassaK::isInitialized()
+{
+    return configured;
+}
+
+bool ScalesMassaK::init(QJsonObject section)
+{
+    if (section.isEmpty()) {
+        logInfo(LogTag, this, QStringLiteral("Skip configuration"));
+        return true;
+    }
+
+    protocol = section.value(QStringLiteral("Protocol")).toInt(DefaultProtocol);
+    logInfo(LogTag, this, QStringLiteral("Scale protocol value is: %1").arg(protocol));
+    if (protocol != 1 && protocol != 100) {
+        error = TextWrongProtocol;
+        logWarning(LogTag, this, QStringLiteral("Wrong Scale protocol value"));
+        return false;
+    }
+
+    portName = section.value(QStringLiteral("Port")).toString();
+    baudRate = section.value(QStringLiteral("Baudrate")).toInt(DefaultBaudRate);
+    logDebug(LogTag, this, QStringLiteral("Init with port [%1] baudrate [%2]").arg(portName).arg(baudRate));
+    if (portName.isEmpty() || baudRate == 0) {
+        error = TextWrongPort;
+        logWarning(LogTag, this, QStringLiteral("Wrong configuration"));
+        return false;
+    }
+
+    settings = section;
+    configured = true;
+    if (!openPort()) {
+        error = TextOpenError + portName;
+        logWarning(LogTag, this,
+                   QStringLiteral("Open port ") + portName + QStringLiteral(" error ") + serialPort.errorString());
+        return false;
+    }
+    initialized = true;
+    serialOpened = true;
+    return true;
+}
+
+void ScalesMassaK::onClose()
+{
+    logDebug(LogTag, this, QStringLiteral("onClose"));
+    // No reopening after the close; a request still running ends here.
+    serialOpened = false;
+    if (pollTimer.isActive())
+        finishRequest(false, 0, 0);
+    if (serialPort.isOpen())
+        serialPort.close();
+}
+
+bool ScalesMassaK::openPort()
+{
+    return ScalesSerial::openPort(serialPort, portName, baudRate);
+}
+
+QByteArray ScalesMassaK::requestFrame(int protocol)
+{
+    // The last two bytes are fixed values of each frame, not computed here.
+    return protocol == 1 ? QByteArray("\xF8\x55\xCE\x01\x00\xA0\xE1\x7A", RequestSize)
+                         : QByteArray("\xF8\x55\xCE\x01\x00\x23\xA9\x6A", RequestSize);
+}
+
+void ScalesMassaK::getWeight()
+{
+    logDebug(LogTag, this, QStringLiteral("getWeight"));
+    if (pollTimer.isActive())
+        logDebug(LogTag, this, QStringLiteral("prior getWeight active, interrupt"));
+    SendAskWeight();
+    pollTimer.start(PollIntervalMs);
+    waitCount = 0;
+}
+
+void ScalesMassaK::SendAskWeight()
+{
+    const QByteArray frame = requestFrame(protocol);
+    qint64 written = -1;
+    // A lost port is reopened by the poll; writing to it now would only leave
+    // a "not open" error behind.
+    if (serialPort.isOpen()) {
+        // Whatever is left from an earlier (or abandoned) request goes.
+        serialPort.clear();
+        written = serialPort.write(frame);
+    }
+    logDebug(LogTag, this, QStringLiteral("SendAskWeight len=%1 [%2]").arg(written).arg(ScalesSerial::hexText(frame)));
+}
+
+void ScalesMassaK::onTimer()
+{
+    if (!configured) {
+        pollTimer.stop();
+        logDebug(LogTag, this, QStringLiteral("not initialized"));
+        emit sgnSendWeight(false, 0, 0);
+        return;
+    }
+
+    if (!serialPort.isOpen() && serialOpened) {
+        qWarning("Serial port - try reopen");
+        if (!serialPort.open(QIODevice::ReadWrite)) {
+            qWarning("Serial port - unable open port");
+            // The tick counts, so a port that never comes back still ends
+            // the request after the usual number of ticks.
+            countTick(false);
+            return;
+        }
+        qInfo("Serial port - sucess reopened port");
+    }
+
+    const qint64 available = serialPort.bytesAvailable();
+    if (serialPort.error() != QSerialPort::NoError) {
+        qWarning("Serial port resource error - try close");
+        serialPort.close();
+        serialPort.clearError();
+        countTick(false);
+        return;
+    }
+
+    if (available > RequestSize) {
+        pollTimer.stop();
+        double netto = 0;
+        double tara = 0;
+        const bool ready = readAnswer(netto, tara);
+        emit sgnSendWeight(ready, netto, tara);
+        return;
+    }
+
+    countTick(true);
+}
+
+bool ScalesMassaK::countTick(bool logWait)
+{
+    ++waitCount;
+    if (waitCount <= MaxWaitTicks) {
+        if (logWait)
+            logDebug(LogTag, this, QStringLiteral("onTimer wait %1 anseer from scales...").arg(waitCount));
+        return false;
+    }
+    logDebug(LogTag, this, QStringLiteral("onTimer all attempts exceeded"));
+    finishRequest(false, 0, 0);
+    return true;
+}
+
+void ScalesMassaK::finishRequest(bool ready, double netto, double tara)
+{
+    pollTimer.stop();
+    emit sgnSendWeight(ready, netto, tara);
+}
+
+bool ScalesMassaK::readAnswer(double& netto, double& tara)
+{
+    const QByteArray answer = serialPort.readAll();
+    logDebug(LogTag, this,
+             QStringLiteral("readAnswer len=%1 [%2]").arg(answer.size()).arg(ScalesSerial::hexText(answer)));
+    QString failure;
+    if (!decodeAnswer(answer, protocol, netto, tara, failure)) {
+        logDebug(LogTag, this, failure);
+        return false;
+    }
+    return true;
+}
+
+double ScalesMassaK::decodeWeight(const QByteArray& bytes, int divisionCode)
+{
+    if (bytes.size() < 4)
+        return 0;
+    const qint32 count = qFromLittleEndian<qint32>(bytes.constData());
+    double factor = 1;
+    switch (divisionCode) {
+    case 0:
+        factor = 0.0001;
+        break;
+    case 1:
+        factor = 0.001;
+        break;
+    case 2:
+        factor = 0.01;
+        break;
+    case 3:
+        factor = 0.1;
+        break;
+    default:
+        break;
+    }
+    return double(count) * factor;
+}
+
+bool ScalesMassaK::decodeAnswer(const QByteArray& answer, int protocol, double& netto, double& tara, QString& failure)
+{
+    netto = 0;
+    tara = 0;
+    const auto fail = [&failure](const char* text) {
+        failure = QString::fromLatin1(text);
+        return false;
+    };
+    if (!answer.startsWith(ReplyHeader))
+        return fail("readAnswer malformed header");
+    if (answer.size() < 9)
+        return fail("readAnswer too short");
+    if (protocol == 100) {
+        if (answer.at(5) != AnswerCode100)
+            return fail("readAnswer incorrect answe pos 5r");
+        if (answer.size() < 16)
+            return fail("readAnswer too short (2)");
+    } else {
+        if (answer.at(5) != AnswerCode1)
+            return fail("readAnswer incorrect answer pos 5");
+        if (answer.size() < 14)
+            return fail("readAnswer too short (2)");
+    }
+    if (answer.at(11) == 0)
+        return fail("readAnswer not stable");
+
+    const int divisionCode = quint8(answer.at(10));
+    netto = ScalesSerial::roundWeight(decodeWeight(answer.mid(6, 4), divisionCode), 3);
+    if (protocol == 100 && answer.size() >= 18)
+        tara = ScalesSerial::roundWeight(decodeWeight(answer.mid(14, 4), divisionCode), 3);
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+#include "ModuleScales.h"
+
+// Massa-K scales on a serial port, with the maker's byte-frame protocol in
+// variant 1 or 100 (section "ScalesMK": "Protocol", "Port", "Baudrate").
+//
+// One weighing request at a time: getWeight() clears the port, sends the
+// 8-byte request frame of the variant and polls every second; the first tick
+// that finds more than 8 bytes decodes them, and sgnSendWeight reports the
+// result. The request fails after five ticks without an answer. Every tick
+// that does not end the request counts towards those five, whether the port
+// was waiting, lost or failing to reopen, so each request ends with exactly
+// one sgnSendWeight. A second getWeight() abandons the running request: its
+// answer is discarded with the port's buffers and only the new request is
+// answered.
+class ScalesMassaK : public ModuleScales
+{
+    Q_OBJECT
+    Q_INTERFACES(Module)
+
+public:
+    // Ticks without an answer that a request waits (the fifth fails it).
+    static constexpr int MaxWaitTicks = 4;
+    static constexpr int PollIntervalMs = 1000;
+
+    explicit ScalesMassaK(QObject* parent = nullptr);
+    ~ScalesMassaK() override;
+
+    // Module
+    bool init(QJsonObject settings) override;
+    void onClose() override;
+    bool isSoftwareModule() override;
+
+    // ModuleScales
+    QString getPluginName() override;
+    Q_INVOKABLE void getWeight() override;
+
+    // True once the configuration was accepted (kept instances only).
+    Q_INVOKABLE bool isInitialized();
+    // The `initialized` flag: init opened the port. The controller keeps the
+    // module only when it is set.
+    bool isPortOpened() const { return initialized; }
+
+    // The request frame of a protocol variant (100, or 1).
+    static QByteArray requestFrame(int protocol);
+    // Weight bytes (signed 32-bit, least significant first) times the factor
+    // of the division code (0: 0.0001, 1: 0.001, 2: 0.01, 3: 0.1, other: 1),
+    // in kilograms.
+    static double decodeWeight(const QByteArray& bytes, int divisionCode);
+    // Decodes a reply of the variant: weight and tare in kilograms, rounded
+    // to 3 decimals (tare 0 when the reply does not carry one). On failure
+    // netto and tara are 0 and `failure` holds the log line naming the fault.
+    static bool decodeAnswer(const QByteArray& answer, int protocol, double& netto, double& tara, QString& failure);
+
+private:
+    void SendAskWeight();
+    bool readAnswer(double& netto, double& tara);
+    bool openPort();
+    void onTimer();
+    // Ends the request when this tick was its last one; true when it ended.
+    bool countTick(bool logWait);
+    void finishRequest(bool ready, double netto, double tara);
+
+    bool initialized = false;
+    bool serialOpened = false;
+    int waitCount = 0;
+    QString portName;
+    int baudRate = 0;
+    int protocol = 100;
+    bool configured = false;
+    QSerialPort serialPort;
+    QTimer pollTimer;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+// One scales stand-in for a test: the emulator program on a pseudo-terminal
+// behind a link in the test's home, its control client and its journal.
+
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <memory>
+
+#include "SerialEmulatorClients.h"
+#include "TestSupport.h"
+
+template <typename Control>
+class ScalesStandIn
+{
+public:
+    // Starts the program (e.g. "massak-emulator") with extra arguments.
+    bool start(const QString& program, const QStringList& args = {})
+    {
+        m_link = TestSupport::testHome() + QStringLiteral("/ttyScales");
+        m_process = std::make_unique<TestSupport::EmulatorProcess>(
+            program, QStringList{QStringLiteral("--link"), m_link} + args);
+        m_process->withJournal().withPty();
+        if (!m_process->start())
+            return false;
+        m_control = std::make_unique<Control>(m_process->port());
+        return m_process->ptyPath() == m_link;
+    }
+    void stop()
+    {
+        m_control.reset();
+        m_process.reset();
+    }
+
+    // The serial port name the driver opens.
+    QString port() const { return m_link; }
+    TestSupport::EmulatorProcess& process() { return *m_process; }
+    const Control& control() const { return *m_control; }
+
+private:
+    std::unique_ptr<TestSupport::EmulatorProcess> m_process;
+    std::unique_ptr<Control> m_control;
+    QString m_link;
+};
+
+// One sgnSendWeight as the test saw it.
+struct WeightAnswer
+{
+    bool ready = false;
+    double netto = 0;
+    double tara = 0;
+};
+
+inline WeightAnswer weightAnswer(const QSignalSpy& spy, int index = 0)
+{
+    const QList<QVariant> args = spy.at(index);
+    return {args.at(0).toBool(), args.at(1).toDouble(), args.at(2).toDouble()};
+}

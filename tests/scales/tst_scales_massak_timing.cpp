@@ -1,0 +1,169 @@
+// The Massa-K driver's poll against massak-emulator with its own 1 s ticks:
+// waiting and failing on the fifth tick, a lost port that cannot be reopened
+// (the request still ends), a port that comes back, and a second getWeight
+// that replaces the first.
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "LogCapture.h"
+#include "ScalesMassaK.h"
+#include "ScalesStandIn.h"
+
+class ScalesMassaKTimingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void failsOnFifthTick_data();
+    void failsOnFifthTick();
+    void lostPortStillEndsRequest();
+    void reopenedPortServesNextRequest();
+    void secondRequestReplacesFirst();
+
+private:
+    bool startDriver(ScalesMassaK& scales);
+
+    ScalesStandIn<MassaKControl> m_device;
+};
+
+void ScalesMassaKTimingTest::init()
+{
+    TestSupport::resetHome();
+    QVERIFY(m_device.start(QStringLiteral("massak-emulator")));
+}
+
+void ScalesMassaKTimingTest::cleanup()
+{
+    m_device.stop();
+}
+
+bool ScalesMassaKTimingTest::startDriver(ScalesMassaK& scales)
+{
+    return scales.init(QJsonObject{{"Port", m_device.port()}}) && scales.isPortOpened();
+}
+
+void ScalesMassaKTimingTest::failsOnFifthTick_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("no answer") << QString("mode silent");
+    QTest::newRow("8 bytes waiting") << QString("truncate 8");
+}
+
+void ScalesMassaKTimingTest::failsOnFifthTick()
+{
+    QFETCH(QString, device);
+    QVERIFY(m_device.control().run(device));
+    LogCapture logs;
+    ScalesMassaK scales;
+    QVERIFY(startDriver(scales));
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(elapsed >= 4500 && elapsed < TestSupport::timeoutMs(6000), qPrintable(QString::number(elapsed)));
+    QVERIFY(!weightAnswer(spy).ready);
+    for (int tick = 1; tick <= 4; ++tick)
+        QVERIFY(logs.contains(QStringLiteral("onTimer wait %1 anseer from scales...").arg(tick)));
+    QVERIFY(!logs.contains(QStringLiteral("onTimer wait 5")));
+    QVERIFY(logs.contains(QStringLiteral("onTimer all attempts exceeded")));
+    QVERIFY(!logs.contains(QStringLiteral("readAnswer")));
+}
+
+// The scales' adapter is pulled out and stays out: every tick of the request
+// fails to reopen the port, and the request still ends on its fifth tick.
+void ScalesMassaKTimingTest::lostPortStillEndsRequest()
+{
+    QVERIFY(m_device.control().answerWeight(1234));
+    LogCapture logs;
+    ScalesMassaK scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().pullOut());
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(elapsed >= 4500 && elapsed < TestSupport::timeoutMs(6000), qPrintable(QString::number(elapsed)));
+    QVERIFY(!weightAnswer(spy).ready);
+    QVERIFY(logs.contains(QStringLiteral("Serial port resource error - try close")));
+    QVERIFY(logs.matching(QStringLiteral("Serial port - unable open port")).size() >= 3);
+    QVERIFY(logs.contains(QStringLiteral("onTimer all attempts exceeded")));
+    // The poll has stopped: no more reopening, no second answer.
+    logs.clear();
+    QTest::qWait(1500);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!logs.contains(QStringLiteral("try reopen")));
+}
+
+// The adapter comes back during a request: the port is reopened on the next
+// tick. That request's frame went to the lost port, so it still fails on its
+// fifth tick; the next request is answered on the reopened port.
+void ScalesMassaKTimingTest::reopenedPortServesNextRequest()
+{
+    QVERIFY(m_device.control().answerWeight(750));
+    LogCapture logs;
+    ScalesMassaK scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().pullOut());
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - unable open port")),
+                             TestSupport::timeoutMs(4000));
+    QVERIFY(m_device.control().plugIn());
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - sucess reopened port")),
+                             TestSupport::timeoutMs(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5000));
+    QVERIFY2(clock.elapsed() < TestSupport::timeoutMs(6000), qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!weightAnswer(spy).ready);
+
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, TestSupport::timeoutMs(3000));
+    const WeightAnswer answer = weightAnswer(spy, 1);
+    QVERIFY(answer.ready);
+    QCOMPARE(answer.netto, 0.75);
+}
+
+// getWeight twice within a second: the frame goes out twice, the first
+// request's reply is discarded with the port's buffers, and only the second
+// request is answered, with the device's newer weight.
+void ScalesMassaKTimingTest::secondRequestReplacesFirst()
+{
+    QVERIFY(m_device.control().answerWeight(1000));
+    LogCapture logs;
+    ScalesMassaK scales;
+    QVERIFY(startDriver(scales));
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    scales.getWeight();
+    // Let the first reply arrive before the request is replaced.
+    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().isEmpty(), false, TestSupport::timeoutMs(1000));
+    QTest::qWait(100);
+    QVERIFY(m_device.control().answerWeight(2000));
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));
+    QVERIFY2(clock.elapsed() >= 850, qPrintable(QString::number(clock.elapsed())));
+
+    const WeightAnswer answer = weightAnswer(spy);
+    QVERIFY(answer.ready);
+    QCOMPARE(answer.netto, 2.0);
+    QVERIFY(logs.contains(QStringLiteral("prior getWeight active, interrupt")));
+    const QByteArray frame = ScalesMassaK::requestFrame(100);
+    QCOMPARE(m_device.control().received(), frame + frame);
+    QTest::qWait(1200);
+    QCOMPARE(spy.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(ScalesMassaKTimingTest)
+#include "tst_scales_massak_timing.moc"

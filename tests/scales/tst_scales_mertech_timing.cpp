@@ -1,0 +1,147 @@
+// The Mertech driver's poll against mertech-emulator with its own 1 s ticks:
+// an exchange that never gets its packet fails on the sixth tick, bytes left
+// in the port are discarded before ENQ, a second getWeight replaces the
+// first, and a lost port still ends the request.
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "LogCapture.h"
+#include "ScalesMertech.h"
+#include "ScalesStandIn.h"
+
+class ScalesMertechTimingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void failsOnSixthTick_data();
+    void failsOnSixthTick();
+    void strayByteInPortIsDiscarded();
+    void secondRequestReplacesFirst();
+    void lostPortStillEndsRequest();
+
+private:
+    bool startDriver(ScalesMertech& scales);
+
+    ScalesStandIn<MertechControl> m_device;
+};
+
+void ScalesMertechTimingTest::init()
+{
+    TestSupport::resetHome();
+    QVERIFY(m_device.start(QStringLiteral("mertech-emulator")));
+}
+
+void ScalesMertechTimingTest::cleanup()
+{
+    m_device.stop();
+}
+
+bool ScalesMertechTimingTest::startDriver(ScalesMertech& scales)
+{
+    return scales.init(QJsonObject{{"Port", m_device.port()}}) && scales.isPortOpened();
+}
+
+void ScalesMertechTimingTest::failsOnSixthTick_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("received");
+    QTest::newRow("ENQ answered with NAK") << QString("ack 15") << QByteArray::fromHex("05");
+    QTest::newRow("stray byte before the packet") << QString("stray 00") << QByteArray::fromHex("0511");
+}
+
+void ScalesMertechTimingTest::failsOnSixthTick()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, received);
+    QVERIFY(m_device.control().run(device));
+    LogCapture logs;
+    ScalesMertech scales;
+    QVERIFY(startDriver(scales));
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(9000));
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(elapsed >= 5500 && elapsed < TestSupport::timeoutMs(7000), qPrintable(QString::number(elapsed)));
+    QVERIFY(!weightAnswer(spy).ready);
+    QCOMPARE(m_device.control().received(), received);
+    for (int tick = 2; tick <= 5; ++tick)
+        QVERIFY(logs.contains(QStringLiteral("onTimer wait %1 anseer from scales...").arg(tick)));
+    QVERIFY(logs.contains(QStringLiteral("onTimer all attempts exceeded")));
+    QVERIFY(!logs.contains(QStringLiteral("read packet on DC1")));
+}
+
+// A byte the scales sent unasked (line noise, the tail of an earlier answer)
+// waits in the port. It is discarded before ENQ, so the ACK is recognised and
+// the request is answered as usual.
+void ScalesMertechTimingTest::strayByteInPortIsDiscarded()
+{
+    QVERIFY(m_device.control().showWeight(QStringLiteral("02.500")));
+    LogCapture logs;
+    ScalesMertech scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().sendUnasked(QByteArray::fromHex("55")));
+    QTest::qWait(100);
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    for (int request = 1; request <= 2; ++request) {
+        scales.getWeight();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), request, TestSupport::timeoutMs(4000));
+        const WeightAnswer answer = weightAnswer(spy, request - 1);
+        QVERIFY(answer.ready);
+        QCOMPARE(answer.netto, 2.5);
+    }
+    QVERIFY2(logs.contains(QStringLiteral("discard 1 stale bytes [55]")), qPrintable(logs.lines().join('\n')));
+}
+
+// The packet of an abandoned request arrives after the new getWeight; it is
+// discarded before the new ENQ and only the new request is answered.
+void ScalesMertechTimingTest::secondRequestReplacesFirst()
+{
+    QVERIFY(m_device.control().showWeight(QStringLiteral("01.000")));
+    LogCapture logs;
+    ScalesMertech scales;
+    QVERIFY(startDriver(scales));
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().size(), 16, TestSupport::timeoutMs(2500));
+    QVERIFY(m_device.control().showWeight(QStringLiteral("02.000")));
+    QTest::qWait(100);
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(4000));
+
+    const WeightAnswer answer = weightAnswer(spy);
+    QVERIFY(answer.ready);
+    QCOMPARE(answer.netto, 2.0);
+    QVERIFY(logs.contains(QStringLiteral("prior getWeight active, interrupt")));
+    QVERIFY(logs.contains(QStringLiteral("discard 15 stale bytes")));
+    QCOMPARE(m_device.control().received(), QByteArray::fromHex("05110511"));
+    QTest::qWait(1200);
+    QCOMPARE(spy.count(), 1);
+}
+
+void ScalesMertechTimingTest::lostPortStillEndsRequest()
+{
+    LogCapture logs;
+    ScalesMertech scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().pullOut());
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(9000));
+    QVERIFY2(clock.elapsed() >= 5500 && clock.elapsed() < TestSupport::timeoutMs(7000),
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!weightAnswer(spy).ready);
+    QVERIFY(logs.contains(QStringLiteral("Serial port - unable open port")));
+}
+
+QTEST_GUILESS_MAIN(ScalesMertechTimingTest)
+#include "tst_scales_mertech_timing.moc"

@@ -1,0 +1,186 @@
+// The scales drivers without a device: the Massa-K reply decoder as a table
+// of byte strings, and the configuration rules of both drivers.
+#include <QtTest>
+
+#include "LogCapture.h"
+#include "ScalesMassaK.h"
+#include "ScalesMertech.h"
+
+namespace {
+
+const QString MissingPort = QStringLiteral("/nonexistent/ttyScales");
+
+} // namespace
+
+class ScalesUnitsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void massakDecode_data();
+    void massakDecode();
+    void massakInit_data();
+    void massakInit();
+    void mertechInit_data();
+    void mertechInit();
+    void moduleIdentity();
+};
+
+void ScalesUnitsTest::massakDecode_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<double>("netto");
+    QTest::addColumn<double>("tara");
+    QTest::addColumn<QString>("failure");
+
+    const QString ok;
+    QTest::newRow("100 grams, 19 bytes") << 100 << QByteArray::fromHex("F855CE100024D20400000101000000000000 00")
+                                         << true << 1.234 << 0.0 << ok;
+    QTest::newRow("100 all ones, division 2")
+        << 100 << QByteArray::fromHex("F855CE100024FFFFFFFF0201000000000000") << true << -0.01 << 0.0 << ok;
+    QTest::newRow("100 division 4 unscaled")
+        << 100 << QByteArray::fromHex("F855CE100024D20400000401000000000000") << true << 1234.0 << 0.0 << ok;
+    QTest::newRow("100 division 0 rounds half up")
+        << 100 << QByteArray::fromHex("F855CE1000243A3000000001000000000000") << true << 1.235 << 0.0 << ok;
+    QTest::newRow("100 tare with the weight's division")
+        << 100 << QByteArray::fromHex("F855CE100024E80300000201000032000000") << true << 10.0 << 0.5 << ok;
+    QTest::newRow("100 17 bytes carry no tare")
+        << 100 << QByteArray::fromHex("F855CE100024E803000002010000320000") << true << 10.0 << 0.0 << ok;
+    QTest::newRow("100 not stable") << 100 << QByteArray::fromHex("F855CE100024D20400000100000000000000") << false
+                                    << 0.0 << 0.0 << "readAnswer not stable";
+    QTest::newRow("100 answer code 10") << 100 << QByteArray::fromHex("F855CE100010D20400000101000000000000") << false
+                                        << 0.0 << 0.0 << "readAnswer incorrect answe pos 5r";
+    QTest::newRow("100 15 bytes") << 100 << QByteArray::fromHex("F855CE100024D20400000101000000") << false << 0.0 << 0.0
+                                  << "readAnswer too short (2)";
+    QTest::newRow("1 14 bytes") << 1 << QByteArray::fromHex("F855CE070010D2040000010100 00") << true << 1.234 << 0.0
+                                << ok;
+    QTest::newRow("1 answer code 24") << 1 << QByteArray::fromHex("F855CE070024D20400000101000000") << false << 0.0
+                                      << 0.0 << "readAnswer incorrect answer pos 5";
+    QTest::newRow("1 13 bytes") << 1 << QByteArray::fromHex("F855CE070010D20400000101 00") << false << 0.0 << 0.0
+                                << "readAnswer too short (2)";
+    QTest::newRow("header too short") << 100 << QByteArray::fromHex("F855CE10002400") << false << 0.0 << 0.0
+                                      << "readAnswer too short";
+    QTest::newRow("wrong header") << 100 << QByteArray::fromHex("00F855CE100024D20400000101000000000000") << false
+                                  << 0.0 << 0.0 << "readAnswer malformed header";
+}
+
+void ScalesUnitsTest::massakDecode()
+{
+    QFETCH(int, protocol);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ready);
+    QFETCH(double, netto);
+    QFETCH(double, tara);
+    QFETCH(QString, failure);
+
+    double gotNetto = -1;
+    double gotTara = -1;
+    QString gotFailure;
+    QCOMPARE(ScalesMassaK::decodeAnswer(reply, protocol, gotNetto, gotTara, gotFailure), ready);
+    QCOMPARE(gotNetto, netto);
+    QCOMPARE(gotTara, tara);
+    QCOMPARE(gotFailure, failure);
+}
+
+void ScalesUnitsTest::massakInit_data()
+{
+    QTest::addColumn<QJsonObject>("section");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("empty") << QJsonObject() << true << false << QString() << "Skip configuration";
+    QTest::newRow("protocol 2") << QJsonObject{{"Protocol", 2}, {"Port", MissingPort}} << false << false
+                                << "Весы МассаК: неверно указан номер протокола весов."
+                                << "Wrong Scale protocol value";
+    QTest::newRow("no port") << QJsonObject{{"Protocol", 1}} << false << false
+                             << "Весы МассаК: неверно указаны параметры COM порта"
+                             << "Wrong configuration";
+    QTest::newRow("speed 0") << QJsonObject{{"Port", MissingPort}, {"Baudrate", 0}} << false << false
+                             << "Весы МассаК: неверно указаны параметры COM порта"
+                             << "Wrong configuration";
+    QTest::newRow("port missing") << QJsonObject{{"Port", MissingPort}} << false << true
+                                  << "Ошибка открытия порта " + MissingPort
+                                  << "Init with port [" + MissingPort + "] baudrate [57600]";
+}
+
+void ScalesUnitsTest::massakInit()
+{
+    QFETCH(QJsonObject, section);
+    QFETCH(bool, result);
+    QFETCH(bool, configured);
+    QFETCH(QString, error);
+    QFETCH(QString, logLine);
+
+    LogCapture logs;
+    ScalesMassaK scales;
+    QCOMPARE(scales.init(section), result);
+    QCOMPARE(scales.isInitialized(), configured);
+    QVERIFY(!scales.isPortOpened());
+    QCOMPARE(scales.errorString(), error);
+    QVERIFY2(logs.contains(logLine), qPrintable(logs.lines().join('\n')));
+    if (!section.isEmpty())
+        QVERIFY(logs.contains(QStringLiteral("Scale protocol value is: %1").arg(section.value("Protocol").toInt(100))));
+    if (error.startsWith(QStringLiteral("Ошибка")))
+        QVERIFY(logs.contains(QStringLiteral("Open port ") + MissingPort + QStringLiteral(" error ")));
+}
+
+void ScalesUnitsTest::mertechInit_data()
+{
+    QTest::addColumn<QJsonObject>("section");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("empty") << QJsonObject() << true << false << QString() << "Skip configuration";
+    QTest::newRow("no port") << QJsonObject{{"Baudrate", 9600}} << false << false << "Неверная конфигурация плагина"
+                             << "Wrong configuration";
+    QTest::newRow("speed 0") << QJsonObject{{"Port", MissingPort}, {"Baudrate", 0}} << false << false
+                             << "Неверная конфигурация плагина"
+                             << "Wrong configuration";
+    QTest::newRow("port missing") << QJsonObject{{"Port", MissingPort}} << false << true
+                                  << "Ошибка открытия порта " + MissingPort
+                                  << "Init with port [" + MissingPort + "] baudrate [4800]";
+}
+
+void ScalesUnitsTest::mertechInit()
+{
+    QFETCH(QJsonObject, section);
+    QFETCH(bool, result);
+    QFETCH(bool, configured);
+    QFETCH(QString, error);
+    QFETCH(QString, logLine);
+
+    LogCapture logs;
+    ScalesMertech scales;
+    QCOMPARE(scales.init(section), result);
+    QCOMPARE(scales.isInitialized(), configured);
+    QVERIFY(!scales.isPortOpened());
+    QCOMPARE(scales.errorString(), error);
+    QVERIFY2(logs.contains(logLine), qPrintable(logs.lines().join('\n')));
+}
+
+void ScalesUnitsTest::moduleIdentity()
+{
+    ScalesMassaK massak;
+    ScalesMertech mertech;
+    for (Module* module : {static_cast<Module*>(&massak), static_cast<Module*>(&mertech)}) {
+        QVERIFY(module->inherits("ModuleScales"));
+        QVERIFY(qobject_cast<Module*>(module) != nullptr);
+        QVERIFY(!module->isSoftwareModule());
+        QCOMPARE(qobject_cast<ModuleScales*>(module)->getPluginName(), QStringLiteral("plgScales"));
+    }
+    // The QML reaches both operations through the meta-object.
+    for (const QMetaObject* meta : {&ScalesMassaK::staticMetaObject, &ScalesMertech::staticMetaObject}) {
+        QVERIFY(meta->indexOfMethod("getWeight()") >= 0);
+        QVERIFY(meta->indexOfMethod("isInitialized()") >= 0);
+        QVERIFY(meta->indexOfSignal("sgnSendWeight(bool,double,double)") >= 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(ScalesUnitsTest)
+#include "tst_scales_units.moc"

@@ -1,0 +1,209 @@
+// The updater's server client against the update-server stand-in: the size
+// request reads only the headers, a cancel ends the transfer at once, a
+// stalled transfer ends after the transfer time-out (a slow one does not),
+// the progress reports, and how the address is joined.
+#include "EmulatorClients.h"
+#include "LocalData.h"
+#include "LogCapture.h"
+#include "ServerUpdates.h"
+#include "TestSupport.h"
+#include "UpdaterConfig.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+using TestSupport::EmulatorProcess;
+
+namespace {
+
+QString journalPath()
+{
+    return TestSupport::testHome() + QStringLiteral("/server.journal");
+}
+
+QString updaterDir()
+{
+    return TestSupport::testHome() + QStringLiteral("/updater");
+}
+
+// Replies to requests for the installer file, in order.
+QList<QJsonObject> fileReplies()
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& e : readJsonLines(journalPath())) {
+        if (e.value("Event").toString() == QLatin1String("reply") &&
+            e.value("Path").toString() == QLatin1String("/updates/Setup.exe"))
+            out.append(e);
+    }
+    return out;
+}
+
+} // namespace
+
+class TstServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<EmulatorProcess> m_server;
+    std::unique_ptr<UpdaterConfig> m_config;
+    std::unique_ptr<LocalData> m_local;
+    std::unique_ptr<LogCapture> m_log;
+
+    bool startServer(const QStringList& args)
+    {
+        m_server = std::make_unique<EmulatorProcess>(
+            QStringLiteral("updateserver-emulator"),
+            QStringList{"--journal", journalPath(), "--base", "/updates/", "--filename", "Setup.exe"} + args);
+        return m_server->start();
+    }
+
+    std::unique_ptr<ServerUpdates> client(const QString& suffix = QStringLiteral("/updates/"), int timeoutMs = 5000)
+    {
+        m_config->UpdateServerAddr = m_server->url() + suffix;
+        m_config->transferTimeoutMs = timeoutMs;
+        m_local = std::make_unique<LocalData>(m_config.get());
+        return std::make_unique<ServerUpdates>(m_config.get(), m_local.get());
+    }
+
+private slots:
+    void init()
+    {
+        TestSupport::resetHome();
+        QDir().mkpath(updaterDir());
+        m_config = std::make_unique<UpdaterConfig>(updaterDir());
+        m_config->ApplicationName = QStringLiteral("OrvelFront");
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+        m_log.reset();
+    }
+
+    // The whole installer at 4 MB/s would take ten seconds; only its headers
+    // are wanted.
+    void sizeRequestReadsOnlyTheHeaders()
+    {
+        QVERIFY(startServer({"--set", "rate=4000000"}));
+        auto updates = client();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY2(updates->checkVersion(), qPrintable(updates->error()));
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(updates->serverContentLength(), qint64(40000001));
+        QVERIFY(m_log->contains(QStringLiteral("Server content size is [40000001]")));
+
+        QTRY_COMPARE(fileReplies().size(), 1);
+        const QJsonObject reply = fileReplies().constFirst();
+        QCOMPARE(reply.value("Method").toString(), QStringLiteral("GET"));
+        QCOMPARE(reply.value("End").toString(), QStringLiteral("client-closed"));
+        QVERIFY(reply.value("Bytes").toDouble() < 8000000);
+    }
+
+    void cancelEndsTheTransferAtOnce()
+    {
+        QVERIFY(startServer({"--set", "rate=4000000"}));
+        auto updates = client();
+        QVERIFY(updates->checkVersion());
+        int reports = 0;
+        connect(updates.get(), &ServerUpdates::sgnSetProgress, updates.get(), [&] {
+            if (++reports == 1)
+                updates->sltCancelledFromUI();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!updates->download());
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(updates->error(), QStringLiteral("Прервано пользователем"));
+        QCOMPARE(reports, 1);
+        QVERIFY(m_log->contains(QStringLiteral("Interrupt from UI")));
+        // The part written so far stays; the next start finds it too short.
+        const QFileInfo partial(m_local->installerPath());
+        QVERIFY(partial.exists());
+        QVERIFY(partial.size() >= ServerUpdates::BlockSize && partial.size() < 40000001);
+        QTRY_COMPARE(fileReplies().size(), 2);
+        QCOMPARE(fileReplies().constLast().value("End").toString(), QStringLiteral("client-closed"));
+    }
+
+    void transferTimeout_data()
+    {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<bool>("checkOk");
+        QTest::addColumn<bool>("downloadOk");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("version never answered")
+            << QStringList{"--set", "versionStall=true"} << false << false
+            << "Ошибка получения версии с сервера\n\nсервер не передал данных за 0.5 с";
+        QTest::newRow("download stalls") << QStringList{"--set", "stallAfter=3000000"} << true << false
+                                         << "Ошибка загрузки файла сервер не передал данных за 0.5 с";
+        // 40 MB at 20 MB/s: two seconds in all, but never half a second
+        // without a byte.
+        QTest::newRow("slow but moving") << QStringList{"--set", "rate=20000000"} << true << true << "";
+    }
+
+    void transferTimeout()
+    {
+        QFETCH(QStringList, serverArgs);
+        QFETCH(bool, checkOk);
+        QFETCH(bool, downloadOk);
+        QFETCH(QString, error);
+        QVERIFY(startServer(serverArgs));
+        auto updates = client(QStringLiteral("/updates/"), 500);
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = updates->checkVersion();
+        QCOMPARE(ok, checkOk);
+        if (ok)
+            ok = updates->download();
+        QCOMPARE(ok, downloadOk);
+        QCOMPARE(updates->error(), error);
+        QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+        if (downloadOk)
+            QCOMPARE(QFileInfo(m_local->installerPath()).size(), qint64(40000001));
+    }
+
+    // Reports after each block of 1 MiB: 1,048,576 of 50,000,000 is 2 %,
+    // 2,097,152 is 4 % (4.19 cut); the end reports 100 %.
+    void progressReports()
+    {
+        QVERIFY(startServer({"--size", "50000000"}));
+        auto updates = client();
+        QVERIFY(updates->checkVersion());
+        QList<int> values;
+        connect(updates.get(), &ServerUpdates::sgnSetProgress, updates.get(), [&](int v) { values.append(v); });
+        QVERIFY(updates->download());
+        QVERIFY(values.size() >= 3);
+        QCOMPARE(values.at(0), 2);
+        QCOMPARE(values.at(1), 4);
+        QCOMPARE(values.constLast(), 100);
+        QVERIFY(m_log->contains(QStringLiteral("Downloaded 2097152 of 50000000 (4 %)")));
+        QVERIFY(m_log->contains(QStringLiteral("Complete downloaded")));
+    }
+
+    // The suffix is appended as it stands: without the trailing slash the
+    // last path segment runs into "version".
+    void addressWithoutTrailingSlash()
+    {
+        QVERIFY(startServer({}));
+        auto updates = client(QStringLiteral("/updates"));
+        QVERIFY(!updates->checkVersion());
+        QVERIFY2(updates->error().startsWith(QStringLiteral("Ошибка получения версии с сервера\n\n")),
+                 qPrintable(updates->error()));
+        QTRY_VERIFY(!readJsonLines(journalPath()).isEmpty());
+        bool asked = false;
+        for (const QJsonObject& e : readJsonLines(journalPath()))
+            asked = asked || e.value("Path").toString() == QLatin1String("/updatesversion");
+        QVERIFY(asked);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServer)
+#include "tst_server.moc"
