@@ -8,8 +8,11 @@
 #include "AddGoods.h"
 #include "Auth.h"
 #include "DiscountSimpl.h"
+#include "DisplayEscPos.h"
 #include "FiscalOrvelPos.h"
 #include "PosTerminalEBridge.h"
+#include "ScalesMassaK.h"
+#include "ScalesMertech.h"
 #include "Scaner.h"
 #include "Storage.h"
 #include "TestSupport.h"
@@ -99,6 +102,12 @@ std::function<Module*()> recordingFactory(const QString& name, Script* s)
         return [s, name] { return new Recorded<AddGoods>(s, name); };
     if (name == QLatin1String("FiscalOrvelPos"))
         return [s] { return new RecordedFiscal(s); };
+    if (name == QLatin1String("ScalesMassaK"))
+        return [s, name] { return new Recorded<ScalesMassaK>(s, name); };
+    if (name == QLatin1String("ScalesMertech"))
+        return [s, name] { return new Recorded<ScalesMertech>(s, name); };
+    if (name == QLatin1String("DisplayEscPos"))
+        return [s, name] { return new Recorded<DisplayEscPos>(s, name); };
     if (name == QLatin1String("PosTerminalEBridge"))
         return [s, name] { return new Recorded<PosTerminalEBridge>(s, name); };
     if (name == QLatin1String("ZarnLibIntegration"))
@@ -122,6 +131,9 @@ const QList<Row> kModuleSet = {
     {"DiscountSimpl", "Discount", true},
     {"AddGoods", "AddGoods", true},
     {"FiscalOrvelPos", "OrvelPK", true},
+    {"ScalesMassaK", "ScalesMK", false},
+    {"ScalesMertech", "ScalesMT", false},
+    {"DisplayEscPos", "DisplayEscPos", false},
     {"PosTerminalEBridge", "PosTerminalEBridge", false},
     {"ZarnLibIntegration", "OrvelZarnLib", false},
     {"Scaner", "Scaner", true},
@@ -134,6 +146,15 @@ QString sectionOf(const QString& name)
             return row.section;
     }
     return {};
+}
+
+int sectionIndex(const QString& name)
+{
+    for (int i = 0; i < kModuleSet.size(); ++i) {
+        if (kModuleSet[i].name == name)
+            return i;
+    }
+    return -1;
 }
 
 QStringList lifecycle(const Row& row)
@@ -226,11 +247,15 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("expected");
 
+        // With the MassaK scales kept the Mertech scales are never created.
         QStringList all;
-        for (const Row& row : kModuleSet)
-            all << lifecycle(row);
+        for (const Row& row : kModuleSet) {
+            if (row.name != QLatin1String("ScalesMertech"))
+                all << lifecycle(row);
+        }
+        const QStringList connect{kConnect};
         QTest::newRow("every module stays")
-            << QStringList() << QStringList() << false << true << QString() << (all + QStringList{kConnect});
+            << QStringList() << QStringList() << false << true << QString() << (all + connect);
 
         // Each required module stops the start with its own text; the modules
         // after it are never created and nothing is connected.
@@ -238,31 +263,71 @@ private slots:
             if (!kModuleSet[i].required)
                 continue;
             QStringList upTo;
-            for (int j = 0; j <= i; ++j)
-                upTo << lifecycle(kModuleSet[j]);
+            for (int j = 0; j <= i; ++j) {
+                if (kModuleSet[j].name != QLatin1String("ScalesMertech"))
+                    upTo << lifecycle(kModuleSet[j]);
+            }
             const QString name = kModuleSet[i].name;
             QTest::newRow(qPrintable(name + " fails"))
                 << QStringList{name} << QStringList() << false << false << name + " failed" << upTo;
         }
 
-        // Optional modules that fail or are not enabled are deleted at once,
-        // silently; the rest goes on.
-        const auto leftOut = [&all](const QString& name) {
-            QStringList calls = all;
+        // An optional module deleted right after its init.
+        const auto without = [](QStringList calls, const QString& name) {
             calls.insert(calls.indexOf(name + " init " + sectionOf(name)) + 1, name + " deleted");
-            return calls + QStringList{kConnect};
+            return calls;
         };
-        QTest::newRow("bank terminal init fails") << QStringList{"PosTerminalEBridge"} << QStringList() << false << true
-                                                  << QString() << leftOut("PosTerminalEBridge");
-        QTest::newRow("bank terminal not enabled") << QStringList() << QStringList{"PosTerminalEBridge"} << false
-                                                   << true << QString() << leftOut("PosTerminalEBridge");
-        QTest::newRow("QR module init fails") << QStringList{"ZarnLibIntegration"} << QStringList() << false << true
-                                              << QString() << leftOut("ZarnLibIntegration");
-        QTest::newRow("QR module not enabled") << QStringList() << QStringList{"ZarnLibIntegration"} << false << true
-                                               << QString() << leftOut("ZarnLibIntegration");
+        // The MassaK scales left out, the Mertech scales created after them.
+        const auto mertechInstead = [&](QStringList calls) {
+            calls = without(calls, "ScalesMassaK");
+            const int at = calls.indexOf("ScalesMassaK deleted") + 1;
+            const QStringList mertech = lifecycle(kModuleSet[sectionIndex("ScalesMertech")]);
+            for (int i = 0; i < mertech.size(); ++i)
+                calls.insert(at + i, mertech[i]);
+            return calls;
+        };
 
-        QTest::newRow("data store does not connect") << QStringList() << QStringList() << true << false
-                                                     << "Storage not connected" << (all + QStringList{kConnect});
+        // A failed MassaK init is the start's warning; the Mertech scales
+        // are tried next and stay when their port opened.
+        QTest::newRow("MassaK scales fail: warning, Mertech scales tried")
+            << QStringList{"ScalesMassaK"} << QStringList{"ScalesMassaK"} << false << true << "ScalesMassaK failed"
+            << (mertechInstead(all) + connect);
+        // Not configured: left out without a warning.
+        QTest::newRow("MassaK scales not configured") << QStringList() << QStringList{"ScalesMassaK"} << false << true
+                                                      << QString() << (mertechInstead(all) + connect);
+        // The MassaK flag alone decides: a failed init whose port opened stays.
+        QTest::newRow("MassaK scales fail with the port open") << QStringList{"ScalesMassaK"} << QStringList() << false
+                                                               << true << "ScalesMassaK failed" << (all + connect);
+        // The Mertech result is not used: the flag alone decides.
+        QTest::newRow("Mertech scales fail with the port open")
+            << QStringList{"ScalesMertech"} << QStringList{"ScalesMassaK"} << false << true << QString()
+            << (mertechInstead(all) + connect);
+        QTest::newRow("no scales at all")
+            << QStringList() << QStringList{"ScalesMassaK", "ScalesMertech"} << false << true << QString()
+            << (without(mertechInstead(all), "ScalesMertech") + connect);
+        // A later required failure replaces the warning.
+        {
+            QStringList calls = mertechInstead(all);
+            QTest::newRow("MassaK warning replaced by a scanner failure")
+                << QStringList{"ScalesMassaK", "Scaner"} << QStringList{"ScalesMassaK"} << false << false
+                << "Scaner failed" << calls;
+        }
+        // A later optional failure does not.
+        QTest::newRow("MassaK warning kept after a display failure")
+            << QStringList{"ScalesMassaK", "DisplayEscPos"} << QStringList{"ScalesMassaK"} << false << true
+            << "ScalesMassaK failed" << (without(mertechInstead(all), "DisplayEscPos") + connect);
+
+        // The other optional modules that fail or are not enabled are deleted
+        // at once, silently; the rest goes on.
+        for (const QString name : {"DisplayEscPos", "PosTerminalEBridge", "ZarnLibIntegration"}) {
+            QTest::newRow(qPrintable(name + " init fails"))
+                << QStringList{name} << QStringList() << false << true << QString() << (without(all, name) + connect);
+            QTest::newRow(qPrintable(name + " not enabled"))
+                << QStringList() << QStringList{name} << false << true << QString() << (without(all, name) + connect);
+        }
+
+        QTest::newRow("data store does not connect")
+            << QStringList() << QStringList() << true << false << "Storage not connected" << (all + connect);
     }
 
     void createModules()
@@ -302,14 +367,18 @@ private slots:
         QTest::addColumn<QStringList>("closed");
         // The QR payment module is never started nor closed; the data store
         // starts first and closes last.
-        QTest::newRow("every module") << QStringList()
-                                      << QStringList{"Storage",  "Scaner", "FiscalOrvelPos", "PosTerminalEBridge",
-                                                     "AddGoods", "Auth",   "DiscountSimpl"}
-                                      << QStringList{"Scaner",   "FiscalOrvelPos", "PosTerminalEBridge",
-                                                     "AddGoods", "DiscountSimpl",  "Auth",
-                                                     "Storage"};
+        QTest::newRow("every module")
+            << QStringList() << QStringList{"Storage",       "Scaner",       "FiscalOrvelPos",
+                                            "DisplayEscPos", "ScalesMassaK", "PosTerminalEBridge",
+                                            "AddGoods",      "Auth",         "DiscountSimpl"}
+            << QStringList{"Scaner",   "FiscalOrvelPos", "DisplayEscPos", "ScalesMassaK", "PosTerminalEBridge",
+                           "AddGoods", "DiscountSimpl",  "Auth",          "Storage"};
+        QTest::newRow("Mertech scales")
+            << QStringList{"ScalesMassaK", "DisplayEscPos", "PosTerminalEBridge", "ZarnLibIntegration"}
+            << QStringList{"Storage", "Scaner", "FiscalOrvelPos", "ScalesMertech", "AddGoods", "Auth", "DiscountSimpl"}
+            << QStringList{"Scaner", "FiscalOrvelPos", "ScalesMertech", "AddGoods", "DiscountSimpl", "Auth", "Storage"};
         QTest::newRow("without the optional modules")
-            << QStringList{"PosTerminalEBridge", "ZarnLibIntegration"}
+            << QStringList{"ScalesMassaK", "ScalesMertech", "DisplayEscPos", "PosTerminalEBridge", "ZarnLibIntegration"}
             << QStringList{"Storage", "Scaner", "FiscalOrvelPos", "AddGoods", "Auth", "DiscountSimpl"}
             << QStringList{"Scaner", "FiscalOrvelPos", "AddGoods", "DiscountSimpl", "Auth", "Storage"};
     }

@@ -8,6 +8,7 @@
 #include "AddGoods.h"
 #include "Auth.h"
 #include "DiscountSimpl.h"
+#include "DisplayEscPos.h"
 #include "FiscalOrvelPos.h"
 #include "ModelFiscal.h"
 #include "ModelPredCheck.h"
@@ -17,6 +18,8 @@
 #include "ModuleScales.h"
 #include "PosTerminalEBridge.h"
 #include "RouterConnector.h"
+#include "ScalesMassaK.h"
+#include "ScalesMertech.h"
 #include "Scaner.h"
 #include "Storage.h"
 #include "ZarnLibIntegration.h"
@@ -42,6 +45,12 @@ std::function<void(Module*)> storeInto(T*& slot, const char* name)
         if (module && !slot)
             qFatal("module set: the %s row created a module of another class", name);
     };
+}
+
+template <class T>
+std::function<Module*()> make()
+{
+    return [] { return new T; };
 }
 
 ModuleRow requiredRow(const char* name, const char* section, std::function<Module*()> create,
@@ -124,29 +133,43 @@ bool CoreApplication::init(QmlBase* qmlBase)
 // succeeds and enables them. Only the MassaK scales leave a warning.
 void CoreApplication::buildModuleRows()
 {
+    ModuleRow massaK =
+        optionalRow("ScalesMassaK", "ScalesMK", make<ScalesMassaK>(), storeInto(m_scales, "ScalesMassaK"),
+                    [](Module* m) { return static_cast<ScalesMassaK*>(m)->isPortOpened(); });
+    massaK.warnOnFailure = true;
+    massaK.keepOnFlag = true;
+
+    ModuleRow mertech =
+        optionalRow("ScalesMertech", "ScalesMT", make<ScalesMertech>(), storeInto(m_scales, "ScalesMertech"),
+                    [](Module* m) { return static_cast<ScalesMertech*>(m)->isPortOpened(); });
+    mertech.keepOnFlag = true;
+    mertech.when = [this] { return m_scales == nullptr; };
+
+    // The application object is the source of the events that postpone the
+    // autolock.
+    const auto makeAuth = [this]() -> Module* { return new Auth(m_app); };
+
     m_moduleRows = {
-        requiredRow(
-            "Storage", "Storage", [] { return new Storage; }, storeInto(m_storage, "Storage")),
-        // The application object is the source of the events that postpone
-        // the autolock.
-        requiredRow(
-            "Auth", "Application", [this] { return new Auth(m_app); }, storeInto(m_auth, "Auth")),
-        requiredRow(
-            "DiscountSimpl", "Discount", [] { return new DiscountSimpl; }, storeInto(m_discount, "DiscountSimpl")),
-        requiredRow(
-            "AddGoods", "AddGoods", [] { return new AddGoods; }, storeInto(m_addGoods, "AddGoods")),
-        requiredRow(
-            "FiscalOrvelPos", "OrvelPK", [] { return new FiscalOrvelPos; }, storeInto(m_fiscal, "FiscalOrvelPos")),
-        optionalRow(
-            "PosTerminalEBridge", "PosTerminalEBridge", [] { return new PosTerminalEBridge; },
-            storeInto(m_posTerminal, "PosTerminalEBridge"),
-            [](Module* module) { return static_cast<PosTerminalEBridge*>(module)->isInitialized(); }),
-        optionalRow(
-            "ZarnLibIntegration", "OrvelZarnLib", [] { return new ZarnLibIntegration; },
-            storeInto(m_zarnLib, "ZarnLibIntegration"),
-            [](Module* module) { return static_cast<ZarnLibIntegration*>(module)->isInitialized(); }),
-        requiredRow(
-            "Scaner", "Scaner", [] { return new Scaner; }, storeInto(m_scaner, "Scaner")),
+        requiredRow("Storage", "Storage", make<Storage>(), storeInto(m_storage, "Storage")),
+        requiredRow("Auth", "Application", makeAuth, storeInto(m_auth, "Auth")),
+        requiredRow("DiscountSimpl", "Discount", make<DiscountSimpl>(), storeInto(m_discount, "DiscountSimpl")),
+        requiredRow("AddGoods", "AddGoods", make<AddGoods>(), storeInto(m_addGoods, "AddGoods")),
+        requiredRow("FiscalOrvelPos", "OrvelPK", make<FiscalOrvelPos>(), storeInto(m_fiscal, "FiscalOrvelPos")),
+        // The MassaK scales are the one optional device whose failed init is
+        // reported (as a warning; the start goes on); they stay whenever their
+        // port opened.
+        massaK,
+        // The Mertech scales only when the MassaK ones were not kept.
+        mertech,
+        optionalRow("DisplayEscPos", "DisplayEscPos", make<DisplayEscPos>(), storeInto(m_display, "DisplayEscPos"),
+                    [](Module* m) { return static_cast<DisplayEscPos*>(m)->isInitialized(); }),
+        optionalRow("PosTerminalEBridge", "PosTerminalEBridge", make<PosTerminalEBridge>(),
+                    storeInto(m_posTerminal, "PosTerminalEBridge"),
+                    [](Module* m) { return static_cast<PosTerminalEBridge*>(m)->isInitialized(); }),
+        optionalRow("ZarnLibIntegration", "OrvelZarnLib", make<ZarnLibIntegration>(),
+                    storeInto(m_zarnLib, "ZarnLibIntegration"),
+                    [](Module* m) { return static_cast<ZarnLibIntegration*>(m)->isInitialized(); }),
+        requiredRow("Scaner", "Scaner", make<Scaner>(), storeInto(m_scaner, "Scaner")),
     };
 }
 
@@ -191,6 +214,10 @@ void CoreApplication::registerPlugins()
     // published.
     m_fiscal->storage = m_storage;
 
+    if (m_scales)
+        publish(m_scales->getPluginName(), m_scales);
+    if (m_display)
+        publish(m_display->getPluginName(), m_display);
     if (m_posTerminal)
         publish(m_posTerminal->getPluginName(), m_posTerminal);
     if (m_zarnLib)
@@ -262,14 +289,15 @@ void CoreApplication::connectAll()
 
 QList<Module*> CoreApplication::modulesInCreationOrder() const
 {
-    return {m_storage, m_auth, m_discount, m_addGoods, m_fiscal, m_scales, m_posTerminal, m_zarnLib, m_scaner};
+    return {m_storage, m_auth,    m_discount,    m_addGoods, m_fiscal,
+            m_scales,  m_display, m_posTerminal, m_zarnLib,  m_scaner};
 }
 
 // The QR payment module is never started; only the fiscal driver does
 // something in start.
 void CoreApplication::startModules()
 {
-    const QList<Module*> order = {m_storage,     m_scaner,   m_fiscal, m_scales,
+    const QList<Module*> order = {m_storage,     m_scaner,   m_fiscal, m_display, m_scales,
                                   m_posTerminal, m_addGoods, m_auth,   m_discount};
     for (Module* module : order) {
         if (module)
@@ -281,8 +309,8 @@ void CoreApplication::startModules()
 // The QR payment module is not closed.
 void CoreApplication::stopModules()
 {
-    const QList<Module*> order = {m_scaner,   m_fiscal,   m_scales, m_posTerminal,
-                                  m_addGoods, m_discount, m_auth,   m_storage};
+    const QList<Module*> order = {m_scaner,   m_fiscal,   m_display, m_scales, m_posTerminal,
+                                  m_addGoods, m_discount, m_auth,    m_storage};
     for (Module* module : order) {
         if (module)
             module->onClose();
