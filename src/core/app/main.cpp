@@ -126,14 +126,16 @@ int main(int argc, char* argv[])
     qmlBase.load(QString::fromLatin1(kMainForm));
     auto* mainWindow = qobject_cast<QWindow*>(qmlBase.lastLoadedObject());
     const bool mainShown = mainWindow != nullptr;
-    if (mainShown && qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1)
-        autoCloseWhenShown(mainWindow);
     QCoreApplication::processEvents();
     emit mainHelper.sgnDoCloseSplash();
     QCoreApplication::processEvents();
 
     int exitCode = 1;
     if (mainShown) {
+        // Armed only now that the splash has gone, so that the main window is
+        // the last one when it closes.
+        if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1)
+            autoCloseWhenShown(mainWindow);
         exitCode = QGuiApplication::exec();
     } else {
         // Without a window the event loop would never end.
