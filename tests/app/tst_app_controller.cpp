@@ -48,6 +48,15 @@ QJsonObject withSection(QJsonObject conf, const QString& section, const QJsonVal
     return conf;
 }
 
+QString header(const QJsonObject& headers, const QString& name)
+{
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    }
+    return QStringLiteral("<missing>");
+}
+
 QString debugLog()
 {
     return QString::fromUtf8(
@@ -102,6 +111,11 @@ private slots:
         QVERIFY(app.as<PosTerminalEBridge>("plgPosTerminal"));
         QVERIFY(app.as<ZarnLibIntegration>("plgZarn"));
         QVERIFY(app.as<ModelFiscal>("fm"));
+        // The data store knows the cash box by the register's serial number.
+        DalvexControl control(standIns.store->port());
+        const QJsonObject headers = control.stats().value("Headers").toObject();
+        QCOMPARE(header(headers, "Client-Application-Id"), QStringLiteral("TEST00000001"));
+        QCOMPARE(header(headers, "Client-Application-Type"), QStringLiteral("cashbox"));
         // The data store itself stays hidden from the QML.
         QCOMPARE(typeInQml(app.qml(), "plgStorage"), QStringLiteral("undefined"));
     }
