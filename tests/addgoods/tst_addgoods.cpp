@@ -14,9 +14,11 @@
 #include "AddGoods.h"
 #include "LogCapture.h"
 #include "OrvelKeys.h"
-#include "StoreFixture.h"
+#include "DataStoreFixture.h"
+#include "auth/Auth.h"
 
 namespace K = Orvel::Keys;
+using TestSupport::userRecord;
 
 namespace {
 
@@ -78,19 +80,20 @@ class TestAddGoods : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> env;
+    std::unique_ptr<TestSupport::DataStoreFixture> env;
     std::unique_ptr<AddGoods> module;
     std::unique_ptr<LogCapture> log;
 
     void startAs(int loggedRole)
     {
-        env = std::make_unique<StoreFixture>(seed());
-        QVERIFY2(env->start(), qPrintable(env->failure));
+        env = std::make_unique<TestSupport::DataStoreFixture>();
+        env->withSeed(seed());
+        QVERIFY2(env->start(), qPrintable(env->failure()));
         QVERIFY(env->logIn(loggedRole));
         module = std::make_unique<AddGoods>();
         QVERIFY(module->init(QJsonObject()));
-        module->storage = env->storage.get();
-        module->auth = env->auth.get();
+        module->storage = env->storage();
+        module->auth = &env->auth();
         log = std::make_unique<LogCapture>();
     }
 
@@ -231,7 +234,7 @@ private slots:
     void findReportsTheStoreError()
     {
         startAs(6);
-        QVERIFY(env->queueFault({{"Kind", "err"}, {"Message", "Сбой базы"}}));
+        QVERIFY(env->control().failNextRequest("Сбой базы"));
         QCOMPARE(module->find("4810000010017", "", ""), 0);
         QCOMPARE(module->getLastError(), QStringLiteral("Сбой базы"));
         QCOMPARE(module->find("4810000010017", "", ""), 1);
@@ -345,7 +348,7 @@ private slots:
         QCOMPARE(module->find("4810000010017", "", ""), 1);
         const QJsonObject kefir = storedGoods("g-kefir");
         QSignalSpy sent(module.get(), SIGNAL(dataFound(Orvel::Goods, double)));
-        QVERIFY(env->queueFault({{"Kind", "err"}, {"Message", "Сбой базы"}}));
+        QVERIFY(env->control().failNextRequest("Сбой базы"));
         module->storeGoods(true, true, "g-kefir", "4810000010031", 2.05, "Кефир 1%", 5, false, 0);
         QCOMPARE(sent.count(), 0);
         QCOMPARE(requestCount("save"), 0);
@@ -358,7 +361,7 @@ private slots:
     {
         startAs(6);
         QSignalSpy sent(module.get(), SIGNAL(dataFound(Orvel::Goods, double)));
-        QVERIFY(env->queueFault({{"Kind", "err"}, {"Message", "Диск полон"}}));
+        QVERIFY(env->control().failNextRequest("Диск полон"));
         module->storeGoods(true, true, "", "4810000099999", 4.5, "Новый товар", 1, false, 0);
         QCOMPARE(sent.count(), 1); // already in the check
         QCOMPARE(module->getLastError(), QStringLiteral("Диск полон"));

@@ -11,7 +11,7 @@
 #include "DiscountSimpl.h"
 #include "LogCapture.h"
 #include "OrvelKeys.h"
-#include "StoreFixture.h"
+#include "DataStoreFixture.h"
 
 namespace K = Orvel::Keys;
 
@@ -41,7 +41,7 @@ class TestDiscount : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> env;
+    std::unique_ptr<TestSupport::DataStoreFixture> env;
     std::unique_ptr<DiscountSimpl> plugin;
 
     QStringList rows() const
@@ -57,11 +57,12 @@ private:
 private slots:
     void init()
     {
-        env = std::make_unique<StoreFixture>(seed());
-        QVERIFY2(env->start(), qPrintable(env->failure));
+        env = std::make_unique<TestSupport::DataStoreFixture>();
+        env->withSeed(seed());
+        QVERIFY2(env->start(), qPrintable(env->failure()));
         plugin = std::make_unique<DiscountSimpl>();
         QVERIFY(plugin->init(QJsonObject()));
-        plugin->storage = env->storage.get();
+        plugin->storage = env->storage();
     }
 
     void cleanup()
@@ -104,7 +105,7 @@ private slots:
     void failedLoadEmptiesTheTable()
     {
         plugin->loadData();
-        QVERIFY(env->queueFault({{"Kind", "err"}, {"Message", "Сбой базы"}}));
+        QVERIFY(env->control().failNextRequest("Сбой базы"));
         plugin->loadData();
         QCOMPARE(plugin->getModel()->rowCount(), 0);
         QCOMPARE(plugin->getItemByIndex(0).Name, QString());

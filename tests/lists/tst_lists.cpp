@@ -12,7 +12,7 @@
 #include "LogCapture.h"
 #include "ModelSalesGroupList.h"
 #include "ModelSalesHotList.h"
-#include "ShopStore.h"
+#include "DataStoreFixture.h"
 
 namespace {
 const QString kTobacco = QStringLiteral("1a51f628-cc8d-56d5-80f1-60f48d0712a2"); // department 3
@@ -36,13 +36,14 @@ private slots:
     void failedLoadKeepsTheStoreError();
 
 private:
-    std::unique_ptr<ShopStore> shop;
+    std::unique_ptr<TestSupport::DataStoreFixture> shop;
 };
 
 void TstLists::init()
 {
-    shop = std::make_unique<ShopStore>();
-    QVERIFY2(shop->start(), qPrintable(shop->failure));
+    shop = std::make_unique<TestSupport::DataStoreFixture>();
+    shop->withSampleShop();
+    QVERIFY2(shop->start(), qPrintable(shop->failure()));
 }
 
 void TstLists::cleanup()
@@ -52,7 +53,7 @@ void TstLists::cleanup()
 
 void TstLists::groupsByName()
 {
-    ModelSalesGroupList groups(shop->storage.get());
+    ModelSalesGroupList groups(shop->storage());
     QCOMPARE(groups.rowCount(), 0);
     groups.loadData();
     QStringList names;
@@ -70,7 +71,7 @@ void TstLists::groupsByName()
 
 void TstLists::departmentQueryLoadsTheListOnce()
 {
-    ModelSalesGroupList groups(shop->storage.get());
+    ModelSalesGroupList groups(shop->storage());
     QVERIFY(!groups.isLoaded());
     QCOMPARE(groups.sltGetDepartamentOfSalesGroup(kTobacco), 3);
     QVERIFY(groups.isLoaded());
@@ -78,13 +79,13 @@ void TstLists::departmentQueryLoadsTheListOnce()
     // Answered from the loaded list: no second query.
     QCOMPARE(groups.sltGetDepartamentOfSalesGroup(kSeasonal), 0);
     QCOMPARE(groups.sltGetDepartamentOfSalesGroup(QStringLiteral("no such group")), 0);
-    QCOMPARE(shop->requests("SalesGroup", "find").size(), 1);
+    QCOMPARE(shop->requests("find", "SalesGroup").size(), 1);
 }
 
 void TstLists::groupsRefreshOnTheirTimer()
 {
     LogCapture log;
-    ModelSalesGroupList groups(shop->storage.get());
+    ModelSalesGroupList groups(shop->storage());
     QVERIFY(log.contains("ModelSalesGroupList"));
     const QList<QTimer*> timers = groups.findChildren<QTimer*>();
     QCOMPARE(timers.size(), 1);
@@ -105,7 +106,7 @@ void TstLists::groupsRefreshOnTheirTimer()
 void TstLists::hotGoodsByRating()
 {
     LogCapture log;
-    ModelSalesHotList hot(shop->storage.get());
+    ModelSalesHotList hot(shop->storage());
     QVERIFY(log.contains("ModelSalesHotList"));
     QVERIFY(hot.findChildren<QTimer*>().isEmpty());
     QSignalSpy resets(&hot, &QAbstractItemModel::modelReset);
@@ -128,13 +129,13 @@ void TstLists::hotGoodsByRating()
     QCOMPARE(hot.roleNames(), (QHash<int, QByteArray>{{0, "text"}, {1, "price"}, {2, "id"}}));
     QCOMPARE(hot.property("error").toString(), QString());
 
-    const QJsonObject find = shop->requests("Goods", "find").last();
+    const QJsonObject find = shop->requests("find", "Goods").last();
     QCOMPARE(find.value("OrderBy").toArray(), QJsonArray({"-RatingFlag", "+Name"}));
 }
 
 void TstLists::clickHandsGoodsToTheCheck()
 {
-    ModelSalesHotList hot(shop->storage.get());
+    ModelSalesHotList hot(shop->storage());
     hot.loadData();
     QSignalSpy added(&hot, &ModelSalesHotList::sgnAddGoods);
     int potatoes = -1;
@@ -156,11 +157,11 @@ void TstLists::clickHandsGoodsToTheCheck()
 
 void TstLists::failedLoadKeepsTheStoreError()
 {
-    ModelSalesGroupList groups(shop->storage.get());
-    ModelSalesHotList hot(shop->storage.get());
+    ModelSalesGroupList groups(shop->storage());
+    ModelSalesHotList hot(shop->storage());
     groups.loadData();
     hot.loadData();
-    QVERIFY(shop->stop());
+    QVERIFY(shop->stopEmulator());
 
     LogCapture log;
     groups.loadData();

@@ -1,10 +1,12 @@
 // Pre-checks against the data-store emulator with the sample shop: recall by
 // barcode into an open check, templates kept, used ones deleted only when the
-// check took them, shift-close clearing, and the table the form shows.
+// check took them, shift-close clearing (a delete the store refuses is tried
+// again at the next one), and the table the form shows.
 
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -14,7 +16,7 @@
 #include "LogCapture.h"
 #include "ModelPredCheck.h"
 #include "OrvelKeys.h"
-#include "ShopStore.h"
+#include "DataStoreFixture.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ private slots:
     void preCheckNotTakenIsKept();
     void scanIsComparedNotMatchedAsAPattern();
     void shiftCloseDeletesAllButTemplates();
+    void failedDeleteIsTriedAgainAtShiftClose_data();
+    void failedDeleteIsTriedAgainAtShiftClose();
     void tableShowsThePreChecks();
     void failedLoadLeavesTheTableEmpty();
 
@@ -71,16 +75,17 @@ private:
     bool isDeleted(const QString& id);
     QStringList rowIds();
 
-    std::unique_ptr<ShopStore> shop;
+    std::unique_ptr<TestSupport::DataStoreFixture> shop;
     std::unique_ptr<ModelPredCheck> model;
     std::unique_ptr<CheckStandIn> checkModel;
 };
 
 void TstPredCheck::init()
 {
-    shop = std::make_unique<ShopStore>();
-    QVERIFY2(shop->start(), qPrintable(shop->failure));
-    model = std::make_unique<ModelPredCheck>(shop->storage.get());
+    shop = std::make_unique<TestSupport::DataStoreFixture>();
+    shop->withSampleShop();
+    QVERIFY2(shop->start(), qPrintable(shop->failure()));
+    model = std::make_unique<ModelPredCheck>(shop->storage());
     checkModel = std::make_unique<CheckStandIn>();
     connect(model.get(), &ModelPredCheck::sgnAddPredCheck, checkModel.get(), &CheckStandIn::setPredCheck);
 }
@@ -117,7 +122,7 @@ void TstPredCheck::templateStaysAfterScan()
     QCOMPARE(checkModel->check.Lines.size(), 2);
     QCOMPARE(checkModel->check.TotalSum, 4.44);
     QVERIFY(!isDeleted(kTemplate));
-    QVERIFY(shop->requests("PredCheck", "save").isEmpty());
+    QVERIFY(shop->requests("save", "PredCheck").isEmpty());
     QVERIFY(rowIds().contains(kTemplate));
 }
 
@@ -130,7 +135,7 @@ void TstPredCheck::usedPreCheckIsDeleted()
     QVERIFY(log.contains(QStringLiteral("Match predcheck ") + kSingle));
     QVERIFY(isDeleted(kSingle));
     // Stored whole, only marked deleted.
-    const QList<QJsonObject> saves = shop->requests("PredCheck", "save");
+    const QList<QJsonObject> saves = shop->requests("save", "PredCheck");
     QCOMPARE(saves.size(), 1);
     const QJsonObject saved = saves.first().value("Data").toObject();
     QCOMPARE(saved.value("Barcode").toString(), QStringLiteral("9900000000017"));
@@ -187,7 +192,7 @@ void TstPredCheck::preCheckNotTakenIsKept()
     model->scanerEvent(QStringLiteral("9900000000017"));
     QCOMPARE(checkModel->received.size(), answer == 2 ? 0 : 1);
     QVERIFY(!isDeleted(kSingle));
-    QVERIFY(shop->requests("PredCheck", "save").isEmpty());
+    QVERIFY(shop->requests("save", "PredCheck").isEmpty());
     QVERIFY(log.contains(QStringLiteral("Predcheck %1 was not taken into the check, kept").arg(kSingle)));
 }
 
@@ -198,7 +203,7 @@ void TstPredCheck::scanIsComparedNotMatchedAsAPattern()
     Orvel::PredCheck odd;
     odd.Barcode = QStringLiteral("99(0)+.*[17]");
     odd.Position = QDateTime::currentDateTime();
-    QVERIFY(shop->storage->save("PredCheck", "PredCheck", odd.toJson(false)).isOk());
+    QVERIFY(shop->storage()->save("PredCheck", "PredCheck", odd.toJson(false)).isOk());
 
     for (const char* scan : {".*", "99.*", "990", "9900000000017.", "^9900000000017$"})
         model->scanerEvent(QString::fromLatin1(scan));
@@ -209,7 +214,7 @@ void TstPredCheck::scanIsComparedNotMatchedAsAPattern()
 
     // The scan text never travels to the store: every look-up is the plain
     // list of pre-checks that are not deleted.
-    const QList<QJsonObject> finds = shop->requests("PredCheck", "find");
+    const QList<QJsonObject> finds = shop->requests("find", "PredCheck");
     QCOMPARE(finds.size(), 6);
     for (const QJsonObject& find : finds) {
         QCOMPARE(find.value("Conditions").toArray(),
@@ -232,6 +237,45 @@ void TstPredCheck::shiftCloseDeletesAllButTemplates()
     QVERIFY(isDeleted(kSharedSecond));
     QVERIFY(!isDeleted(kTemplate));
     QVERIFY(checkModel->received.isEmpty());
+}
+
+void TstPredCheck::failedDeleteIsTriedAgainAtShiftClose_data()
+{
+    QTest::addColumn<bool>("byScan");
+    QTest::newRow("after a scan") << true;
+    QTest::newRow("at a shift close") << false;
+}
+
+void TstPredCheck::failedDeleteIsTriedAgainAtShiftClose()
+{
+    QFETCH(bool, byScan);
+    const QString refusal = QStringLiteral("Нет места на диске");
+    // The look-up of the pre-checks is answered; the store refuses the save
+    // after it, which is the plain pre-check's (the template is never
+    // deleted, and the plain one comes before the shared two).
+    QVERIFY(shop->control().failRequestAfter(1, refusal));
+    const QString logged = byScan ? refusal : QStringLiteral("Error delete predcheck ") + refusal;
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^MDLPRED +\\S+ %1$").arg(QRegularExpression::escape(logged))));
+    if (byScan) {
+        model->scanerEvent(QStringLiteral("9900000000017"));
+        QCOMPARE(checkModel->received, QStringList{kSingle});
+        QCOMPARE(checkModel->check.Lines.size(), 3);
+    } else {
+        model->sltClearTempPredckecks();
+        // The others are deleted all the same.
+        QVERIFY(isDeleted(kSharedFirst));
+        QVERIFY(isDeleted(kSharedSecond));
+        QCOMPARE(rowIds(), (QStringList{kTemplate, kSingle}));
+    }
+    QVERIFY(!isDeleted(kSingle));
+    QCOMPARE(shop->requests("save", "PredCheck").size(), byScan ? 1 : 3);
+
+    // The next shift close deletes it.
+    model->sltClearTempPredckecks();
+    QVERIFY(isDeleted(kSingle));
+    QVERIFY(!isDeleted(kTemplate));
+    QCOMPARE(rowIds(), QStringList{kTemplate});
 }
 
 void TstPredCheck::tableShowsThePreChecks()
@@ -286,10 +330,10 @@ void TstPredCheck::failedLoadLeavesTheTableEmpty()
 {
     model->loadData();
     QCOMPARE(model->rowCount(), 4);
-    QVERIFY(shop->stop());
+    QVERIFY(shop->stopEmulator());
     model->loadData();
     QCOMPARE(model->rowCount(), 0);
-    QVERIFY(!shop->storage->errorString().isEmpty());
+    QVERIFY(!shop->storage()->errorString().isEmpty());
     model->scanerEvent(QStringLiteral("9900000000017"));
     QVERIFY(checkModel->received.isEmpty());
 }

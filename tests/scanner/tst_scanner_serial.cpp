@@ -17,7 +17,6 @@
 #include "ScanBytes.h"
 #include "ScanReceiver.h"
 #include "Scaner.h"
-#include "SerialScannerStandIn.h"
 #include "TestSupport.h"
 
 namespace {
@@ -56,10 +55,11 @@ private:
     // Polls until n scans arrived (and a little longer, to catch extra ones).
     void waitForScans(int n);
 
-    std::unique_ptr<SerialScannerStandIn> standIn;
+    // The stand-in prints only "pty PATH" and takes its commands as JSON
+    // lines on standard input.
+    std::unique_ptr<TestSupport::EmulatorProcess> standIn;
     std::unique_ptr<Scaner> scaner;
     std::unique_ptr<ScanReceiver> receiver;
-    QString journal;
 };
 
 void TstScannerSerial::init()
@@ -70,10 +70,11 @@ void TstScannerSerial::init()
     // after it.
     const QString link =
         TestSupport::testHome() + QStringLiteral("/scanner-%1-%2").arg(QCoreApplication::applicationPid()).arg(++run);
-    journal = TestSupport::testHome() + QStringLiteral("/serialscanner.jsonl");
-    standIn = std::make_unique<SerialScannerStandIn>();
-    QVERIFY2(standIn->start(link, journal), qPrintable(standIn->failure()));
-    QCOMPARE(standIn->path(), link);
+    standIn = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("serialscanner-emulator"),
+                                                             QStringList{QStringLiteral("--link"), link});
+    standIn->withPty().withoutListen().withJournal(QStringLiteral("serialscanner.jsonl"));
+    QVERIFY2(standIn->start(), qPrintable(standIn->startError()));
+    QCOMPARE(standIn->ptyPath(), link);
 }
 
 void TstScannerSerial::cleanup()
@@ -86,7 +87,7 @@ void TstScannerSerial::cleanup()
 bool TstScannerSerial::startScanner()
 {
     scaner = std::make_unique<Scaner>();
-    if (!scaner->init(QJsonObject{{"Port", standIn->path()}, {"Baudrate", 115200}})) {
+    if (!scaner->init(QJsonObject{{"Port", standIn->ptyPath()}, {"Baudrate", 115200}})) {
         qWarning("init: %s", qPrintable(scaner->errorString()));
         return false;
     }
@@ -233,7 +234,7 @@ void TstScannerSerial::lostPortIsReopened()
     // Half a scan, then the scanner is unplugged.
     QCOMPARE(send({{"Command", "send"}, {"Hex", "31 32"}}).value("Status"), QStringLiteral("OK"));
     QCOMPARE(send({{"Command", "unplug"}}).value("Status"), QStringLiteral("OK"));
-    QVERIFY(!QFileInfo::exists(standIn->path()));
+    QVERIFY(!QFileInfo::exists(standIn->ptyPath()));
     QTRY_VERIFY_WITH_TIMEOUT(!scaner->isSerialPortOpen(), 3000);
     QVERIFY(log.contains("Serial port scanner resource error - try close"));
 

@@ -24,8 +24,8 @@ private slots:
         Scaner scaner;
         ScanReceiver receiver(scaner);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.got, QStringList{"goods:4810000010017"}, Scaner::filePollMs + 2000);
-        // A coarse Qt timer may fire up to 5 % early.
-        QVERIFY2(clock.elapsed() >= Scaner::filePollMs * 95 / 100 - 50, qPrintable(QString::number(clock.elapsed())));
+        // Not at once; the module's coarse timer may fire up to 5% early.
+        QVERIFY2(clock.elapsed() >= Scaner::filePollMs * 94 / 100, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!QFileInfo::exists(path));
     }
 };

@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -184,6 +183,15 @@ QJsonObject DalvexControl::stats()
     return command({{"Command", "stats"}});
 }
 
+bool DalvexControl::failRequestAfter(int passing, const QString& message)
+{
+    QJsonArray faults;
+    for (int i = 0; i < passing; ++i)
+        faults.append(DalvexFault::delayedReply(0)); // answered as usual
+    faults.append(DalvexFault::errorReply(message));
+    return queue(faults);
+}
+
 bool DalvexControl::refuseHandshakes(int count)
 {
     return command({{"Command", "refuseHandshakes"}, {"Count", count}}).value("Status").toString() ==
@@ -197,16 +205,5 @@ bool DalvexControl::dropAllConnections()
 
 QList<QJsonObject> readJsonLines(const QString& path)
 {
-    QList<QJsonObject> result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            result.append(doc.object());
-    }
-    return result;
+    return TestSupport::parseJsonLines(TestSupport::readFile(path));
 }

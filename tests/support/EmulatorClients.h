@@ -83,6 +83,10 @@ public:
 
     // One call per fault, named after what the client sees next.
     bool failNextRequest(const QString& message) { return queue(DalvexFault::errorReply(message)); }
+    // The next `passing` requests are answered as usual, the one after them
+    // gets {"Status": "ERR", "Message": message} (a save that follows a
+    // find, say).
+    bool failRequestAfter(int passing, const QString& message);
     bool delayNextReply(int ms) { return queue(DalvexFault::delayedReply(ms)); }
     bool leaveNextRequestUnanswered() { return queue(DalvexFault::noReply()); }
     bool dropConnectionOnNextRequest() { return queue(DalvexFault::droppedConnection()); }

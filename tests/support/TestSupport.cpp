@@ -125,6 +125,19 @@ bool matchesFields(const QJsonObject& entry, const QJsonObject& fields)
     return true;
 }
 
+QList<QJsonObject> parseJsonLines(const QByteArray& bytes)
+{
+    QList<QJsonObject> entries;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            entries.append(doc.object());
+    }
+    return entries;
+}
+
 QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QString& kind, const QJsonObject& fields)
 {
     QList<QJsonObject> out;
@@ -307,26 +320,18 @@ namespace {
 // written (no newline yet) is left for the next read.
 QList<QJsonObject> readEntries(const QString& path, qint64 offset, qint64* end = nullptr)
 {
-    QList<QJsonObject> entries;
     if (end)
         *end = offset;
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || !f.seek(offset))
-        return entries;
+        return {};
     const QByteArray bytes = f.readAll();
     const qsizetype last = bytes.lastIndexOf('\n');
     if (last < 0)
-        return entries;
+        return {};
     if (end)
         *end = offset + last + 1;
-    for (const QByteArray& line : bytes.left(last).split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            entries.append(doc.object());
-    }
-    return entries;
+    return parseJsonLines(bytes.left(last));
 }
 
 } // namespace
@@ -373,6 +378,36 @@ void EmulatorProcess::forgetJournal()
     qint64 end = m_journalOffset;
     readEntries(m_journalPath, m_journalOffset, &end);
     m_journalOffset = end;
+}
+
+bool EmulatorProcess::writeLine(const QByteArray& line)
+{
+    if (!isRunning())
+        return false;
+    const QByteArray bytes = line + '\n';
+    return m_process.write(bytes) == bytes.size();
+}
+
+QByteArray EmulatorProcess::readLine(int timeout, const std::function<void()>& whileWaiting)
+{
+    QDeadlineTimer deadline(timeoutMs(timeout));
+    while (!m_process.canReadLine() && !deadline.hasExpired() && isRunning()) {
+        QTest::qWait(5);
+        if (whileWaiting)
+            whileWaiting();
+    }
+    if (!m_process.canReadLine())
+        return {};
+    QByteArray line = m_process.readLine();
+    line.chop(line.endsWith('\n') ? 1 : 0);
+    return line;
+}
+
+QJsonObject EmulatorProcess::command(const QJsonObject& command, const std::function<void()>& whileWaiting, int timeout)
+{
+    if (!writeLine(QJsonDocument(command).toJson(QJsonDocument::Compact)))
+        return {};
+    return QJsonDocument::fromJson(readLine(timeout, whileWaiting)).object();
 }
 
 } // namespace TestSupport

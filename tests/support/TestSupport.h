@@ -54,6 +54,9 @@ QJsonObject dataJson(const QString& name);
 // matches an object that holds its keys in the same way, so
 // {"Request": {"Action": "find"}} finds every find request.
 bool matchesFields(const QJsonObject& entry, const QJsonObject& fields);
+// The objects of JSON lines (a journal's text); blank lines and lines that
+// are not a JSON object are passed over.
+QList<QJsonObject> parseJsonLines(const QByteArray& bytes);
 // The entries of one kind (every kind for an empty one) matching `fields`.
 QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QString& kind,
                                  const QJsonObject& fields = {});
@@ -81,7 +84,8 @@ ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs =
 //                   (ptyPath()). Without it a "pty PATH" line among the
 //                   announcements is still taken, just not awaited.
 //   withoutListen() a stand-in without a network side: no "--listen" and no
-//                   port line.
+//                   port line. withPty().withoutListen() is a serial stand-in
+//                   that prints only "pty PATH".
 // The announcement lines come first, in any order among themselves; any
 // other line before them fails the start.
 //
@@ -145,6 +149,22 @@ public:
     // Later journal reads skip every entry written so far (a test case's own
     // exchange, apart from the ones before it).
     void forgetJournal();
+
+    // A stand-in steered through its standard input (the serial scanner
+    // stand-in): writes `line` and a newline; false when it is not running
+    // or the write failed.
+    bool writeLine(const QByteArray& line);
+    // The next line the program prints on standard output after its
+    // announcements, without the newline; a null QByteArray when none came
+    // within the (scaled) time-out. The event loop runs meanwhile (so the
+    // code under test reads what the stand-in sends it) and whileWaiting,
+    // when given, runs between looks every few milliseconds.
+    QByteArray readLine(int timeoutMs = 10000, const std::function<void()>& whileWaiting = {});
+    // One command as a JSON line on standard input, and the JSON object the
+    // program answers with on its next line of output; an empty object when
+    // no answer (or no JSON object) came.
+    QJsonObject command(const QJsonObject& command, const std::function<void()>& whileWaiting = {},
+                        int timeoutMs = 10000);
 
 private:
     QString m_program;

@@ -155,6 +155,44 @@ private slots:
         QCOMPARE(named.journalPath(), TestSupport::testHome() + QStringLiteral("/mine.jsonl"));
     }
 
+    // A stand-in steered through standard input: one JSON line out, its
+    // answer line back, the event loop and the caller's poll running while
+    // the answer is awaited.
+    void standardInput()
+    {
+        const QString program =
+            script(QStringLiteral("stdin-standin"),
+                   QStringLiteral("echo 'pty /dev/pts/9'\n"
+                                  "while read -r l; do\n"
+                                  "  case \"$l\" in *slow*) sleep 0.2;; esac\n"
+                                  "  case \"$l\" in *bad*) echo nonsense;; *) echo \"{\\\"Got\\\":$l}\";; esac\n"
+                                  "done"));
+        EmulatorProcess p(program);
+        p.withPty().withoutListen();
+        QVERIFY2(p.start(), qPrintable(p.startError()));
+        QCOMPARE(p.ptyPath(), QStringLiteral("/dev/pts/9"));
+
+        QCOMPARE(p.command({{"N", 1}}), (QJsonObject{{"Got", QJsonObject{{"N", 1}}}}));
+        int polls = 0;
+        bool timerRan = false;
+        QTimer::singleShot(50, [&] { timerRan = true; });
+        QCOMPARE(p.command({{"Text", "slow"}}, [&] { ++polls; }),
+                 (QJsonObject{{"Got", QJsonObject{{"Text", "slow"}}}}));
+        QVERIFY(polls > 0);
+        QVERIFY(timerRan);
+
+        QVERIFY(p.writeLine("7"));
+        QCOMPARE(p.readLine(), QByteArray(R"({"Got":7})"));
+        QVERIFY(p.readLine(50).isNull()); // nothing more was printed
+        QVERIFY(p.command({{"Text", "bad"}}).isEmpty()); // an answer that is not JSON
+        QVERIFY(p.command({{"Text", "slow"}}, {}, 50).isEmpty()); // the answer is late
+        QCOMPARE(p.readLine(), QByteArray(R"({"Got":{"Text":"slow"}})"));
+
+        p.stop();
+        QVERIFY(!p.writeLine("8"));
+        QVERIFY(p.command({{"N", 2}}).isEmpty());
+    }
+
     void runTool()
     {
         const TestSupport::ToolRun ok = TestSupport::runTool(

@@ -14,9 +14,11 @@
 #include "LogCapture.h"
 #include "ModelUsers.h"
 #include "OrvelKeys.h"
-#include "StoreFixture.h"
+#include "DataStoreFixture.h"
+#include "auth/Auth.h"
 
 namespace K = Orvel::Keys;
+using TestSupport::userRecord;
 
 namespace {
 
@@ -89,7 +91,7 @@ class TestUsers : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> env;
+    std::unique_ptr<TestSupport::DataStoreFixture> env;
     std::unique_ptr<ModelUsers> model;
     std::unique_ptr<LogCapture> log;
 
@@ -97,10 +99,11 @@ private:
     // list loaded, as the forms find it.
     void startAs(int loggedRole)
     {
-        env = std::make_unique<StoreFixture>(usersSeed());
-        QVERIFY2(env->start(), qPrintable(env->failure));
+        env = std::make_unique<TestSupport::DataStoreFixture>();
+        env->withSeed(usersSeed());
+        QVERIFY2(env->start(), qPrintable(env->failure()));
         QVERIFY(env->logIn(loggedRole));
-        model = std::make_unique<ModelUsers>(env->storage.get(), env->auth.get());
+        model = std::make_unique<ModelUsers>(env->storage(), &env->auth());
         model->loadData();
         QCOMPARE(model->getError(), QString());
         log = std::make_unique<LogCapture>();
@@ -125,9 +128,9 @@ private:
     {
         const int row = rowOf(name);
         QVERIFY2(row >= 0, qPrintable(name));
-        QVERIFY(!env->auth->logInAppUser(model->getUserByIndex(row), password + QStringLiteral("x")));
-        QVERIFY(env->auth->logInAppUser(model->getUserByIndex(row), password));
-        QCOMPARE(env->auth->getCashierName(), name);
+        QVERIFY(!env->auth().logInAppUser(model->getUserByIndex(row), password + QStringLiteral("x")));
+        QVERIFY(env->auth().logInAppUser(model->getUserByIndex(row), password));
+        QCOMPARE(env->auth().getCashierName(), name);
     }
 
     int savesSoFar() const { return int(env->requests(QStringLiteral("save")).size()); }
@@ -168,7 +171,7 @@ private slots:
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
         const int findsBefore = int(env->requests(QStringLiteral("find")).size());
 
-        env->auth->lock();
+        env->auth().lock();
         QCOMPARE(resets.count(), 1);
         QCOMPARE(names(), (QStringList{kAdmin, kCashier, kSenior}));
 
@@ -392,7 +395,7 @@ private slots:
         QVERIFY(!log->contains(newPassword));
         checkLogin(user, expected);
         if (ok)
-            QVERIFY(!env->auth->logInAppUser(model->getUserByIndex(rowOf(user)), passwordOf(user)));
+            QVERIFY(!env->auth().logInAppUser(model->getUserByIndex(rowOf(user)), passwordOf(user)));
     }
 
     void changeRolesOfCashier_data()
@@ -495,10 +498,10 @@ private slots:
         Orvel::User user;
         if (own && change == QLatin1String("password")) {
             // As the own-password form does it.
-            QCOMPARE(env->auth->setNewPassword(newPassword), QString());
-            user = env->auth->getAppUser();
+            QCOMPARE(env->auth().setNewPassword(newPassword), QString());
+            user = env->auth().getAppUser();
         } else {
-            user = own ? env->auth->getAppUser() : model->getUserByIndex(rowOf(kSenior));
+            user = own ? env->auth().getAppUser() : model->getUserByIndex(rowOf(kSenior));
             if (change == QLatin1String("password"))
                 user.Password = digestOf(newPassword);
             else if (change == QLatin1String("roles"))
@@ -515,7 +518,7 @@ private slots:
         const QJsonObject after = env->stored(K::User::CollectionName, target);
         QCOMPARE(after, ok ? Orvel::User(user).toJson(false) : before);
         if (ok && change == QLatin1String("password")) {
-            env->auth->lock();
+            env->auth().lock();
             checkLogin(user.Name, newPassword);
         }
     }
@@ -524,7 +527,7 @@ private slots:
     {
         startAs(1);
         const int findsBefore = int(env->requests(QStringLiteral("find")).size());
-        QVERIFY(env->queueFault({{"Kind", "err"}, {"Message", "Нет места на диске"}}));
+        QVERIFY(env->control().failNextRequest("Нет места на диске"));
         QVERIFY(!model->renameCashier(rowOf(kCashier), QStringLiteral("Иванова А.")));
         QCOMPARE(model->getError(), QStringLiteral("Нет места на диске"));
         QVERIFY(log->contains(QStringLiteral("UpdateUser [Иванова А.] errr Нет места на диске")));
@@ -536,7 +539,7 @@ private slots:
     void failedLoadEmptiesTheList()
     {
         startAs(0);
-        QVERIFY(env->queueFault({{"Kind", "err"}, {"Message", "Сервер занят"}}));
+        QVERIFY(env->control().failNextRequest("Сервер занят"));
         model->loadData();
         QCOMPARE(model->rowCount(), 0);
         QCOMPARE(model->getError(), QStringLiteral("Сервер занят"));

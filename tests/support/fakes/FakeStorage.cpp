@@ -5,6 +5,7 @@
 #include "DocumentStore.h"
 #include "Gzip.h"
 #include "QueryMatcher.h"
+#include "TestSupport.h"
 #include "WsRequester.h"
 
 namespace {
@@ -219,18 +220,10 @@ void FakeStorage::dropConnection()
 
 QList<QJsonObject> FakeStorage::finds() const
 {
-    QList<QJsonObject> out;
-    for (const QJsonObject& r : requests)
-        if (r.value(QStringLiteral("Action")).toString() == QLatin1String("find"))
-            out.append(r);
-    return out;
+    return TestSupport::filterEntries(requests, QString(), {{QStringLiteral("Action"), QStringLiteral("find")}});
 }
 
 QList<QJsonObject> FakeStorage::saves() const
 {
-    QList<QJsonObject> out;
-    for (const QJsonObject& r : requests)
-        if (r.value(QStringLiteral("Action")).toString() == QLatin1String("save"))
-            out.append(r);
-    return out;
+    return TestSupport::filterEntries(requests, QString(), {{QStringLiteral("Action"), QStringLiteral("save")}});
 }
