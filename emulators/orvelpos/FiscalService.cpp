@@ -2,11 +2,11 @@
 
 #include "Journal.h"
 #include "Register.h"
+#include "StateStore.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
@@ -16,8 +16,38 @@ namespace {
 
 const QString kControlPath = QStringLiteral("/_control");
 
-const QSet<QString> kFaultKinds = {"delay",   "hang",   "close",       "notjson",   "array",    "nostatus",
-                                   "http500", "status", "okWithError", "rawStatus", "emptyKey", "rotateKey"};
+// Faults a test can queue for the next request (of one method, or of any).
+// Those that keep the register from seeing the request at all:
+//   delay      the request waits "Ms" before the register takes it; when the
+//              client has gone meanwhile, the register never gets it
+//   hang       never answered, never processed
+//   close      the connection is dropped before the register sees it
+// Those where the register has done its work and the reply goes astray:
+//   dropReply  processed (a document is registered), then the connection is
+//              dropped without a reply
+//   lateReply  processed at once, the reply sent only after "Ms", whether or
+//              not the client still waits for it
+// And bad or odd replies: notjson, array, nostatus, http500 ("Body"), status
+// ("Status", "Error"), okWithError ("Error"), rawStatus ("Value"), emptyKey,
+// rotateKey, patch ("Set": keys written over the normal reply).
+const QSet<QString> kFaultKinds = {"delay",       "hang",      "close",    "dropReply", "lateReply",
+                                   "notjson",     "array",     "nostatus", "http500",   "status",
+                                   "okWithError", "rawStatus", "emptyKey", "rotateKey", "patch"};
+
+// The methods whose success the register records as a document or an entry
+// of its counters; the journal notes each of them as "registered".
+const QSet<QString> kRegistering = {"check", "rollback", "moneyOrder", "issuingCash", "cancellation"};
+
+// Methods whose success changes the register's persistent state.
+const QSet<QString> kChanging = {"openshift",    "closeshift", "check",       "rollback",
+                                 "cancellation", "moneyOrder", "issuingCash", "openbox"};
+
+// A request body must be sent as JSON.
+bool isJsonContentType(const QByteArray& value)
+{
+    const QByteArray type = value.split(';').value(0).trimmed().toLower();
+    return type == "application/json";
+}
 
 // The request body as the journal keeps it: the PIN is never written out.
 QJsonObject journalBody(QJsonObject body)
@@ -44,9 +74,11 @@ QString faultProblem(const QJsonValue& value)
     if (f.contains("Method") && !f.value("Method").isString())
         return QStringLiteral("\"Method\" must be a text");
     // At most a day, so that the pause fits a timer.
-    if (kind == "delay" &&
+    if ((kind == "delay" || kind == "lateReply") &&
         (!f.value("Ms").isDouble() || f.value("Ms").toDouble() < 0 || f.value("Ms").toDouble() > 86400000))
-        return QStringLiteral("\"delay\" needs \"Ms\" (0 to 86400000 milliseconds)");
+        return QStringLiteral("\"%1\" needs \"Ms\" (0 to 86400000 milliseconds)").arg(kind);
+    if (kind == "patch" && !f.value("Set").isObject())
+        return QStringLiteral("\"patch\" needs an object \"Set\"");
     if (kind == "status" &&
         (!f.value("Status").isDouble() || f.value("Status").toDouble() != double(f.value("Status").toInt())))
         return QStringLiteral("\"status\" needs an integer \"Status\"");
@@ -57,36 +89,15 @@ QString faultProblem(const QJsonValue& value)
 
 } // namespace
 
-FiscalService::FiscalService(Register* reg, Journal* journal, const QString& statePath, QObject* parent)
-    : QObject(parent), m_register(reg), m_journal(journal), m_statePath(statePath)
+FiscalService::FiscalService(Register* reg, Journal* journal, StateStore* state, QObject* parent)
+    : QObject(parent), m_register(reg), m_journal(journal), m_state(state)
 {}
-
-bool FiscalService::saveState(QString* error)
-{
-    if (m_statePath.isEmpty())
-        return true;
-    QJsonObject state = m_register->toState();
-    // A session key belongs to a running service; a restarted one has none.
-    state.remove("OrvelKey");
-    state.remove("Cashier");
-    QSaveFile file(m_statePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(state).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 void FiscalService::persist()
 {
     QString error;
-    if (!saveState(&error)) {
-        std::fprintf(stderr, "orvelpos-emulator: cannot save the state %s: %s\n", qPrintable(m_statePath),
+    if (!m_state->append(*m_register, &error)) {
+        std::fprintf(stderr, "orvelpos-emulator: cannot save the state %s: %s\n", qPrintable(m_state->path()),
                      qPrintable(error));
         m_journal->write("error", {{"Message", "cannot save the state: " + error}});
     }
@@ -95,6 +106,8 @@ void FiscalService::persist()
 void FiscalService::send(HttpResponder& responder, const QString& path, int httpStatus, const QByteArray& body)
 {
     QJsonObject entry{{"Path", path}, {"HttpStatus", httpStatus}};
+    // A client that gave up before the reply never reads it.
+    const bool delivered = responder.isConnected();
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error == QJsonParseError::NoError && doc.isObject())
@@ -103,7 +116,7 @@ void FiscalService::send(HttpResponder& responder, const QString& path, int http
         entry.insert("Body", doc.array());
     else
         entry.insert("Raw", QString::fromUtf8(body));
-    m_journal->write("reply", entry);
+    m_journal->write(delivered ? "reply" : "lost", entry);
     responder.reply(httpStatus, body);
 }
 
@@ -137,7 +150,14 @@ void FiscalService::handle(const HttpRequest& request, HttpResponder responder)
                  {{"Status", RegisterStatus::BadRequest}, {"Error", QStringLiteral("Поддерживается только POST")}});
         return;
     }
-    if (!bodyOk) {
+    if (!isJsonContentType(request.headers.value("content-type"))) {
+        sendJson(responder, path, 415,
+                 {{"Status", RegisterStatus::BadRequest},
+                  {"Error", QStringLiteral("Тело запроса должно иметь тип application/json")},
+                  {"OrvelKey", QString()}});
+        return;
+    }
+    if (!bodyOk || request.body.trimmed().isEmpty()) {
         sendJson(responder, path, 400,
                  {{"Status", RegisterStatus::BadRequest},
                   {"Error", QStringLiteral("Тело запроса не является объектом JSON")},
@@ -156,7 +176,7 @@ void FiscalService::handle(const HttpRequest& request, HttpResponder responder)
 
     if (kind == "delay") {
         const int ms = int(fault.value("Ms").toDouble());
-        QTimer::singleShot(ms, this, [this, method, body, fault, responder]() mutable {
+        QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, method, body, fault, responder]() mutable {
             if (responder.isConnected())
                 handleMethod(method, body, fault, responder);
         });
@@ -220,7 +240,26 @@ void FiscalService::handleMethod(const QString& method, const QJsonObject& body,
         reply.insert("Status", fault.value("Value"));
     else if (kind == "emptyKey")
         reply.insert("OrvelKey", QString());
+    else if (kind == "patch") {
+        const QJsonObject set = fault.value("Set").toObject();
+        for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+            reply.insert(it.key(), it.value());
+    }
     const int httpStatus = Register::knowsMethod(method) || method == "init" ? 200 : 404;
+    if (kind == "dropReply") {
+        // The register has done its work; the client never hears of it.
+        m_journal->write("drop", {{"Path", path}, {"Body", reply}});
+        responder.close();
+        return;
+    }
+    if (kind == "lateReply") {
+        const int ms = int(fault.value("Ms").toDouble());
+        const QByteArray bytes = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, path, httpStatus, bytes, responder]() mutable {
+            send(responder, path, httpStatus, bytes);
+        });
+        return;
+    }
     sendJson(responder, path, httpStatus, reply);
 }
 
@@ -249,11 +288,19 @@ QJsonObject FiscalService::normalReply(const QString& method, const QJsonObject&
     if (!r.error.isEmpty())
         reply.insert("Error", r.error);
     reply.insert("OrvelKey", m_register->sessionKey());
-    // Only what changes the register is written out; queries and printing
-    // leave the state file alone.
-    static const QSet<QString> changing = {"openshift",    "closeshift", "check",       "rollback",
-                                           "cancellation", "moneyOrder", "issuingCash", "openbox"};
-    if (r.status == 0 && changing.contains(method))
+    if (r.status == 0 && kRegistering.contains(method)) {
+        QJsonObject entry{{"Path", "/" + method}, {"Id", body.value("Id")}};
+        for (const char* name : {"Number", "UID", "Position", "CanceledDocNumber"}) {
+            if (r.data.contains(QLatin1String(name)))
+                entry.insert(QLatin1String(name), r.data.value(QLatin1String(name)));
+        }
+        if (method == "check")
+            entry.insert("Refund", body.value("Refund").toBool(false));
+        m_journal->write("registered", entry);
+    }
+    // Only what changes the register is written out, before the reply
+    // leaves; queries and printing leave the state file alone.
+    if (r.status == 0 && kChanging.contains(method))
         persist();
     return reply;
 }

@@ -9,6 +9,7 @@
 
 class Journal;
 class Register;
+class StateStore;
 
 // The fiscal service over HTTP: POST "/" + method with a JSON object, the
 // session key "OrvelKey" in every request and reply, an integer "Status".
@@ -18,10 +19,11 @@ class FiscalService : public QObject
 {
     Q_OBJECT
 public:
-    FiscalService(Register* reg, Journal* journal, const QString& statePath, QObject* parent = nullptr);
+    // `state` may be disabled (no --state): the register then lives in
+    // memory only.
+    FiscalService(Register* reg, Journal* journal, StateStore* state, QObject* parent = nullptr);
 
     void handle(const HttpRequest& request, HttpResponder responder);
-    bool saveState(QString* error);
 
 private:
     void handleControl(const QJsonObject& body, HttpResponder responder);
@@ -35,6 +37,6 @@ private:
 
     Register* m_register;
     Journal* m_journal;
-    QString m_statePath;
+    StateStore* m_state;
     QList<QJsonObject> m_faults;
 };

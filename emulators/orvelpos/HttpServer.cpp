@@ -58,6 +58,11 @@ void HttpResponder::reply(int status, const QByteArray& body, const QByteArray& 
     m_connection.clear();
 }
 
+bool HttpResponder::isConnected() const
+{
+    return m_connection && m_connection->isOpen();
+}
+
 void HttpResponder::close()
 {
     if (m_connection)
@@ -240,6 +245,11 @@ void HttpConnection::sendReply(int status, const QByteArray& body, const QByteAr
     writeResponse(status, body, contentType, m_keepAlive);
     if (!m_closing)
         QTimer::singleShot(0, this, &HttpConnection::processBuffer);
+}
+
+bool HttpConnection::isOpen() const
+{
+    return !m_closing && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void HttpConnection::drop()

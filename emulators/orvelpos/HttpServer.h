@@ -33,7 +33,8 @@ public:
     void reply(int status, const QByteArray& body, const QByteArray& contentType = "application/json; charset=utf-8");
     // Drops the connection without any reply.
     void close();
-    bool isConnected() const { return !m_connection.isNull(); }
+    // Whether the client is still there to read a reply.
+    bool isConnected() const;
 
 private:
     QPointer<HttpConnection> m_connection;
@@ -69,6 +70,7 @@ public:
 
     void sendReply(int status, const QByteArray& body, const QByteArray& contentType);
     void drop();
+    bool isOpen() const;
 
 private:
     void onReadyRead();

@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -128,6 +130,32 @@ RegisterReply ok(const QJsonObject& data = {})
     return r;
 }
 
+// A money value of a document: a number of at least 0 when given, 0 when
+// absent. False for anything else.
+bool moneyValue(const QJsonValue& v, double* out)
+{
+    if (v.isUndefined()) {
+        *out = 0;
+        return true;
+    }
+    if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < 0)
+        return false;
+    *out = v.toDouble();
+    return true;
+}
+
+// Two sums of money are the same when they differ by less than half a cent.
+bool sameMoney(double a, double b)
+{
+    return std::fabs(a - b) < kCent;
+}
+
+// The bytes a GS1 marking code may hold: the 82 characters of GS1
+// character set 82 and the group separator.
+const QByteArray kMarkAlphabet = QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                            "!\"%&'()*+,-./_:;=<>?") +
+                                 char(0x1D);
+
 } // namespace
 
 Register::Register(const QString& serial, bool markMode) : m_serial(serial), m_markMode(markMode)
@@ -240,6 +268,8 @@ RegisterReply Register::open(const QJsonObject& body)
         return badRequest(QStringLiteral("нет имени кассира"));
     if (!pin.isUndefined() && !pin.isString())
         return badRequest(QStringLiteral("ПИН должен быть текстом"));
+    if (m_expectedPin && pin.toString() != *m_expectedPin)
+        return RegisterReply::refuse(RegisterStatus::WrongPin, QStringLiteral("Неверный PIN-код кассира"));
     m_cashier = cashier.toString();
     return ok({{"Cashier", m_cashier}});
 }
@@ -476,9 +506,19 @@ QJsonObject Register::registerDocument(QJsonObject doc, QStringList print, bool 
     return {{"Number", number}, {"UID", uid}, {"Position", position}};
 }
 
+RegisterReply Register::needFreeNumber() const
+{
+    if (m_nextDocNumber >= std::numeric_limits<int>::max())
+        return RegisterReply::refuse(RegisterStatus::NumbersExhausted,
+                                     QStringLiteral("Исчерпан счетчик номеров документов"));
+    return ok();
+}
+
 RegisterReply Register::moneyOrder(const QJsonObject& body)
 {
-    const RegisterReply refusal = needCashierAndShift();
+    RegisterReply refusal = needCashierAndShift();
+    if (!isRefusal(refusal))
+        refusal = needFreeNumber();
     if (isRefusal(refusal))
         return refusal;
     const QJsonValue isDeposit = body.value("IsDeposit");
@@ -510,7 +550,9 @@ RegisterReply Register::moneyOrder(const QJsonObject& body)
 
 RegisterReply Register::issuingCash(const QJsonObject& body)
 {
-    const RegisterReply refusal = needCashierAndShift();
+    RegisterReply refusal = needCashierAndShift();
+    if (!isRefusal(refusal))
+        refusal = needFreeNumber();
     if (isRefusal(refusal))
         return refusal;
     const QJsonValue total = body.value("TotalSum");
@@ -535,7 +577,9 @@ RegisterReply Register::issuingCash(const QJsonObject& body)
 
 RegisterReply Register::check(const QJsonObject& body)
 {
-    const RegisterReply refusal = needCashierAndShift();
+    RegisterReply refusal = needCashierAndShift();
+    if (!isRefusal(refusal))
+        refusal = needFreeNumber();
     if (isRefusal(refusal))
         return refusal;
 
@@ -564,6 +608,7 @@ RegisterReply Register::check(const QJsonObject& body)
 
     int markSI = 0, markUKZ = 0;
     double markSISum = 0, markUKZSum = 0;
+    double linesTotal = 0, linesDiscount = 0, linesSurcharge = 0;
     const QJsonArray checkLines = linesValue.toArray();
     for (int i = 0; i < checkLines.size(); ++i) {
         if (!checkLines.at(i).isObject())
@@ -578,6 +623,33 @@ RegisterReply Register::check(const QJsonObject& body)
             return badRequest(QStringLiteral("цена в позиции %1").arg(i + 1));
         if (!lineTotal.isDouble() || lineTotal.toDouble() < 0)
             return badRequest(QStringLiteral("сумма позиции %1").arg(i + 1));
+        double lineDiscount = 0, lineSurcharge = 0;
+        if (!moneyValue(line.value("DiscountSum"), &lineDiscount))
+            return badRequest(QStringLiteral("скидка в позиции %1").arg(i + 1));
+        if (!moneyValue(line.value("SurchargeSum"), &lineSurcharge))
+            return badRequest(QStringLiteral("надбавка в позиции %1").arg(i + 1));
+        // The line's total is its amount (quantity x price, to the cent)
+        // less its discount plus its surcharge.
+        const double expected = money(money(price.toDouble() * qty.toDouble()) - lineDiscount + lineSurcharge);
+        if (!sameMoney(lineTotal.toDouble(), expected))
+            return RegisterReply::refuse(RegisterStatus::BadSums,
+                                         QStringLiteral("Сумма позиции %1 (%2) не равна количеству, умноженному на "
+                                                        "цену, с учетом скидки и надбавки (%3)")
+                                             .arg(i + 1)
+                                             .arg(amount(lineTotal.toDouble()), amount(expected)));
+        linesTotal += lineTotal.toDouble();
+        linesDiscount += lineDiscount;
+        linesSurcharge += lineSurcharge;
+        for (const char* field : {"MarkSI", "MarkUKZ"}) {
+            const QString code = line.value(QLatin1String(field)).toString();
+            QString why;
+            if (!code.isEmpty() && !isWellFormedMark(code, &why))
+                return RegisterReply::refuse(RegisterStatus::BadMark,
+                                             QStringLiteral("Неверный код маркировки %1 в позиции %2: %3")
+                                                 .arg(QLatin1String(field))
+                                                 .arg(i + 1)
+                                                 .arg(why));
+        }
         const QString name = line.value("Goods").toObject().value("Name").toString();
         lines << QStringLiteral("%1. %2").arg(i + 1).arg(name)
               << QStringLiteral("   %1 x %2 = %3")
@@ -602,6 +674,21 @@ RegisterReply Register::check(const QJsonObject& body)
             lines << QStringLiteral("   УКЗ %1").arg(ukz);
         }
     }
+
+    // The check's total: the sum of its lines less a discount on the whole
+    // check plus a surcharge on it (the check's sums beyond those of its
+    // lines). Without check-level sums they are those of the lines.
+    double checkDiscount = linesDiscount, checkSurcharge = linesSurcharge;
+    if (body.contains("DiscountSum") && !moneyValue(body.value("DiscountSum"), &checkDiscount))
+        return badRequest(QStringLiteral("DiscountSum должен быть неотрицательным числом"));
+    if (body.contains("SurchargeSum") && !moneyValue(body.value("SurchargeSum"), &checkSurcharge))
+        return badRequest(QStringLiteral("SurchargeSum должен быть неотрицательным числом"));
+    const double expectedTotal =
+        money(money(linesTotal) - money(checkDiscount - linesDiscount) + money(checkSurcharge - linesSurcharge));
+    if (!sameMoney(total, expectedTotal))
+        return RegisterReply::refuse(RegisterStatus::BadSums,
+                                     QStringLiteral("Сумма чека %1 не сходится с суммой позиций, скидок и надбавок %2")
+                                         .arg(amount(total), amount(expectedTotal)));
 
     const QJsonValue paymentsValue = body.value("Payments");
     if (!paymentsValue.isUndefined() && !paymentsValue.isArray())
@@ -676,7 +763,9 @@ RegisterReply Register::check(const QJsonObject& body)
 
 RegisterReply Register::rollback(const QJsonObject& body)
 {
-    const RegisterReply refusal = needCashierAndShift();
+    RegisterReply refusal = needCashierAndShift();
+    if (!isRefusal(refusal))
+        refusal = needFreeNumber();
     if (isRefusal(refusal))
         return refusal;
     const QString flag = nonBoolPrintFlag(body);
@@ -709,6 +798,8 @@ RegisterReply Register::rollback(const QJsonObject& body)
     const int targetNumber = target.value("Number").toInt();
     target.insert("RolledBack", true);
     m_documents.replace(index, target);
+    if (index < m_savedDocuments)
+        m_changedDocuments.insert(index);
 
     add("RollbackCount", 1);
     add("RollbackSum", total);
@@ -756,7 +847,7 @@ RegisterReply Register::cancellation(const QJsonObject& body)
     return ok();
 }
 
-QJsonObject Register::toState() const
+QJsonObject Register::scalarState() const
 {
     QJsonObject s;
     s.insert("Serial", m_serial);
@@ -769,20 +860,26 @@ QJsonObject Register::toState() const
     s.insert("LastSaleNumber", m_lastSaleNumber);
     s.insert("LastRollbackDocNumber", m_lastRollbackDocNumber);
     s.insert("Counters", counters());
+    s.insert("DrawerOpened", m_drawerOpened);
+    return s;
+}
+
+QJsonObject Register::toState() const
+{
+    QJsonObject s = scalarState();
     s.insert("Documents", m_documents);
     s.insert("Shifts", m_shifts);
-    s.insert("DrawerOpened", m_drawerOpened);
     s.insert("OrvelKey", m_sessionKey);
     s.insert("Cashier", m_cashier);
     return s;
 }
 
-bool Register::fromState(const QJsonObject& s, QString* error)
+bool Register::readScalarState(const QJsonObject& s, QString* error)
 {
     int next = 0, shift = 0;
     if (!wholeNumber(s.value("NextDocNumber"), &next) || next < 1 || !wholeNumber(s.value("ShiftNumber"), &shift) ||
         shift < 0 || !s.value("ShiftOpened").isBool() || !s.value("CashIn").isDouble() ||
-        !s.value("Counters").isObject() || !s.value("Documents").isArray() || !s.value("Shifts").isArray()) {
+        !s.value("Counters").isObject()) {
         *error = QStringLiteral("the state file does not hold a register");
         return false;
     }
@@ -801,8 +898,112 @@ bool Register::fromState(const QJsonObject& s, QString* error)
         m_counters.insert(name, c.value(name).toInt());
     for (const QString& name : kSums)
         m_counters.insert(name, c.value(name).toDouble());
+    m_drawerOpened = s.value("DrawerOpened").toInt();
+    return true;
+}
+
+bool Register::fromState(const QJsonObject& s, QString* error)
+{
+    if (!s.value("Documents").isArray() || !s.value("Shifts").isArray()) {
+        *error = QStringLiteral("the state file does not hold a register");
+        return false;
+    }
+    if (!readScalarState(s, error))
+        return false;
     m_documents = s.value("Documents").toArray();
     m_shifts = s.value("Shifts").toArray();
-    m_drawerOpened = s.value("DrawerOpened").toInt();
+    markSaved();
+    return true;
+}
+
+void Register::markSaved()
+{
+    m_savedDocuments = int(m_documents.size());
+    m_savedShifts = int(m_shifts.size());
+    m_changedDocuments.clear();
+}
+
+QJsonObject Register::takeChanges()
+{
+    QJsonObject changes{{"State", scalarState()}};
+    if (m_savedDocuments < m_documents.size()) {
+        QJsonArray added;
+        for (qsizetype i = m_savedDocuments; i < m_documents.size(); ++i)
+            added.append(m_documents.at(i));
+        changes.insert("Documents", added);
+    }
+    if (!m_changedDocuments.isEmpty()) {
+        QJsonArray replaced;
+        for (int index : std::as_const(m_changedDocuments))
+            replaced.append(QJsonObject{{"Index", index}, {"Document", m_documents.at(index)}});
+        changes.insert("Replaced", replaced);
+    }
+    if (m_savedShifts < m_shifts.size()) {
+        QJsonArray added;
+        for (qsizetype i = m_savedShifts; i < m_shifts.size(); ++i)
+            added.append(m_shifts.at(i));
+        changes.insert("Shifts", added);
+    }
+    markSaved();
+    return changes;
+}
+
+bool Register::applyChanges(const QJsonObject& changes, QString* error)
+{
+    if (!changes.value("State").isObject() || !readScalarState(changes.value("State").toObject(), error)) {
+        if (error->isEmpty())
+            *error = QStringLiteral("a change holds no register state");
+        return false;
+    }
+    for (const QJsonValue& doc : changes.value("Documents").toArray())
+        m_documents.append(doc);
+    for (const QJsonValue& v : changes.value("Replaced").toArray()) {
+        int index = -1;
+        if (!wholeNumber(v.toObject().value("Index"), &index) || index < 0 || index >= m_documents.size() ||
+            !v.toObject().value("Document").isObject()) {
+            *error = QStringLiteral("a change replaces a document that does not exist");
+            return false;
+        }
+        m_documents.replace(index, v.toObject().value("Document"));
+    }
+    for (const QJsonValue& shift : changes.value("Shifts").toArray())
+        m_shifts.append(shift);
+    markSaved();
+    return true;
+}
+
+bool Register::isWellFormedMark(const QString& base64, QString* why)
+{
+    const auto decoding = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoding.decodingStatus != QByteArray::Base64DecodingStatus::Ok || base64.size() % 4 != 0 ||
+        decoding.decoded.isEmpty()) {
+        *why = QStringLiteral("не является текстом Base64");
+        return false;
+    }
+    const QByteArray bytes = decoding.decoded.trimmed();
+    const QString text = QString::fromUtf8(bytes);
+    // Fur and jewelry marks have shapes of their own.
+    static const QRegularExpression fur(QStringLiteral("^[A-Z]{2}-[0-9]{6}-[A-Za-z0-9]{10}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    static const QRegularExpression digits16(QStringLiteral("^[0-9]{16}$"));
+    if (fur.match(text).hasMatch() || uuid.match(text).hasMatch() || digits16.match(text).hasMatch())
+        return true;
+    // A GS1 code: "01", a GTIN of 14 characters, "21" and a serial number,
+    // then further elements separated by GS; at least 30 bytes.
+    if (bytes.size() < 30) {
+        *why = QStringLiteral("код короче 30 символов");
+        return false;
+    }
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!kMarkAlphabet.contains(bytes.at(i))) {
+            *why = QStringLiteral("недопустимый символ в позиции %1").arg(i);
+            return false;
+        }
+    }
+    if (!bytes.startsWith("01") || bytes.mid(16, 2) != "21") {
+        *why = QStringLiteral("код не начинается с 01<GTIN>21");
+        return false;
+    }
     return true;
 }

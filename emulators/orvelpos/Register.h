@@ -3,8 +3,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The answer of the register to one request: a status (0 success), an error
 // text for a refusal and the reply keys.
@@ -33,6 +36,10 @@ constexpr int Money = 4;
 constexpr int NotFound = 5;
 constexpr int NoCashier = 6;
 constexpr int UnknownMethod = 7;
+constexpr int WrongPin = 8;
+constexpr int BadSums = 9; // line sums or the total do not add up
+constexpr int BadMark = 10; // a marking code that is not a well-formed code
+constexpr int NumbersExhausted = 11; // the document counter cannot go on
 } // namespace RegisterStatus
 
 // The software cash register: one running document counter, the shift and
@@ -53,8 +60,26 @@ public:
     void newSession(const QString& key);
     QString sessionKey() const { return m_sessionKey; }
 
+    // The PIN that "open" must carry; without one any PIN is taken.
+    void setExpectedPin(const QString& pin) { m_expectedPin = pin; }
+
     QJsonObject toState() const; // persistent part plus the session key
     bool fromState(const QJsonObject& state, QString* error);
+
+    // Changes since the last call (or since the state was read or written
+    // whole): {"State": everything but the documents and shifts,
+    // "Documents": the documents registered since, "Replaced": [{"Index",
+    // "Document"}] for earlier documents that changed (an annulment marks
+    // its target), "Shifts": the shift reports closed since}. The cost does
+    // not grow with the number of documents kept.
+    QJsonObject takeChanges();
+    bool applyChanges(const QJsonObject& changes, QString* error);
+    // The whole state has been written: nothing is pending.
+    void markSaved();
+
+    // Whether a marking code (the Base64 text of its bytes) is one the
+    // register accepts; `why` tells what is wrong with it.
+    static bool isWellFormedMark(const QString& base64, QString* why);
 
     QString serial() const { return m_serial; }
     void setSerial(const QString& serial) { m_serial = serial; }
@@ -92,11 +117,17 @@ private:
     void add(const QString& counter, double value);
     void print(const QStringList& lines);
     void resetCounters();
+    // The persistent state without the documents and shift reports.
+    QJsonObject scalarState() const;
+    bool readScalarState(const QJsonObject& state, QString* error);
+    // A refusal when the document counter cannot give another number.
+    RegisterReply needFreeNumber() const;
 
     QString m_serial;
     bool m_markMode;
     QString m_sessionKey;
     QString m_cashier; // empty until "open" in this session
+    std::optional<QString> m_expectedPin;
 
     int m_nextDocNumber = 1;
     double m_cash = 0;
@@ -111,4 +142,9 @@ private:
     QJsonArray m_shifts; // closed shift reports, in order
     int m_drawerOpened = 0;
     QStringList m_printer;
+
+    // What takeChanges() has already handed out.
+    int m_savedDocuments = 0;
+    int m_savedShifts = 0;
+    QSet<int> m_changedDocuments; // indices below m_savedDocuments
 };

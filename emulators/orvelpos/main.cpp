@@ -4,23 +4,22 @@
 // printer log) and takes fault injections for tests at POST "/_control".
 //
 //   orvelpos-emulator --listen 127.0.0.1:PORT [--state FILE] [--journal FILE]
-//                     [--serial TEXT] [--mark 0|1]
+//                     [--serial TEXT] [--mark 0|1] [--pin TEXT]
 //
 // Port 0 picks a free port; the first line on standard output is
-// "listening on PORT".
+// "listening on PORT". With --pin, "open" refuses any other PIN; without it
+// every PIN is taken (as a register whose cashiers have no PIN).
 
 #include "FiscalService.h"
 #include "HttpServer.h"
 #include "Journal.h"
 #include "ListenAddress.h"
 #include "Register.h"
+#include "StateStore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QHostAddress>
-#include <QJsonDocument>
 #include <cstdio>
 
 namespace {
@@ -48,7 +47,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption journalOption("journal", "JSON lines of every request and reply.", "FILE");
     const QCommandLineOption serialOption("serial", "Serial number of the register.", "TEXT");
     const QCommandLineOption markOption("mark", "Marking mode reported by \"info\" (1 or 0).", "0|1", "1");
-    parser.addOptions({listenOption, stateOption, journalOption, serialOption, markOption});
+    const QCommandLineOption pinOption("pin", "The PIN \"open\" must carry (default: any PIN is taken).", "TEXT");
+    parser.addOptions({listenOption, stateOption, journalOption, serialOption, markOption, pinOption});
     parser.process(app);
 
     const QString listen = parser.value(listenOption);
@@ -61,35 +61,27 @@ int main(int argc, char* argv[])
         return failStart(QStringLiteral("--mark takes 0 or 1"));
 
     Register reg(parser.value(serialOption), mark == "1");
+    if (parser.isSet(pinOption))
+        reg.setExpectedPin(parser.value(pinOption));
 
-    const QString statePath = parser.value(stateOption);
-    if (!statePath.isEmpty() && QFileInfo::exists(statePath)) {
-        QFile file(statePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return failStart(QStringLiteral("cannot read the state %1: %2").arg(statePath, file.errorString()));
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-        QString error;
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-            return failStart(
-                QStringLiteral("the state %1 is not a JSON object: %2").arg(statePath, parseError.errorString()));
-        if (!reg.fromState(doc.object(), &error))
-            return failStart(QStringLiteral("the state %1 is unusable: %2").arg(statePath, error));
-    }
+    StateStore state(parser.value(stateOption));
+    QString error;
+    if (!state.load(reg, &error))
+        return failStart(error);
     if (reg.serial().isEmpty())
         reg.setSerial(QStringLiteral("EMU00000001"));
 
     Journal journal;
     if (parser.isSet(journalOption)) {
-        QString error;
         if (!journal.open(parser.value(journalOption), &error))
             return failStart(error);
     }
 
-    FiscalService service(&reg, &journal, statePath);
-    QString error;
-    if (!service.saveState(&error))
-        return failStart(QStringLiteral("cannot write the state %1: %2").arg(statePath, error));
+    // A fresh snapshot at every start: the log begins anew, and a state that
+    // cannot be written stops the start rather than the first sale.
+    if (!state.writeSnapshot(reg, &error))
+        return failStart(QStringLiteral("cannot write the state %1: %2").arg(state.path(), error));
+    FiscalService service(&reg, &journal, &state);
 
     HttpServer server(
         [&service](const HttpRequest& request, HttpResponder responder) { service.handle(request, responder); });

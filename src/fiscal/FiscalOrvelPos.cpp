@@ -39,6 +39,9 @@ const QString ShiftClosedMark = QStringLiteral("---");
 const QString NoDocument = QStringLiteral("нет");
 const QString StateNormal = QStringLiteral("НОРМА");
 
+// The longest a reply's document number may be: numbers are kept as int.
+constexpr double MaxDocNumber = std::numeric_limits<int>::max();
+
 // A reply value as text: a text as it is, a number or a bool in its plain
 // written form, anything else empty.
 QString valueText(const QJsonValue& value)
@@ -71,6 +74,26 @@ bool readIntegerStatus(const QJsonValue& value, int* status)
     if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
         return false;
     *status = static_cast<int>(d);
+    return true;
+}
+
+QString badPortText(const QJsonValue& value)
+{
+    return QStringLiteral("Неверный порт программной кассы %1 (раздел \"OrvelPK\" файла конфигурации): "
+                          "допустимы номера от 1 до 65535")
+        .arg(valueText(value));
+}
+
+// A document number of a reply: a whole JSON number from 0 to the largest
+// int.
+bool readDocNumber(const QJsonValue& value, int* number)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < 0 || d > MaxDocNumber)
+        return false;
+    *number = static_cast<int>(d);
     return true;
 }
 
@@ -109,7 +132,10 @@ bool FiscalOrvelPos::init(QJsonObject settings)
         return false;
     }
 
-    readSettings(settings);
+    if (!readSettings(settings)) {
+        logCritical(LogTag, this, error);
+        return false;
+    }
     this->settings = settings;
 
     if (!http)
@@ -122,11 +148,22 @@ bool FiscalOrvelPos::init(QJsonObject settings)
     return readDeviceInfo();
 }
 
-void FiscalOrvelPos::readSettings(const QJsonObject& settings)
+bool FiscalOrvelPos::readSettings(const QJsonObject& settings)
 {
     namespace S = OrvelPos::Setting;
     const QString host = settings.value(S::Host).toString(DefaultHost);
-    const int port = settings.value(S::Port).toInt(DefaultPort);
+    // A port that is not a number takes the default; a number that is no
+    // TCP port would give an address without a port (or none at all).
+    int port = DefaultPort;
+    const QJsonValue portValue = settings.value(S::Port);
+    if (portValue.isDouble()) {
+        const double d = portValue.toDouble();
+        if (!std::isfinite(d) || std::floor(d) != d || d < 1 || d > 65535) {
+            error = badPortText(portValue);
+            return false;
+        }
+        port = static_cast<int>(d);
+    }
     serviceUrl = QUrl();
     serviceUrl.setScheme(QStringLiteral("http"));
     serviceUrl.setHost(host);
@@ -147,6 +184,7 @@ void FiscalOrvelPos::readSettings(const QJsonObject& settings)
 
     readPaymOther(settings);
     readExternalCheckParams(settings);
+    return true;
 }
 
 void FiscalOrvelPos::start()
@@ -178,6 +216,7 @@ int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
     request.insert(K::OrvelKey, serviceKey);
 
     lastReply = QJsonObject();
+    requestOutcome = RequestOutcome::NotSent;
     if (!http) {
         logCritical(LogTag, this, method + QLatin1Char(' ') + error);
         return StatusNoConnection;
@@ -195,10 +234,15 @@ int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
     // this exchange starts again from "no answer".
     lastReply = QJsonObject();
     error = TextNoConnection;
+    // Once the request has left, only an answer with a status tells what the
+    // service did with it.
+    requestOutcome = reply.sent ? RequestOutcome::Unknown : RequestOutcome::NotSent;
 
     int status = StatusNoConnection;
     if (!reply.answered) {
-        logCritical(LogTag, this, QStringLiteral("%1 no answer: %2").arg(method, reply.problem));
+        logCritical(LogTag, this,
+                    QStringLiteral("%1 no answer (%2): %3")
+                        .arg(method, reply.sent ? QStringLiteral("sent") : QStringLiteral("not sent"), reply.problem));
     } else {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
@@ -211,6 +255,7 @@ int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
 
         if (lastReply.contains(K::Status)) {
             if (readIntegerStatus(lastReply.value(K::Status), &status)) {
+                requestOutcome = status == StatusOk ? RequestOutcome::Done : RequestOutcome::Refused;
                 if (status == StatusOtherProcess)
                     error = TextOtherProcess;
                 else
@@ -290,6 +335,18 @@ bool FiscalOrvelPos::readDeviceInfo()
     if (sendRequest(OrvelPos::Method::Info, request) != StatusOk)
         return false;
 
+    // The next document's number; the last one is one less. A number that
+    // an int cannot hold, or a negative one, is not taken (no wrapped value).
+    int docNumber = 0;
+    const QJsonValue docNumberValue = lastReply.value(K::DocNumber);
+    const bool usable = readDocNumber(docNumberValue, &docNumber);
+    if (!usable && docNumberValue.isDouble()) {
+        error = QStringLiteral("Программная касса сообщила недопустимый номер документа: %1")
+                    .arg(valueText(docNumberValue));
+        logCritical(LogTag, this, QStringLiteral("info ") + error);
+        return false;
+    }
+
     markingMode = lastReply.value(K::Mark).toBool(false);
     deviceModel = lastReply.value(K::Model).toString();
     deviceVersion = lastReply.value(K::Version).toString();
@@ -303,9 +360,21 @@ bool FiscalOrvelPos::readDeviceInfo()
 
     state.deviceInfoValid = true;
     state.shiftOpened = lastReply.value(K::ShiftOpened).toBool(false);
-    lastDocNumber = lastReply.value(K::DocNumber).toInt(0) - 1;
+    // A "DocNumber" that is missing or not a number gives the last number
+    // -1 (none known).
+    nextDocNumber = usable ? docNumber : -1;
+    lastDocNumber = usable ? docNumber - 1 : -1;
 
     emit stateChanged();
+    return true;
+}
+
+bool FiscalOrvelPos::readNextDocNumber(int& next)
+{
+    next = -1;
+    if (!readDeviceInfo())
+        return false;
+    next = nextDocNumber;
     return true;
 }
 
@@ -629,7 +698,17 @@ bool FiscalOrvelPos::getLastDocNumbers(int& lastSale, int& lastRollback)
 void FiscalOrvelPos::applyFiscalReply(Orvel::Document& document)
 {
     namespace K = OrvelPos::Key;
-    const QString number = QString::number(lastReply.value(K::Number).toInt(0));
+    // A number that an int cannot hold (or a negative one) is not taken: the
+    // document is registered all the same, and the cashier is told.
+    // A missing "Number" (or one that is not a number) gives 0.
+    int value = 0;
+    if (!readDocNumber(lastReply.value(K::Number), &value) && lastReply.value(K::Number).isDouble()) {
+        value = 0;
+        error = QStringLiteral("Программная касса вернула недопустимый номер документа: %1")
+                    .arg(valueText(lastReply.value(K::Number)));
+        logCritical(LogTag, this, error);
+    }
+    const QString number = QString::number(value);
     const QString signature = lastReply.value(K::UID).toString();
     const QDateTime position = QDateTime::fromString(lastReply.value(K::Position).toString(), Qt::ISODateWithMs);
     document.completeRegistration(number, signature, position);

@@ -90,6 +90,9 @@ public:
     bool hasExternalCheckParams() override;
     void switchExternalCheckParam() override;
     QString getExternalCheckParam() override;
+    RequestOutcome lastRequestOutcome() override { return requestOutcome; }
+    // "info": refreshes the device information and gives its "DocNumber".
+    bool readNextDocNumber(int& next) override;
 
     // The one exchange with the service: POSTs `request` (with "OrvelKey"
     // added to it) to "/" + method and returns the reply's status: 0 success,
@@ -99,8 +102,9 @@ public:
     int sendRequest(const QString& method, QJsonObject& request);
     // Takes the "OrvelPK" settings (address, PIN, currency, time-out, other
     // payments, external check parameters); no request is sent. The first
-    // step of init.
-    void readSettings(const QJsonObject& settings);
+    // step of init. False, with the reason as the error text, when "Port"
+    // is a number that is no TCP port.
+    bool readSettings(const QJsonObject& settings);
     // Initialises the service (new session key), up to three attempts.
     bool callSDKinit();
     // Opens the cashier, re-initialising the service once when it is silent.
@@ -154,6 +158,9 @@ private:
     int externalParamIndex = 0;
     int transferTimeoutMs = DefaultTransferTimeoutMs;
 
+    // How the last exchange ended (see ModuleFiscal::RequestOutcome).
+    RequestOutcome requestOutcome = RequestOutcome::NotSent;
+
     // Device information from the last successful "info" reply.
     bool markingMode = false;
     QString deviceModel;
@@ -166,4 +173,7 @@ private:
     double oldestDocumentAge = -1;
     QString revocationServiceStatus;
     int lastDocNumber = 0;
+    // "DocNumber" itself: the number of the next document, -1 when the
+    // reply had none.
+    int nextDocNumber = -1;
 };

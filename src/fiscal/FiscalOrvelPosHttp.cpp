@@ -170,7 +170,10 @@ FiscalOrvelPosHttp::Reply FiscalOrvelPosHttp::post(const QUrl& url, const QByteA
     };
 
     QObject guard; // context of the connections below; dies before the socket
-    QObject::connect(&socket, &QTcpSocket::connected, &guard, [&] { socket.write(request); });
+    QObject::connect(&socket, &QTcpSocket::connected, &guard, [&] {
+        reply.sent = true;
+        socket.write(request);
+    });
     QObject::connect(&socket, &QTcpSocket::readyRead, &guard, [&] {
         received += socket.readAll();
         if (received.size() > MaxReplySize + 65536) {

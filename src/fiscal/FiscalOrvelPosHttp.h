@@ -23,6 +23,9 @@ class FiscalOrvelPosHttp : public QObject
 public:
     struct Reply
     {
+        // True once the connection was made and the request handed to it:
+        // from then on the service may have acted on it.
+        bool sent = false;
         // True when a complete HTTP response arrived.
         bool answered = false;
         // True when the time limit ended the wait.

@@ -7,9 +7,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <limits>
+#include <optional>
+
 #include "Cancellation.h"
 #include "CashShift.h"
 #include "Check.h"
+#include "EventWait.h"
 #include "FiscalOrvelPosKeys.h"
 #include "IssuingCash.h"
 #include "ModuleFiscal.h"
@@ -38,6 +42,26 @@ const QString MapPositionFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
 // QR refunds look this far back.
 constexpr int RtpLookBackDays = 100;
 
+const QString TextNoConnection = QStringLiteral("Нет связи с программной кассой");
+const QString TextBusy =
+    QStringLiteral("Программная касса занята: дождитесь окончания операции с предыдущим документом");
+// While the register cannot be reached after a document's outcome stayed
+// unknown: %1 the pause in seconds, %2 the reason.
+const QString TextOutcomeUnknown =
+    QStringLiteral("Программная касса не ответила, зарегистрирован ли документ. Пока это не выяснится, "
+                   "документ не будет отправлен снова. Повторная проверка через %1 с. Причина: %2");
+// The register's numbering cannot tell: %1 what it says.
+const QString TextUndecided =
+    QStringLiteral("Не удалось установить, зарегистрирован ли документ: %1. Проверьте последний документ "
+                   "программной кассы (контрольную ленту), прежде чем проводить его снова.");
+const QString TextNumberMoved = QStringLiteral("номер следующего документа программной кассы %1, а ожидался %2 или %3");
+const QString TextNoNumbering = QStringLiteral("программная касса не сообщает номер следующего документа");
+// A check sent before (its reply never handled) that cannot be settled now.
+const QString TextPendingUnknown =
+    QStringLiteral("Не удалось выяснить, зарегистрирован ли чек, отправленный в программную кассу ранее: %1");
+const QString TextSettleFirst =
+    QStringLiteral("Сначала нужно выяснить, зарегистрирован ли чек, отправленный в программную кассу ранее. %1");
+
 // The number of a document as an integer, or -1 when it is not one.
 int numberValue(const QString& text)
 {
@@ -58,6 +82,26 @@ bool sameDocumentNumber(const QString& a, const QString& b)
 } // namespace
 
 const QString ModelFiscal::JewelryGtin = QStringLiteral("4814130000092");
+const QString ModelFiscal::NotedDocNumberKey = QStringLiteral("FiscalDocNumber");
+const QString ModelFiscal::ReplyLostKey = QStringLiteral("FiscalReplyLost");
+
+QString ModelFiscal::lostReplySignature(int number)
+{
+    return QStringLiteral("NOREPLY-%1").arg(number);
+}
+
+// Marks a document operation as running for as long as it lives.
+class ModelFiscal::DocumentScope
+{
+public:
+    explicit DocumentScope(ModelFiscal* model) : m_model(model) {}
+    ~DocumentScope() { m_model->documentInProgress = false; }
+    DocumentScope(const DocumentScope&) = delete;
+    DocumentScope& operator=(const DocumentScope&) = delete;
+
+private:
+    ModelFiscal* m_model;
+};
 
 ModelFiscal::ModelFiscal(ModuleFiscal* fiscal, ModuleLogin* auth, ModuleStorage* storage)
     : QObject(nullptr), fiscal(fiscal), auth(auth), storage(storage)
@@ -157,15 +201,20 @@ int ModelFiscal::sltGetNextCheckNumber()
 
     // The last document number; a fresh register reports 0, so its next
     // document is 1. A negative value means the register gave no number.
+    // Counted wide: a number after the largest int is no number.
     const int last = fiscal->getLastDocNumber();
-    int next = last >= 0 ? last + 1 : 0;
-    if (!refreshed && lastRegisteredNumber > 0 && lastRegisteredNumber + 1 > next)
-        next = lastRegisteredNumber + 1;
+    qint64 next = last >= 0 ? qint64(last) + 1 : 0;
+    if (!refreshed && lastRegisteredNumber > 0 && qint64(lastRegisteredNumber) + 1 > next)
+        next = qint64(lastRegisteredNumber) + 1;
+    if (next > std::numeric_limits<int>::max()) {
+        logCritical(LogTag, this, QStringLiteral("next check number out of range (after %1)").arg(next - 1));
+        return 0;
+    }
     logDebug(LogTag, this,
              QStringLiteral("next check number %1 (%2)")
                  .arg(next)
                  .arg(refreshed ? QStringLiteral("from the register") : QStringLiteral("register not refreshed")));
-    return next;
+    return int(next);
 }
 
 QString ModelFiscal::getRegistrationTextInfo()
@@ -206,6 +255,9 @@ bool ModelFiscal::callAndRefresh(bool clearError, const std::function<bool(Modul
 
 bool ModelFiscal::openShift()
 {
+    if (!beginDocument())
+        return false;
+    DocumentScope scope(this);
     return callAndRefresh(true, [&](ModuleFiscal& f) { return f.openShift(); });
 }
 
@@ -215,6 +267,9 @@ bool ModelFiscal::closeShift()
     lastError.clear();
     if (!fiscal)
         return false;
+    if (!beginDocument())
+        return false;
+    DocumentScope scope(this);
     const QString serialId = fiscal->getSerialId();
     const Orvel::User author = currentAuthor();
 
@@ -276,16 +331,23 @@ bool ModelFiscal::moneyOrder(double sum, bool isDeposit)
     lastError.clear();
     if (!fiscal)
         return false;
+    if (!beginDocument())
+        return false;
+    DocumentScope scope(this);
     Orvel::MoneyOrder document(currentAuthor(), fiscal->getSerialId(), sum);
     document.IsDeposit = isDeposit;
     document.reset();
 
-    const bool ok = fiscal->moneyOrder(document);
-    slotStateChanged();
-    if (ok) {
-        storeRegistered(document);
+    int noted = -1;
+    if (!fiscal->readNextDocNumber(noted)) {
+        slotStateChanged();
+        return false;
     }
-    return ok;
+    const QDateTime sentAt = QDateTime::currentDateTime();
+    if (!isRegistered(sendDocument(document, noted, sentAt, [&](ModuleFiscal& f) { return f.moneyOrder(document); })))
+        return false;
+    storeRegistered(document);
+    return true;
 }
 
 bool ModelFiscal::issuingCash(double sum, QString rrn)
@@ -293,43 +355,65 @@ bool ModelFiscal::issuingCash(double sum, QString rrn)
     lastError.clear();
     if (!fiscal)
         return false;
+    if (!beginDocument())
+        return false;
+    DocumentScope scope(this);
     Orvel::IssuingCash document(currentAuthor(), fiscal->getSerialId(), sum);
     document.reset();
 
-    const bool ok = fiscal->issuingCash(document);
-    // The reference number is kept with the document, not sent to the
-    // register.
-    document.PosRRN = rrn;
-    slotStateChanged();
-    if (ok) {
-        storeRegistered(document);
+    int noted = -1;
+    if (!fiscal->readNextDocNumber(noted)) {
+        slotStateChanged();
+        return false;
     }
-    return ok;
+    const QDateTime sentAt = QDateTime::currentDateTime();
+    const Sent sent = sendDocument(document, noted, sentAt, [&](ModuleFiscal& f) {
+        const bool ok = f.issuingCash(document);
+        // The reference number is kept with the document, not sent to the
+        // register.
+        document.PosRRN = rrn;
+        return ok;
+    });
+    if (!isRegistered(sent))
+        return false;
+    storeRegistered(document);
+    return true;
 }
 
 bool ModelFiscal::rollback(bool noprint, bool elCheck, QString rrn)
 {
     lastError.clear();
+    if (!fiscal)
+        return false;
+    if (!beginDocument())
+        return false;
+    DocumentScope scope(this);
     // Whatever happens now, an earlier annulment no longer allows a mark.
     rollbackPending = false;
     lastCanceledDocNumber.clear();
-    if (!fiscal)
-        return false;
     Orvel::Cancellation document(currentAuthor(), fiscal->getSerialId(), 0);
     document.reset();
 
-    const bool ok = fiscal->rollback(document, noprint, elCheck);
-    slotStateChanged();
-    if (ok) {
-        document.PosRRN = rrn;
-        storeRegistered(document);
-        rollbackPending = true;
-        lastCanceledDocNumber = document.CanceledDocNumber;
-        logInfo(LogTag, this,
-                QStringLiteral("rollback registered as %1, annulled document %2")
-                    .arg(document.Number, document.CanceledDocNumber));
+    int noted = -1;
+    if (!fiscal->readNextDocNumber(noted)) {
+        slotStateChanged();
+        return false;
     }
-    return ok;
+    const QDateTime sentAt = QDateTime::currentDateTime();
+    const Sent sent =
+        sendDocument(document, noted, sentAt, [&](ModuleFiscal& f) { return f.rollback(document, noprint, elCheck); });
+    if (!isRegistered(sent))
+        return false;
+    if (sent == Sent::RegisteredWithoutReply)
+        completeRollbackWithoutReply(document);
+    document.PosRRN = rrn;
+    storeRegistered(document);
+    rollbackPending = true;
+    lastCanceledDocNumber = document.CanceledDocNumber;
+    logInfo(LogTag, this,
+            QStringLiteral("rollback registered as %1, annulled document %2")
+                .arg(document.Number, document.CanceledDocNumber));
+    return true;
 }
 
 bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintCloudUrl)
@@ -341,18 +425,311 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
         logInfo(LogTag, nullptr, QStringLiteral("Skip: check was already closed."));
         return true;
     }
+    if (!beginDocument())
+        return false;
+    DocumentScope scope(this);
+    // A check sent before and since found registered is never sent again.
+    if (const std::optional<Settled> found = takeSettled(check->Id); found && found->number > 0) {
+        completeWithoutReply(*check, found->number, found->position);
+        storeRegistered(*check);
+        slotStateChanged();
+        return true;
+    }
 
     check->keptObject().insert(OrvelPos::Key::Noprint, noPrint);
     check->keptObject().insert(OrvelPos::Key::ElCheckPrintCloudUrl, elCheckPrintCloudUrl);
     replaceJewelryGtin(*check);
 
-    const bool ok = fiscal->check(*check);
-    slotStateChanged();
-    if (!ok)
+    int noted = -1;
+    if (!fiscal->readNextDocNumber(noted)) {
+        // Nothing has been sent.
+        slotStateChanged();
         return false;
+    }
+    const QDateTime sentAt = QDateTime::currentDateTime();
 
-    storeRegistered(*check);
+    // Stored as "registering" with the noted number before it leaves, so
+    // that a restart never offers it for a second registration.
+    Orvel::Check sent(check->toJson(false));
+    if (sent.StatusFlag != Orvel::Document::StatusRegistering)
+        sent.startRegistration(sent.Number);
+    sent.Position = sentAt;
+    sent.keptObject().insert(NotedDocNumberKey, noted);
+    if (storage) {
+        const StorageResult saved = storage->save(sent.collectionName(), sent.typeName(), sent.toJson(false));
+        if (!saved.isOk())
+            logCritical(LogTag, this,
+                        QStringLiteral("check %1 not stored before registration: %2").arg(sent.Id, saved.message));
+    }
+
+    switch (sendDocument(*check, noted, sentAt, [&](ModuleFiscal& f) { return f.check(*check); })) {
+    case Sent::Registered:
+    case Sent::RegisteredWithoutReply:
+        storeRegistered(*check);
+        return true;
+    case Sent::Failed:
+        storeCancelled(sent);
+        return false;
+    case Sent::CannotAsk:
+        // Stays "registering"; settled before the next document.
+        unresolved.insert(sent.Id, sent.toJson(false));
+        return false;
+    case Sent::Undecided:
+        // Stays "registering" in the store: only a person can tell now.
+        return false;
+    }
+    return false;
+}
+
+ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check)
+{
+    lastError.clear();
+    if (check.StatusFlag == Orvel::Document::StatusRegistered)
+        return PendingRegistered;
+    if (check.StatusFlag != Orvel::Document::StatusRegistering)
+        return PendingNotRegistered;
+    if (!fiscal) {
+        showError(TextPendingUnknown.arg(TextNoConnection));
+        return PendingUnknown;
+    }
+    if (!beginDocument(false))
+        return PendingUnknown;
+    DocumentScope scope(this);
+
+    // Found out since it was last asked about (before another document).
+    if (const std::optional<Settled> found = takeSettled(check.Id)) {
+        if (found->number > 0) {
+            completeWithoutReply(check, found->number, found->position);
+            storeRegistered(check);
+            return PendingRegistered;
+        }
+        storeCancelled(check);
+        check.cancelRegistration();
+        check.keptObject().remove(NotedDocNumberKey);
+        return PendingNotRegistered;
+    }
+
+    if (!check.keptObject().contains(NotedDocNumberKey)) {
+        // The number is noted before a check leaves: this one never left.
+        logInfo(LogTag, this, QStringLiteral("check %1 was never sent: open again").arg(check.Id));
+        check.cancelRegistration();
+        store(check);
+        return PendingNotRegistered;
+    }
+    const int noted = check.keptObject().value(NotedDocNumberKey).toInt(-1);
+    int seen = -1;
+    switch (compareNumbering(noted, &seen)) {
+    case Verdict::Registered:
+        unresolved.remove(check.Id);
+        completeWithoutReply(check, noted, check.Position);
+        storeRegistered(check);
+        return PendingRegistered;
+    case Verdict::NotRegistered:
+        unresolved.remove(check.Id);
+        logInfo(LogTag, this,
+                QStringLiteral("check %1 was not registered (next number %2): open again").arg(check.Id).arg(seen));
+        storeCancelled(check);
+        check.cancelRegistration();
+        check.keptObject().remove(NotedDocNumberKey);
+        return PendingNotRegistered;
+    case Verdict::CannotAsk:
+        unresolved.insert(check.Id, check.toJson(false));
+        showError(TextPendingUnknown.arg(fiscal->errorString().isEmpty() ? TextNoConnection : fiscal->errorString()));
+        return PendingUnknown;
+    case Verdict::Undecided:
+        unresolved.remove(check.Id);
+        showError(undecidedText(noted, seen));
+        return PendingUnknown;
+    }
+    return PendingUnknown;
+}
+
+void ModelFiscal::retryFiscalOutcome()
+{
+    if (retryWait)
+        retryWait->finish();
+}
+
+bool ModelFiscal::beginDocument(bool settle)
+{
+    if (documentInProgress) {
+        showError(TextBusy);
+        return false;
+    }
+    documentInProgress = true;
+    if (settle && !settleUnresolved()) {
+        documentInProgress = false;
+        return false;
+    }
     return true;
+}
+
+ModelFiscal::Sent ModelFiscal::sendDocument(Orvel::Document& document, int noted, const QDateTime& sentAt,
+                                            const std::function<bool(ModuleFiscal&)>& send)
+{
+    const bool ok = send(*fiscal);
+    const ModuleFiscal::RequestOutcome outcome = fiscal->lastRequestOutcome();
+    if (ok || outcome != ModuleFiscal::RequestOutcome::Unknown) {
+        // Registered, refused, or never sent: the register said so (or
+        // never saw it).
+        slotStateChanged();
+        return ok ? Sent::Registered : Sent::Failed;
+    }
+
+    // Sent, and no usable answer: the register may have registered it.
+    const QString sendError = fiscal->errorString().isEmpty() ? TextNoConnection : fiscal->errorString();
+    logWarning(LogTag, this,
+               QStringLiteral("%1: no answer from the register (%2); finding out whether it registered number %3")
+                   .arg(document.typeName(), sendError)
+                   .arg(noted));
+    int seen = -1;
+    switch (findOutRegistration(noted, &seen)) {
+    case Verdict::Registered:
+        completeWithoutReply(document, noted, sentAt);
+        slotStateChanged();
+        return Sent::RegisteredWithoutReply;
+    case Verdict::NotRegistered:
+        logInfo(LogTag, this,
+                QStringLiteral("%1 was not registered (next number %2)").arg(document.typeName()).arg(seen));
+        showError(sendError);
+        return Sent::Failed;
+    case Verdict::Undecided:
+        showError(undecidedText(noted, seen));
+        return Sent::Undecided;
+    case Verdict::CannotAsk:
+        showError(TextUndecided.arg(fiscal->errorString().isEmpty() ? sendError : fiscal->errorString()));
+        return Sent::CannotAsk;
+    }
+    return Sent::Undecided;
+}
+
+ModelFiscal::Verdict ModelFiscal::compareNumbering(int noted, int* seen)
+{
+    *seen = -1;
+    if (!fiscal->readNextDocNumber(*seen))
+        return Verdict::CannotAsk;
+    if (noted < 0 || *seen < 0)
+        return Verdict::Undecided;
+    if (*seen == noted)
+        return Verdict::NotRegistered;
+    if (noted < std::numeric_limits<int>::max() && *seen == noted + 1)
+        return Verdict::Registered;
+    return Verdict::Undecided;
+}
+
+ModelFiscal::Verdict ModelFiscal::findOutRegistration(int noted, int* seen)
+{
+    for (int attempt = 1;; ++attempt) {
+        const Verdict verdict = compareNumbering(noted, seen);
+        if (verdict != Verdict::CannotAsk)
+            return verdict;
+        // Only an unreachable register is asked again; one that answers
+        // with a refusal will not say more the next time.
+        const ModuleFiscal::RequestOutcome outcome = fiscal->lastRequestOutcome();
+        if (outcome != ModuleFiscal::RequestOutcome::NotSent && outcome != ModuleFiscal::RequestOutcome::Unknown)
+            return Verdict::CannotAsk;
+
+        const QString reason = fiscal->errorString().isEmpty() ? TextNoConnection : fiscal->errorString();
+        const QString text = TextOutcomeUnknown.arg((outcomeRetryMs + 999) / 1000).arg(reason);
+        lastError = text;
+        logWarning(LogTag, this, QStringLiteral("outcome unknown, try %1: %2").arg(attempt).arg(reason));
+        if (attempt == 1)
+            emit sgnShowFiscalError(text);
+        emit sgnFiscalOutcomeUnknown(text);
+        emit sgnStateChanged();
+
+        EventWait pause;
+        retryWait = &pause;
+        pause.wait(outcomeRetryMs);
+        retryWait = nullptr;
+    }
+}
+
+QString ModelFiscal::undecidedText(int noted, int seen) const
+{
+    if (noted < 0 || seen < 0)
+        return TextUndecided.arg(TextNoNumbering);
+    return TextUndecided.arg(TextNumberMoved.arg(seen).arg(noted).arg(qint64(noted) + 1));
+}
+
+void ModelFiscal::completeWithoutReply(Orvel::Document& document, int number, const QDateTime& sentAt)
+{
+    // The register's signature and time came with the lost reply; the
+    // document keeps a marked stand-in for the signature and the time it was
+    // sent, so that it is never sent again and can be found by signature.
+    document.completeRegistration(QString::number(number), lostReplySignature(number), sentAt);
+    document.keptObject().insert(ReplyLostKey, true);
+    document.keptObject().remove(NotedDocNumberKey);
+    logWarning(LogTag, this,
+               QStringLiteral("%1 %2 registered as number %3; the register's reply was lost")
+                   .arg(document.typeName(), document.Id)
+                   .arg(number));
+}
+
+void ModelFiscal::completeRollbackWithoutReply(Orvel::Cancellation& document)
+{
+    // What the reply would have said: the annulled document (the register's
+    // last annulled one) and its total (from the stored check, when it is a
+    // sale check of this register).
+    int lastSale = 0;
+    int lastRollback = 0;
+    if (fiscal->getLastDocNumbers(lastSale, lastRollback) && lastRollback > 0) {
+        document.CanceledDocNumber = QString::number(lastRollback);
+        if (storage) {
+            std::unique_ptr<Orvel::Check> annulled(
+                storage->getCheckByNumber(fiscal->getSerialId(), QString(), document.CanceledDocNumber));
+            if (annulled)
+                document.TotalSum = annulled->TotalSum;
+        }
+    }
+}
+
+void ModelFiscal::storeCancelled(Orvel::Check check)
+{
+    check.cancelRegistration();
+    check.keptObject().remove(NotedDocNumberKey);
+    store(check);
+}
+
+bool ModelFiscal::settleUnresolved()
+{
+    for (auto it = unresolved.begin(); it != unresolved.end();) {
+        Orvel::Check stored(it.value());
+        const int noted = stored.keptObject().value(NotedDocNumberKey).toInt(-1);
+        int seen = -1;
+        switch (compareNumbering(noted, &seen)) {
+        case Verdict::Registered:
+            completeWithoutReply(stored, noted, stored.Position);
+            storeRegistered(stored);
+            settled.insert(stored.Id, {noted, stored.Position});
+            break;
+        case Verdict::NotRegistered:
+            storeCancelled(stored);
+            settled.insert(stored.Id, {0, QDateTime()});
+            break;
+        case Verdict::Undecided:
+            // Left "registering" in the store; resolvePendingCheck() will
+            // tell the cashier.
+            logWarning(LogTag, this,
+                       QStringLiteral("check %1 cannot be settled: %2").arg(stored.Id, undecidedText(noted, seen)));
+            break;
+        case Verdict::CannotAsk:
+            showError(TextSettleFirst.arg(fiscal->errorString().isEmpty() ? TextNoConnection : fiscal->errorString()));
+            return false;
+        }
+        it = unresolved.erase(it);
+    }
+    return true;
+}
+
+std::optional<ModelFiscal::Settled> ModelFiscal::takeSettled(const QString& id)
+{
+    const auto it = settled.constFind(id);
+    if (it == settled.constEnd())
+        return std::nullopt;
+    const Settled found = it.value();
+    settled.erase(it);
+    return found;
 }
 
 void ModelFiscal::replaceJewelryGtin(Orvel::Check& check)
@@ -388,6 +765,9 @@ bool ModelFiscal::cancellation(Orvel::Check& check)
         showError(QStringLiteral("Отмена чека не выполнена: программная касса недоступна"));
         return false;
     }
+    if (!beginDocument())
+        return false;
+    DocumentScope scope(this);
     const bool ok = fiscal->cancellation(check);
     if (!ok)
         reportFailure(QStringLiteral("Программная касса не выполнила отмену чека"));
@@ -503,7 +883,10 @@ QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
         return {};
     }
     std::unique_ptr<Orvel::Check> found(storage->getCheckByNumber(fiscal->getSerialId(), from, QString()));
-    if (!found || found->keptObject().value(RollbackMarkKey).isBool())
+    // A check still "registering" (its outcome not found out) is no
+    // registered check to annul.
+    if (!found || found->StatusFlag != Orvel::Document::StatusRegistered ||
+        found->keptObject().value(RollbackMarkKey).isBool())
         return {};
 
     QVariantMap map;
@@ -526,7 +909,8 @@ QVariantMap ModelFiscal::getRtpDataOfCheck(QString checkNumber)
     const QString from =
         QDateTime::currentDateTime().addDays(-RtpLookBackDays).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     std::unique_ptr<Orvel::Check> found(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
-    if (!found || found->keptObject().value(RollbackMarkKey).isBool())
+    if (!found || found->StatusFlag != Orvel::Document::StatusRegistered ||
+        found->keptObject().value(RollbackMarkKey).isBool())
         return {};
 
     QVariantMap map;

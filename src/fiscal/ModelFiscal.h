@@ -1,16 +1,22 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+class EventWait;
 class ModuleFiscal;
 class ModuleLogin;
 class ModuleStorage;
 
 namespace Orvel {
+class Cancellation;
 class Check;
 class Document;
 class User;
@@ -29,14 +35,58 @@ class User;
 // replaces the barcode of jewelry goods before a check is registered, keeps
 // the annulment marks on stored checks and answers the QR payment module's
 // question for the next check number.
+//
+// A document is never registered twice nor lost when the register's reply
+// does not come. Before a document is sent the model notes the register's
+// next document number ("DocNumber" of "info"); a check is also saved to
+// the data store as "registering" with that number, so that a restart can
+// tell what became of it (resolvePendingCheck()). When the driver cannot
+// tell whether the register took a document (sent, and no usable answer),
+// the model asks the register's numbering again, retrying while the
+// register is unreachable: one number on means the document was registered
+// under the noted number (it is completed without the register's signature
+// and stored, never sent again); no change means it was not, and the normal
+// failure path runs. Only one document is with the register at a time.
 class ModelFiscal : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString lastError READ getLastError WRITE setLastError)
 
 public:
+    // What resolvePendingCheck() found out about a check stored as
+    // "registering".
+    enum PendingOutcome {
+        // The register registered it: the check is completed as registered
+        // (number noted before sending, no signature from the register) and
+        // stored.
+        PendingRegistered,
+        // The register did not: the check is open again, without payments,
+        // stored so, and can be paid again.
+        PendingNotRegistered,
+        // The register could not be asked, or its numbering cannot tell:
+        // nothing changed; lastError says why. Ask again later.
+        PendingUnknown,
+    };
+    Q_ENUM(PendingOutcome)
+
     // The fixed GTIN under which jewelry goods are registered.
     static const QString JewelryGtin;
+    // Kept key of a check stored as "registering": the register's number for
+    // its next document, noted before the check was sent (-1: the register
+    // gave none).
+    static const QString NotedDocNumberKey;
+    // Kept key (true) of a document registered whose reply was lost: it has
+    // the noted number, the time it was sent as its position, and
+    // lostReplySignature() in place of the register's signature.
+    static const QString ReplyLostKey;
+    // The signature kept by a document whose registration reply was lost;
+    // unique per register, and never empty, so such a check is never sent
+    // again.
+    static QString lostReplySignature(int number);
+
+    // Pause between two questions to a register that does not answer after
+    // a document's outcome stayed unknown.
+    static constexpr int DefaultOutcomeRetryMs = 5000;
 
     ModelFiscal(ModuleFiscal* fiscal, ModuleLogin* auth, ModuleStorage* storage);
     ~ModelFiscal() override;
@@ -49,6 +99,18 @@ public:
     // refusal, or a register that never answered, is shown to the cashier.
     bool cancellation(Orvel::Check& check);
 
+    // For a check found in the data store with the "registering" status (a
+    // check that was sent and whose reply was never handled, for instance
+    // because the program stopped): compares the number noted before it was
+    // sent with the register's numbering now, completes the check as
+    // registered or puts it back to open, and stores it. A check without a
+    // noted number was never sent. Asks once; see PendingOutcome.
+    PendingOutcome resolvePendingCheck(Orvel::Check& check);
+
+    void setOutcomeRetryInterval(int ms) { outcomeRetryMs = ms; }
+    // Whether a document operation is waiting for the register.
+    bool isDocumentInProgress() const { return documentInProgress; }
+
     // Replaces the barcode of every line whose marking code is a jewelry
     // identifier by JewelryGtin; the old barcode goes into the goods name.
     // A second run changes nothing.
@@ -58,6 +120,11 @@ signals:
     void sgnShowFiscalError(QString text);
     void sgnStateChanged();
     void sgnShiftWasClosed();
+    // A document's outcome is unknown and the register cannot be reached to
+    // find it out: the text for the cashier, sent at every try (the first
+    // also goes out as sgnShowFiscalError). retryFiscalOutcome() asks again
+    // at once.
+    void sgnFiscalOutcomeUnknown(QString text);
 
 public slots:
     // A user logged in (name and roles) or out (empty texts).
@@ -114,6 +181,9 @@ public:
     Q_INVOKABLE bool getExternalCheckParamsConfigured();
     Q_INVOKABLE void switchExternalCheckParam();
     Q_INVOKABLE QString getExternalCheckParam();
+    // Ends the pause before the next question to the register while a
+    // document's outcome is being found out.
+    Q_INVOKABLE void retryFiscalOutcome();
 
     // The shift opening date of the register state in the stored date-time
     // format (ISO with "T"), or empty when the shift is closed or its opening
@@ -121,6 +191,54 @@ public:
     static QString shiftStartPosition(bool shiftOpened, const QString& shiftOpenDate);
 
 private:
+    // What the register's numbering says about a document sent under the
+    // noted number.
+    enum class Verdict {
+        Registered, // one number on: registered under the noted number
+        NotRegistered, // no change
+        Undecided, // some other change, or no numbering: it cannot tell
+        CannotAsk, // the register did not answer the question
+    };
+    // What became of a document sent to the register.
+    enum class Sent {
+        Registered, // completed from the reply
+        RegisteredWithoutReply, // completed from the noted number
+        Failed, // refused, not sent, or found not registered
+        Undecided, // may be registered; the cashier has been told
+        CannotAsk, // the register stopped answering before it could tell
+    };
+    static bool isRegistered(Sent sent) { return sent == Sent::Registered || sent == Sent::RegisteredWithoutReply; }
+
+    // Marks the start and end of a document operation. beginDocument()
+    // refuses (with the message shown) while another one waits for the
+    // register, and, when `settle` is set, first settles the checks whose
+    // outcome could not be found out earlier.
+    bool beginDocument(bool settle = true);
+    class DocumentScope;
+    // Sends one document through `send` and settles an unknown outcome.
+    // Refreshes the state after an answer; shows the reason of a failure.
+    Sent sendDocument(Orvel::Document& document, int noted, const QDateTime& sentAt,
+                      const std::function<bool(ModuleFiscal&)>& send);
+    // One question to the register about its numbering.
+    Verdict compareNumbering(int noted, int* seen);
+    // Asks until the register answers, while it is unreachable.
+    Verdict findOutRegistration(int noted, int* seen);
+    // Completes a document registered without its reply.
+    void completeWithoutReply(Orvel::Document& document, int number, const QDateTime& sentAt);
+    // Fills an annulment registered without its reply from the register's
+    // report and the stored check it annulled.
+    void completeRollbackWithoutReply(Orvel::Cancellation& document);
+    // Puts a stored "registering" check back to open and stores it.
+    void storeCancelled(Orvel::Check check);
+    // Settles the checks left undecided because the register could not be
+    // asked; false (with the message shown) while it still cannot.
+    bool settleUnresolved();
+    struct Settled;
+    // What was found out earlier about the check with this "Id" (forgotten
+    // once taken).
+    std::optional<Settled> takeSettled(const QString& id);
+    QString undecidedText(int noted, int seen) const;
+
     bool callAndRefresh(bool clearError, const std::function<bool(ModuleFiscal&)>& op);
     // Shows a failure of the register: its error text, or `fallback` when it
     // left none.
@@ -150,4 +268,22 @@ private:
     // used up by the one check it allows to mark.
     QString lastCanceledDocNumber;
     bool rollbackPending = false;
+
+    // A document operation waits for the register.
+    bool documentInProgress = false;
+    int outcomeRetryMs = DefaultOutcomeRetryMs;
+    // The pause between two questions, while one runs.
+    EventWait* retryWait = nullptr;
+    // Checks stored as "registering" whose outcome could not be found out
+    // because the register did not answer: "Id" to the stored check.
+    QHash<QString, QJsonObject> unresolved;
+    // What was found out about such checks since: "Id" to the number the
+    // check was registered with, or 0 when it was not registered, and the
+    // position it was given.
+    struct Settled
+    {
+        int number = 0;
+        QDateTime position;
+    };
+    QHash<QString, Settled> settled;
 };

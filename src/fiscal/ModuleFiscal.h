@@ -31,6 +31,17 @@ class Cancellation;
 class ModuleFiscal : public WithStorage
 {
 public:
+    // How the last request to the register ended, as far as the driver can
+    // tell. A document that was refused or never sent is not registered;
+    // when the outcome is unknown the register may have registered it, and
+    // only the register's numbering can tell (readNextDocNumber()).
+    enum class RequestOutcome {
+        Done, // answered with success
+        Refused, // answered with a failure status
+        NotSent, // no connection could be made: the register never saw it
+        Unknown, // sent, and no usable answer came (time-out, dropped, garbled)
+    };
+
     using WithStorage::WithStorage;
     ~ModuleFiscal() override = default;
 
@@ -97,6 +108,19 @@ public:
     virtual QString getExternalCheckParam() = 0;
     // Signal: the shift state or device information changed.
     virtual void stateChanged() = 0;
+
+    // How the last request ended. A driver that cannot tell reports every
+    // failure as a refusal, as the register's own answer.
+    virtual RequestOutcome lastRequestOutcome() { return RequestOutcome::Refused; }
+    // Asks the register now for the number its next document will get; -1
+    // in `next` when the register gives none (a driver without numbering
+    // answers so). False when the register could not be asked; the error
+    // text and lastRequestOutcome() tell why.
+    virtual bool readNextDocNumber(int& next)
+    {
+        next = -1;
+        return true;
+    }
 
     // The current name of the "other" payment type; read directly by the
     // fiscal model and by the check model as the description of such payments.

@@ -96,6 +96,10 @@ private slots:
     void copiesAndPrinting();
     void nestedWaitsKeepTheirOwnReplies();
     void waitsSleep();
+    void requestOutcomes_data();
+    void requestOutcomes();
+    void documentNumbersInRange_data();
+    void documentNumbersInRange();
 
 private:
     QJsonObject settings(int timeoutMs = 0) const;
@@ -413,6 +417,10 @@ void FiscalDriverService::injectedFaults()
     QJsonObject request;
     QCOMPARE(driver.sendRequest(QStringLiteral("info"), request), status);
     QVERIFY2(timer.elapsed() < maxMs, qPrintable(QString::number(timer.elapsed())));
+    // The time-out never ends the wait early (a coarse timer may fire 5 %
+    // before its time, while the message names the full time).
+    if (parseObject(fault).value("Kind") == QLatin1String("hang"))
+        QVERIFY2(timer.elapsed() >= 1500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(driver.errorString(), error);
     // A failure is logged as critical with the method; success as debug.
     const QString line = error.isEmpty() ? QStringLiteral("info success") : QStringLiteral("info ") + error;
@@ -656,6 +664,23 @@ void FiscalDriverService::documentCompletedFromReply_data()
         << ""
         << ""
         << "7" << 0.0;
+    // A number an int cannot hold is not wrapped: the document is registered
+    // without it, and the cashier is told (see the error text below).
+    QTest::newRow("number beyond an int")
+        << "moneyOrder" << QByteArray(R"({"Status":0,"Number":2147483648,"UID":"U-2"})") << "0"
+        << "U-2"
+        << ""
+        << "" << 5.0;
+    QTest::newRow("negative number") << "moneyOrder" << QByteArray(R"({"Status":0,"Number":-2147483648,"UID":"U-3"})")
+                                     << "0"
+                                     << "U-3"
+                                     << ""
+                                     << "" << 5.0;
+    QTest::newRow("largest number") << "moneyOrder" << QByteArray(R"({"Status":0,"Number":2147483647,"UID":"U-4"})")
+                                    << "2147483647"
+                                    << "U-4"
+                                    << ""
+                                    << "" << 5.0;
 }
 
 void FiscalDriverService::documentCompletedFromReply()
@@ -691,6 +716,9 @@ void FiscalDriverService::documentCompletedFromReply()
     QVERIFY2(ok, qPrintable(driver.errorString()));
     QCOMPARE(document->StatusFlag, 2);
     QCOMPARE(document->Number, number);
+    // A number in the reply that was not taken is named in the error text.
+    const bool badNumber = number == QLatin1String("0") && parseObject(reply).value("Number").isDouble();
+    QCOMPARE(driver.errorString().contains(QStringLiteral("недопустимый номер документа")), badNumber);
     QCOMPARE(document->Signature, signature);
     if (position.isEmpty())
         QVERIFY(!document->Position.isValid());
@@ -986,5 +1014,113 @@ void FiscalDriverService::waitsSleep()
     QVERIFY2(cpuSeconds() - cpu < 0.2, qPrintable(QString::number(cpuSeconds() - cpu)));
 }
 
+// The three ways a document request can fail: refused by the service (a
+// status and its text), not sent (nothing can have been registered), and
+// outcome unknown (sent, no usable answer: the register may have taken it).
+void FiscalDriverService::requestOutcomes_data()
+{
+    using Outcome = ModuleFiscal::RequestOutcome;
+    QTest::addColumn<QByteArray>("fault"); // empty: none; "stopped": no service
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("registered"); // what the register did
+
+    QTest::newRow("registered") << QByteArray() << int(Outcome::Done) << true;
+    QTest::newRow("refused") << QByteArray(R"({"Kind":"status","Status":12,"Error":"Отказ"})") << int(Outcome::Refused)
+                             << false;
+    QTest::newRow("other process") << QByteArray(R"({"Kind":"status","Status":1})") << int(Outcome::Refused) << false;
+    QTest::newRow("service not running") << QByteArray("stopped") << int(Outcome::NotSent) << false;
+    QTest::newRow("registered, connection dropped")
+        << QByteArray(R"({"Kind":"dropReply"})") << int(Outcome::Unknown) << true;
+    QTest::newRow("registered, answered too late")
+        << QByteArray(R"({"Kind":"lateReply","Ms":1500})") << int(Outcome::Unknown) << true;
+    QTest::newRow("dropped before the register") << QByteArray(R"({"Kind":"close"})") << int(Outcome::Unknown) << false;
+    QTest::newRow("never answered") << QByteArray(R"({"Kind":"hang"})") << int(Outcome::Unknown) << false;
+    QTest::newRow("answer not JSON") << QByteArray(R"({"Kind":"notjson"})") << int(Outcome::Unknown) << false;
+    QTest::newRow("answer without status") << QByteArray(R"({"Kind":"nostatus"})") << int(Outcome::Unknown) << false;
+}
+
+void FiscalDriverService::requestOutcomes()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(int, outcome);
+    QFETCH(bool, registered);
+
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver, 700));
+    QVERIFY(driver.openShift());
+    if (fault == "stopped")
+        m_emulator->stop();
+    else if (!fault.isEmpty()) {
+        QJsonObject f = parseObject(fault);
+        f.insert("Method", "check");
+        QVERIFY(m_control->queue(f));
+    }
+
+    Orvel::Check check(cashier(), driver.getSerialId(), 0);
+    check.addLine(goods(QStringLiteral("Сок"), 4), 1);
+    check.startRegistration(QString());
+    check.addPayment(Orvel::Payment(1, 4), false);
+    const bool ok = driver.check(check);
+    QCOMPARE(ok, outcome == int(ModuleFiscal::RequestOutcome::Done));
+    QCOMPARE(int(driver.lastRequestOutcome()), outcome);
+    if (!ok) {
+        // The driver never guesses: without an answer the check stays as it
+        // was, and the error text says why.
+        QCOMPARE(check.StatusFlag, 1);
+        QVERIFY(check.Signature.isEmpty());
+        QVERIFY(!driver.errorString().isEmpty());
+    }
+    if (fault == "stopped")
+        return;
+    // What the register really did, from its numbering.
+    int next = -1;
+    QVERIFY(driver.readNextDocNumber(next));
+    QCOMPARE(next, registered ? 2 : 1);
+    QCOMPARE(int(driver.lastRequestOutcome()), int(ModuleFiscal::RequestOutcome::Done));
+}
+
+// Numbers from the service are taken only when an int holds them: a wrapped
+// number would send the next-number arithmetic astray.
+void FiscalDriverService::documentNumbersInRange_data()
+{
+    QTest::addColumn<QJsonValue>("docNumber"); // null: no number given
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("next");
+
+    QTest::newRow("first document") << QJsonValue(1) << true << 0 << 1;
+    QTest::newRow("largest") << QJsonValue(2147483647) << true << 2147483646 << 2147483647;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Null) << true << -1 << -1;
+    QTest::newRow("text") << QJsonValue("15") << true << -1 << -1;
+    QTest::newRow("smallest int") << QJsonValue(-2147483648.0) << false << 0 << -1;
+    QTest::newRow("negative") << QJsonValue(-1) << false << 0 << -1;
+    QTest::newRow("beyond an int") << QJsonValue(2147483648.0) << false << 0 << -1;
+    QTest::newRow("fraction") << QJsonValue(1.5) << false << 0 << -1;
+}
+
+void FiscalDriverService::documentNumbersInRange()
+{
+    QFETCH(QJsonValue, docNumber);
+    QFETCH(bool, ok);
+    QFETCH(int, last);
+    QFETCH(int, next);
+
+    FiscalOrvelPos driver;
+    QVERIFY(startDriver(driver));
+    QCOMPARE(driver.getLastDocNumber(), 0);
+    QVERIFY(m_control->patchReply(QStringLiteral("info"), {{QStringLiteral("DocNumber"), docNumber}}));
+    QSignalSpy changed(&driver, &FiscalOrvelPos::stateChanged);
+
+    int read = 0;
+    QCOMPARE(driver.readNextDocNumber(read), ok);
+    QCOMPARE(read, next);
+    QCOMPARE(driver.getLastDocNumber(), last);
+    QCOMPARE(changed.count(), ok ? 1 : 0);
+    if (!ok)
+        QVERIFY2(driver.errorString().contains(QStringLiteral("недопустимый номер документа")),
+                 qPrintable(driver.errorString()));
+}
+
 QTEST_GUILESS_MAIN(FiscalDriverService)
+
 #include "tst_fiscal_driver_service.moc"

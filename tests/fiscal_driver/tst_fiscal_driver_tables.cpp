@@ -33,6 +33,8 @@ private slots:
     void serviceAddressAndTimeout_data();
     void serviceAddressAndTimeout();
     void emptySectionFailsReadably();
+    void portOutOfRangeFailsReadably_data();
+    void portOutOfRangeFailsReadably();
     void paymOther_data();
     void paymOther();
     void externalCheckParams_data();
@@ -76,6 +78,8 @@ void FiscalDriverTables::serviceAddressAndTimeout_data()
     QTest::newRow("host and port") << QByteArray(R"({"Host":"10.1.2.3","Port":4000})") << "http://10.1.2.3:4000"
                                    << 120000;
     QTest::newRow("port as text") << QByteArray(R"({"Host":"pos","Port":"4000"})") << "http://pos:3335" << 120000;
+    QTest::newRow("highest port") << QByteArray(R"({"Host":"pos","Port":65535})") << "http://pos:65535" << 120000;
+    QTest::newRow("lowest port") << QByteArray(R"({"Host":"pos","Port":1})") << "http://pos:1" << 120000;
     QTest::newRow("timeout set") << QByteArray(R"({"TransferTimeout":2500})") << "http://localhost:3335" << 2500;
     QTest::newRow("timeout zero") << QByteArray(R"({"TransferTimeout":0})") << "http://localhost:3335" << 120000;
     QTest::newRow("timeout negative") << QByteArray(R"({"TransferTimeout":-5})") << "http://localhost:3335" << 120000;
@@ -88,7 +92,7 @@ void FiscalDriverTables::serviceAddressAndTimeout()
     QFETCH(QString, url);
     QFETCH(int, timeout);
     FiscalOrvelPos driver;
-    driver.readSettings(parseObject(settings));
+    QVERIFY(driver.readSettings(parseObject(settings)));
     QCOMPARE(driver.getServiceUrl().toString(), url);
     QCOMPARE(driver.getTransferTimeout(), timeout);
 }
@@ -103,6 +107,38 @@ void FiscalDriverTables::emptySectionFailsReadably()
     QVERIFY(driver.errorString().contains(QStringLiteral("OrvelPK")));
     QCOMPARE(log.matching(QStringLiteral("Skip configuration")).size(), 1);
     QVERIFY(driver.getServiceKey().isEmpty());
+}
+
+// A "Port" that is a number but no TCP port stops the configuration with a
+// text that names it, before any request (it used to give an empty address).
+void FiscalDriverTables::portOutOfRangeFailsReadably_data()
+{
+    QTest::addColumn<QByteArray>("port");
+    QTest::newRow("zero") << QByteArray("0");
+    QTest::newRow("negative") << QByteArray("-1");
+    QTest::newRow("one too high") << QByteArray("65536");
+    QTest::newRow("far too high") << QByteArray("70000");
+    QTest::newRow("beyond an int") << QByteArray("10000000000");
+    QTest::newRow("fraction") << QByteArray("3335.5");
+}
+
+void FiscalDriverTables::portOutOfRangeFailsReadably()
+{
+    QFETCH(QByteArray, port);
+    const QJsonObject settings = parseObject(R"({"Host":"127.0.0.1","Port":)" + port + "}");
+    FiscalOrvelPos driver;
+    QVERIFY(!driver.readSettings(settings));
+    QVERIFY2(driver.errorString().contains(QStringLiteral("Неверный порт программной кассы")),
+             qPrintable(driver.errorString()));
+    QVERIFY2(driver.errorString().contains(QString::fromLatin1(port)), qPrintable(driver.errorString()));
+    QVERIFY(driver.errorString().contains(QStringLiteral("OrvelPK")));
+
+    LogCapture log;
+    FiscalOrvelPos started;
+    QVERIFY(!started.init(settings));
+    QCOMPARE(started.errorString(), driver.errorString());
+    QVERIFY(started.getServiceKey().isEmpty());
+    QVERIFY(log.matching(QStringLiteral("Try callSDKinit")).isEmpty());
 }
 
 // Operations: "s" switches to the next name, "=name" sets a name.

@@ -33,8 +33,9 @@ ModelTestEnv::~ModelTestEnv()
     pos.reset();
 }
 
-bool ModelTestEnv::start()
+bool ModelTestEnv::start(int transferTimeoutMs)
 {
+    transferTimeout = transferTimeoutMs;
     pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"),
                                                          QStringList{QStringLiteral("--journal"), posJournal});
     if (!pos->start()) {
@@ -48,32 +49,38 @@ bool ModelTestEnv::start()
         return false;
     }
 
-    driver = std::make_unique<FiscalOrvelPos>();
-    const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
-                                  {OrvelPos::Setting::Port, int(pos->port())},
-                                  {OrvelPos::Setting::TransferTimeout, 3000}};
-    if (!driver->init(posSettings)) {
-        failure = QStringLiteral("driver init: ") + driver->errorString();
-        return false;
-    }
-
     storage = std::make_unique<Storage>();
     const QJsonObject storeSettings{{QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store->port())}};
     if (!storage->init(storeSettings)) {
         failure = QStringLiteral("storage init: ") + storage->errorString();
         return false;
     }
-    if (!storage->connectToServer(driver->getSerialId(), QString(), QStringLiteral("cashbox"))) {
-        failure = QStringLiteral("storage connect: ") + storage->errorString();
-        return false;
-    }
-    driver->storage = storage.get();
-
     login = std::make_unique<FakeLogin>();
     cashier = Orvel::User(QJsonObject{{Orvel::Keys::Catalog::Name, QStringLiteral("Петрова А.")},
                                       {Orvel::Keys::User::RoleFlag, int(Orvel::User::RoleCashier)}});
     login->setAppUser(cashier);
 
+    if (!recreateFiscal())
+        return false;
+    if (!storage->connectToServer(driver->getSerialId(), QString(), QStringLiteral("cashbox"))) {
+        failure = QStringLiteral("storage connect: ") + storage->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ModelTestEnv::recreateFiscal()
+{
+    model.reset();
+    driver = std::make_unique<FiscalOrvelPos>();
+    const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
+                                  {OrvelPos::Setting::Port, int(pos->port())},
+                                  {OrvelPos::Setting::TransferTimeout, transferTimeout}};
+    if (!driver->init(posSettings)) {
+        failure = QStringLiteral("driver init: ") + driver->errorString();
+        return false;
+    }
+    driver->storage = storage.get();
     model = std::make_unique<ModelFiscal>(driver.get(), login.get(), storage.get());
     driver->start();
     return true;
@@ -115,6 +122,17 @@ QList<QJsonObject> ModelTestEnv::posRequests(const QString& method) const
 QList<QJsonObject> ModelTestEnv::posReplies(const QString& method) const
 {
     return posJournalBodies(QStringLiteral("reply"), method);
+}
+
+QList<QJsonObject> ModelTestEnv::posRegistrations(const QString& method) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject& line : readJsonLines(posJournal)) {
+        if (line.value(QStringLiteral("Event")).toString() == QLatin1String("registered") &&
+            line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
+            result.append(line);
+    }
+    return result;
 }
 
 QList<QJsonObject> ModelTestEnv::storeRequests(const QString& action) const

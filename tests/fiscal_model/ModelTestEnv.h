@@ -41,8 +41,12 @@ public:
     ModelTestEnv();
     ~ModelTestEnv();
 
-    // Starts everything; false with a reason in `failure`.
-    bool start();
+    // Starts everything (the driver with that transfer time-out); false with
+    // a reason in `failure`.
+    bool start(int transferTimeoutMs = 3000);
+    // A new driver and a new fiscal model in place of the old ones (the data
+    // store link stays), as after a restart of the program.
+    bool recreateFiscal();
     QString failure;
 
     std::unique_ptr<TestSupport::EmulatorProcess> pos;
@@ -57,6 +61,7 @@ public:
 
     // POST /_control of the fiscal service.
     QJsonObject posControl(const QJsonObject& command);
+    OrvelPosControl control() const { return OrvelPosControl(pos->port()); }
     bool queuePosFault(const QJsonObject& fault);
     QJsonObject posState();
 
@@ -64,6 +69,8 @@ public:
     // replies it sent, in order.
     QList<QJsonObject> posRequests(const QString& method) const;
     QList<QJsonObject> posReplies(const QString& method) const;
+    // What the fiscal service journalled as registered by a method, in order.
+    QList<QJsonObject> posRegistrations(const QString& method) const;
     // The requests the data store received with that "Action".
     QList<QJsonObject> storeRequests(const QString& action) const;
 
@@ -76,6 +83,7 @@ public:
     bool saveDocument(const QString& type, const QJsonObject& data);
 
 private:
+    int transferTimeout = 3000;
     // Bodies of the journal lines of one event ("request" or "reply") on
     // the path of a method.
     QList<QJsonObject> posJournalBodies(const QString& event, const QString& method) const;

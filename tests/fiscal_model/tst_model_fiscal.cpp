@@ -117,7 +117,9 @@ private slots:
         QCOMPARE(check->toJson(false), before.toJson(false));
     }
 
-    // A check the service refused is not stored, and the cashier sees why.
+    // A check the service refused is not stored as registered (what the
+    // store keeps is the open check, as it was before it was sent), and the
+    // cashier sees why.
     void refusedCheckNotStored()
     {
         QVERIFY(env->model->openShift());
@@ -132,7 +134,12 @@ private slots:
         QCOMPARE(env->model->getLastError(), reason);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().first().toString(), reason);
-        QCOMPARE(env->storedDocuments(C::TypeName).size(), 0);
+        const QList<QJsonObject> stored = env->storedDocuments(C::TypeName);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().value(D::StatusFlag).toInt(), int(Orvel::Document::StatusOpen));
+        QVERIFY(stored.first().value(D::Signature).toString().isEmpty());
+        QVERIFY(stored.first().value(C::Payments).toArray().isEmpty());
+        QVERIFY(!stored.first().contains(ModelFiscal::NotedDocNumberKey));
     }
 
     // Jewelry goods are sent and stored under the fixed GTIN; other lines
@@ -148,7 +155,7 @@ private slots:
         Orvel::Goods chain = goods(QStringLiteral("Цепочка"), QStringLiteral("4810000000035"), 200);
         chain.MarkType = 1;
         check->addLine(chain, 1);
-        check->line(1).MarkSI = QString::fromLatin1(QByteArray("010481000000003521XYZ").toBase64());
+        check->line(1).MarkSI = QString::fromLatin1(QByteArray("0104810000000035215XYZ1234567890").toBase64());
         check->startRegistration(QString());
         check->addPayment(Orvel::Payment(1, check->TotalSum, QString()), false);
 

@@ -1,4 +1,6 @@
 #include <functional>
+#include <limits>
+#include <optional>
 
 #include <QtTest>
 
@@ -22,12 +24,38 @@ class FakeFiscal : public ModuleFiscal
 public:
     bool result = true;
     QString errorText;
+    // Number given to registered documents.
+    QString number = QStringLiteral("41");
+    // How a failed operation ended, and the error text it leaves (when set).
+    RequestOutcome failure = RequestOutcome::Refused;
+    QString failureText;
+    // Answers to readNextDocNumber(), in turn (none: the register cannot be
+    // asked); once used up, "no numbering" (-1).
+    QList<std::optional<int>> nextNumbers;
+    int numberReads = 0;
+    RequestOutcome outcome = RequestOutcome::Done;
     QJsonObject closeShiftReply;
     ModelFiscal* model = nullptr;
     QStringList calls;
     QString seenError;
 
     QString errorString() override { return errorText; }
+    RequestOutcome lastRequestOutcome() override { return outcome; }
+    bool readNextDocNumber(int& next) override
+    {
+        ++numberReads;
+        next = -1;
+        if (nextNumbers.isEmpty())
+            return true;
+        const std::optional<int> answer = nextNumbers.takeFirst();
+        outcome = answer ? RequestOutcome::Done : RequestOutcome::NotSent;
+        // As the driver: an answered request leaves no error text.
+        if (answer) {
+            next = *answer;
+            errorText.clear();
+        }
+        return answer.has_value();
+    }
 
     bool setCashierName(const QString&) override { return run("setCashierName"); }
     QString getSerialId() override { return QStringLiteral("SER-1"); }
@@ -103,13 +131,16 @@ private:
     {
         calls.append(QString::fromLatin1(name));
         seenError = model ? model->getLastError() : QString();
+        outcome = result ? RequestOutcome::Done : failure;
+        if (!result && !failureText.isEmpty())
+            errorText = failureText;
         return result;
     }
     bool registerDocument(const char* name, Orvel::Document& document)
     {
         if (!run(name))
             return false;
-        document.completeRegistration(QStringLiteral("41"), QStringLiteral("UID-41"), QDateTime::currentDateTime());
+        document.completeRegistration(number, QStringLiteral("UID-") + number, QDateTime::currentDateTime());
         return true;
     }
 };
@@ -423,6 +454,151 @@ private slots:
         ModelFiscal::replaceJewelryGtin(check);
         QCOMPARE(check.line(1).Goods.Barcode, expectedBarcode);
         QCOMPARE(check.line(1).Goods.Name, expectedName);
+    }
+
+    // Mended: after a document numbered 2147483647 the next number is no
+    // wrapped (negative) value.
+    void nextNumberNeverWraps()
+    {
+        FakeFiscal fiscal;
+        FakeStorage storage;
+        ModelFiscal model(&fiscal, nullptr, &storage);
+        fiscal.number = QString::number(std::numeric_limits<int>::max());
+        Orvel::Check check = paidCheck();
+        QVERIFY(model.check(&check, false, false));
+        QCOMPARE(check.Number, fiscal.number);
+        // The register is not refreshed, so the model's own count decides.
+        const int next = model.sltGetNextCheckNumber();
+        QVERIFY2(next >= 0, qPrintable(QString::number(next)));
+    }
+
+    // After an unknown outcome the register's numbering decides; when it
+    // moved by something else than one, nothing is decided for the cashier.
+    void unknownOutcomeByNumbering_data()
+    {
+        QTest::addColumn<int>("seen");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<int>("storedStatus"); // of the check, last saved
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("moved by one") << 6 << true << int(Orvel::Document::StatusRegistered) << QString();
+        QTest::newRow("did not move") << 5 << false << int(Orvel::Document::StatusOpen) << "нет ответа";
+        QTest::newRow("moved by two") << 7 << false << int(Orvel::Document::StatusRegistering)
+                                      << "Не удалось установить, зарегистрирован ли документ: номер следующего "
+                                         "документа программной кассы 7, а ожидался 5 или 6";
+        QTest::newRow("went back") << 2 << false << int(Orvel::Document::StatusRegistering) << "ожидался 5 или 6";
+        QTest::newRow("no numbering") << -1 << false << int(Orvel::Document::StatusRegistering) << "не сообщает номер";
+    }
+
+    void unknownOutcomeByNumbering()
+    {
+        QFETCH(int, seen);
+        QFETCH(bool, registered);
+        QFETCH(int, storedStatus);
+        QFETCH(QString, shown);
+        FakeFiscal fiscal;
+        FakeStorage storage;
+        ModelFiscal model(&fiscal, nullptr, &storage);
+        fiscal.result = false;
+        fiscal.failure = ModuleFiscal::RequestOutcome::Unknown;
+        fiscal.failureText = QStringLiteral("нет ответа");
+        fiscal.nextNumbers = {5, seen};
+        QSignalSpy errors(&model, &ModelFiscal::sgnShowFiscalError);
+
+        Orvel::Check check = paidCheck();
+        QCOMPARE(model.check(&check, false, false), registered);
+        QCOMPARE(fiscal.calls.count(QStringLiteral("check")), 1);
+        const QJsonObject last = storage.saved.last().data;
+        QCOMPARE(last.value(Orvel::Keys::Document::StatusFlag).toInt(), storedStatus);
+        // Saved as registering, with the noted number, before it was sent.
+        QCOMPARE(storage.saved.first().data.value(ModelFiscal::NotedDocNumberKey).toInt(), 5);
+        QCOMPARE(storage.saved.first().data.value(Orvel::Keys::Document::StatusFlag).toInt(),
+                 int(Orvel::Document::StatusRegistering));
+        if (registered) {
+            QCOMPARE(check.Number, QStringLiteral("5"));
+            QCOMPARE(check.Signature, ModelFiscal::lostReplySignature(5));
+            QCOMPARE(errors.count(), 0);
+            return;
+        }
+        QVERIFY(check.Signature.isEmpty());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.first().first().toString().contains(shown), qPrintable(errors.first().first().toString()));
+    }
+
+    // A stored "registering" check that could not be settled because the
+    // register did not answer is settled before the next document; that
+    // document waits until it can be.
+    void pendingCheckSettledFirst()
+    {
+        FakeFiscal fiscal;
+        FakeStorage storage;
+        ModelFiscal model(&fiscal, nullptr, &storage);
+        Orvel::Check pending = paidCheck();
+        pending.keptObject().insert(ModelFiscal::NotedDocNumberKey, 8);
+
+        fiscal.nextNumbers = {std::nullopt};
+        QCOMPARE(model.resolvePendingCheck(pending), ModelFiscal::PendingUnknown);
+        QVERIFY2(model.getLastError().contains(QStringLiteral("зарегистрирован ли чек")),
+                 qPrintable(model.getLastError()));
+        QCOMPARE(pending.StatusFlag, int(Orvel::Document::StatusRegistering));
+        QVERIFY(storage.saved.isEmpty());
+
+        // Still no answer: the money order is not sent.
+        fiscal.nextNumbers = {std::nullopt};
+        QVERIFY(!model.moneyOrder(5, true));
+        QVERIFY(!fiscal.calls.contains(QStringLiteral("moneyOrder")));
+        QVERIFY2(model.getLastError().startsWith(QStringLiteral("Сначала нужно выяснить")),
+                 qPrintable(model.getLastError()));
+
+        // Now the register answers: one number on, so the check was
+        // registered; it is stored so, then the money order goes.
+        fiscal.nextNumbers = {9, 9};
+        QVERIFY(model.moneyOrder(5, true));
+        QCOMPARE(storage.saved.size(), 2);
+        const QJsonObject check = storage.saved.first().data;
+        QCOMPARE(check.value(Orvel::Keys::DataObject::Id).toString(), pending.Id);
+        QCOMPARE(check.value(Orvel::Keys::Document::StatusFlag).toInt(), int(Orvel::Document::StatusRegistered));
+        QCOMPARE(check.value(Orvel::Keys::Document::Number).toString(), QStringLiteral("8"));
+        QCOMPARE(storage.saved.last().type, Orvel::Keys::MoneyOrder::TypeName);
+
+        // Asked again by the check model, the answer found then is used.
+        const int reads = fiscal.numberReads;
+        QCOMPARE(model.resolvePendingCheck(pending), ModelFiscal::PendingRegistered);
+        QCOMPARE(fiscal.numberReads, reads);
+        QCOMPARE(pending.Number, QStringLiteral("8"));
+        QCOMPARE(pending.Signature, ModelFiscal::lostReplySignature(8));
+        // Never sent again.
+        QVERIFY(model.check(&pending, false, false));
+        QVERIFY(!fiscal.calls.contains(QStringLiteral("check")));
+    }
+
+    // A "registering" check without a noted number never left: open again.
+    void pendingCheckNeverSent()
+    {
+        FakeFiscal fiscal;
+        FakeStorage storage;
+        ModelFiscal model(&fiscal, nullptr, &storage);
+        Orvel::Check pending = paidCheck();
+        QCOMPARE(model.resolvePendingCheck(pending), ModelFiscal::PendingNotRegistered);
+        QCOMPARE(fiscal.numberReads, 0);
+        QCOMPARE(pending.StatusFlag, int(Orvel::Document::StatusOpen));
+        QVERIFY(pending.Payments.isEmpty());
+        QCOMPARE(storage.saved.size(), 1);
+        QCOMPARE(storage.saved.first().data.value(Orvel::Keys::Document::StatusFlag).toInt(),
+                 int(Orvel::Document::StatusOpen));
+    }
+
+private:
+    static Orvel::Check paidCheck()
+    {
+        Orvel::Check check(Orvel::User(), QStringLiteral("SER-1"), 0);
+        Orvel::Goods goods;
+        goods.Name = QStringLiteral("Хлеб");
+        goods.Price = 2;
+        check.addLine(goods, 1);
+        check.startRegistration(QString());
+        check.addPayment(Orvel::Payment(1, 2), false);
+        return check;
     }
 };
 

@@ -1,8 +1,10 @@
 // The fiscal-service emulator as a client sees it: JSON over HTTP POST.
 
+#include "EmulatorClients.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +114,12 @@ private:
     quint16 m_port;
 };
 
+// A well-formed marking code (GS1: "01", GTIN, "21", serial, GS, more) in
+// its stored form.
+const QString kMark = QString::fromLatin1(QByteArray("0104810000000011215ABCDEFGHIJK\x1d"
+                                                     "93ABCD")
+                                              .toBase64());
+
 QJsonObject line(const QString& name, double qty, double price, const QString& markSI = {})
 {
     const double total = qty * price;
@@ -163,6 +171,35 @@ QByteArray rawExchange(quint16 port, const QList<QByteArray>& pieces, int expect
     }
     got += socket.readAll();
     return got;
+}
+
+QByteArray b64(const QByteArray& bytes)
+{
+    return bytes.toBase64();
+}
+
+// Journal lines of one event on one path.
+QList<QJsonObject> journalEvents(const QString& event, const QString& path)
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject& line : readJsonLines(TestSupport::testHome() + "/journal.jsonl")) {
+        if (line.value("Event").toString() == event && line.value("Path").toString() == path)
+            result.append(line);
+    }
+    return result;
+}
+
+// A raw request with the given head lines and body; the HTTP status of the
+// reply and its JSON body.
+Reply rawRequest(quint16 port, const QByteArray& head, const QByteArray& body)
+{
+    const QByteArray got =
+        rawExchange(port, {head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body}, 1);
+    Reply r;
+    r.http = got.left(got.indexOf("\r\n")).split(' ').value(1).toInt();
+    r.body = got.mid(got.indexOf("\r\n\r\n") + 4);
+    r.json = QJsonDocument::fromJson(r.body).object();
+    return r;
 }
 
 } // namespace
@@ -287,8 +324,7 @@ private slots:
         QCOMPARE(c.printer().size(), printedAtStart);
 
         // A sale: 2 x 10 marked, paid 15 cash (change 5) and 10 by card.
-        QJsonObject sale =
-            checkBody({line("A", 2, 10, "U0k="), line("B", 1, 15)}, 35, {payment(1, 30), payment(2, 10)});
+        QJsonObject sale = checkBody({line("A", 2, 10, kMark), line("B", 1, 15)}, 35, {payment(1, 30), payment(2, 10)});
         sale.insert("Header", "ЗАГОЛОВОК");
         Reply r = c.post("check", sale);
         QCOMPARE(r.status(), 0);
@@ -314,7 +350,7 @@ private slots:
         QCOMPARE(c.post("moneyOrder", {{"IsDeposit", false}, {"TotalSum", 125.01}}).status(), 4);
         QCOMPARE(c.post("moneyOrder", {{"IsDeposit", false}, {"TotalSum", 20.0}}).status(), 0);
         QCOMPARE(c.post("issuingCash", {{"TotalSum", 5.0}, {"PosRRN", "RRN1"}}).status(), 0);
-        r = c.post("check", checkBody({line("A", 1, 10, "U0k=")}, 10, {payment(1, 10)}, true));
+        r = c.post("check", checkBody({line("A", 1, 10, kMark)}, 10, {payment(1, 10)}, true));
         QCOMPARE(r.json.value("Number").toInt(), 6);
         QCOMPARE(c.post("info").json.value("TotalSum").toDouble(), 90.0);
 
@@ -397,6 +433,12 @@ private slots:
                                    << false;
         QTest::newRow("delay") << QJsonObject{{"Kind", "delay"}, {"Ms", 400}} << 200 << QByteArray() << QJsonValue(0)
                                << true;
+        // The register takes the document, and the reply goes astray.
+        QTest::newRow("dropReply") << QJsonObject{{"Kind", "dropReply"}} << 0 << QByteArray() << none << true;
+        QTest::newRow("lateReply") << QJsonObject{{"Kind", "lateReply"}, {"Ms", 400}} << 200 << QByteArray()
+                                   << QJsonValue(0) << true;
+        QTest::newRow("patch") << QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", -5}}}} << 200
+                               << QByteArray() << QJsonValue(0) << true;
     }
 
     void faults()
@@ -425,8 +467,15 @@ private slots:
             QVERIFY(!r.json.contains("Status"));
         else
             QCOMPARE(r.json.value("Status"), status);
-        if (fault.value("Kind") == "delay")
-            QVERIFY(timer.elapsed() >= 390);
+        if (fault.value("Kind") == "delay" || fault.value("Kind") == "lateReply")
+            QVERIFY(timer.elapsed() >= 400);
+        if (fault.value("Kind") == "patch")
+            QCOMPARE(r.json.value("DocNumber").toInt(), -5);
+        // The journal says what the register registered, reply or not.
+        const QList<QJsonObject> registrations = journalEvents("registered", "/check");
+        QCOMPARE(registrations.size(), registered ? 1 : 0);
+        if (registered)
+            QCOMPARE(registrations.first().value("Number").toInt(), 1);
         if (fault.value("Kind") == "okWithError")
             QCOMPARE(r.json.value("Error").toString(), QString("бумага"));
         if (fault.value("Kind") == "emptyKey")
@@ -444,6 +493,163 @@ private slots:
         } else {
             QCOMPARE(c.post("info").status(), 0);
         }
+    }
+
+    // A late reply is sent whether or not the client still waits; the
+    // journal tells it never arrived.
+    void lateReplyAfterTheClientLeft()
+    {
+        Client& c = *m_client;
+        c.start(true);
+        QVERIFY(OrvelPosControl(m_emulator->port()).registerThenAnswerLate("check", 600));
+        const Reply r = c.post("check", checkBody({line("A", 1, 3)}, 3, {payment(1, 3)}), 200);
+        QCOMPARE(r.http, 0);
+        QCOMPARE(journalEvents("registered", "/check").size(), 1);
+        QCOMPARE(c.post("info").json.value("DocNumber").toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(journalEvents("lost", "/check").size(), 1, 5000);
+        QCOMPARE(journalEvents("lost", "/check").first().value("Body").toObject().value("Number").toInt(), 1);
+    }
+
+    // What a register refuses in a check (and a few things it takes).
+    void checkContents_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status"); // 0: registered
+
+        const auto withLine = [](QJsonObject l, const QJsonObject& set) {
+            for (auto it = set.begin(); it != set.end(); ++it)
+                l.insert(it.key(), it.value());
+            return l;
+        };
+        const QJsonObject a = line("A", 2, 10); // 20.00
+        const QJsonObject b = line("B", 1, 5); // 5.00
+
+        QTest::newRow("sums add up") << checkBody({a, b}, 25, {payment(1, 25)}) << 0;
+        QTest::newRow("line total is not quantity x price")
+            << checkBody({withLine(a, {{"TotalSum", 20.01}})}, 20.01, {payment(1, 20.01)}) << 9;
+        QTest::newRow("line discount taken off")
+            << checkBody({withLine(a, {{"DiscountSum", 2.0}, {"TotalSum", 18.0}})}, 18, {payment(1, 18)}) << 0;
+        QTest::newRow("line discount not taken off")
+            << checkBody({withLine(a, {{"DiscountSum", 2.0}})}, 20, {payment(1, 20)}) << 9;
+        QTest::newRow("line surcharge not added")
+            << checkBody({withLine(a, {{"SurchargeSum", 1.5}})}, 20, {payment(1, 20)}) << 9;
+        QTest::newRow("negative line discount")
+            << checkBody({withLine(a, {{"DiscountSum", -2.0}, {"TotalSum", 22.0}})}, 22, {payment(1, 22)}) << 2;
+        QTest::newRow("total is not the sum of the lines") << checkBody({a, b}, 24.99, {payment(1, 25)}) << 9;
+        QJsonObject checkDiscount = checkBody({a, b}, 22.5, {payment(1, 22.5)});
+        checkDiscount.insert("DiscountSum", 2.5);
+        QTest::newRow("discount on the whole check") << checkDiscount << 0;
+        checkDiscount.insert("TotalSum", 25.0);
+        QTest::newRow("check discount not taken off") << checkDiscount << 9;
+        QTest::newRow("payments short of the total") << checkBody({a, b}, 25, {payment(1, 24.99)}) << 4;
+        QTest::newRow("cashless above the total") << checkBody({a, b}, 25, {payment(2, 26)}) << 4;
+
+        // Marking codes, in their stored form (Base64 of the code's bytes).
+        const auto marked = [&](const QString& field, const QByteArray& code) {
+            return checkBody({withLine(a, {{field, QString::fromLatin1(code)}})}, 20, {payment(1, 20)});
+        };
+        QTest::newRow("GS1 code") << marked("MarkSI", kMark.toLatin1()) << 0;
+        QTest::newRow("GS1 code as second mark") << marked("MarkUKZ", kMark.toLatin1()) << 0;
+        QTest::newRow("fur mark") << marked("MarkSI", b64("AB-123456-ABCDEFGHIJ")) << 0;
+        QTest::newRow("jewelry identifier") << marked("MarkSI", b64("0f8fad5b-d9cb-469f-a165-70867728950e")) << 0;
+        QTest::newRow("jewelry digits") << marked("MarkSI", b64("1234567890123456")) << 0;
+        QTest::newRow("mark not Base64") << marked("MarkSI", "@@not base64@@") << 10;
+        QTest::newRow("mark placeholder") << marked("MarkUKZ", "X") << 10;
+        QTest::newRow("mark too short") << marked("MarkSI", b64("010481000000001121ABC")) << 10;
+        QTest::newRow("mark with a Cyrillic letter")
+            << marked("MarkSI", b64(QStringLiteral("0104810000000011215ABCDEFЖHIJK\x1d"
+                                                   "93ABCD")
+                                        .toUtf8()))
+            << 10;
+        QTest::newRow("mark without 01") << marked("MarkSI", b64("0204810000000011215ABCDEFGHIJK\x1d"
+                                                                 "93ABCD"))
+                                         << 10;
+        QTest::newRow("mark without 21") << marked("MarkSI", b64("0104810000000011225ABCDEFGHIJK\x1d"
+                                                                 "93ABCD"))
+                                         << 10;
+    }
+
+    void checkContents()
+    {
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        Client& c = *m_client;
+        c.start(true);
+        const Reply r = c.post("check", body);
+        QVERIFY2(r.status() == status, r.body.constData());
+        if (status != 0) {
+            QVERIFY(!r.json.value("Error").toString().isEmpty());
+            QVERIFY(!r.json.contains("Number"));
+        }
+        QCOMPARE(c.post("info").json.value("DocNumber").toInt(), status == 0 ? 2 : 1);
+        QCOMPARE(journalEvents("registered", "/check").size(), status == 0 ? 1 : 0);
+    }
+
+    // Bodies a register does not take: not JSON, or not sent as JSON.
+    void requestBodies_data()
+    {
+        QTest::addColumn<QByteArray>("contentType"); // empty: no header
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("http");
+
+        QTest::newRow("JSON") << QByteArray("application/json") << QByteArray("{}") << 200;
+        QTest::newRow("JSON with charset") << QByteArray("application/json; charset=utf-8") << QByteArray("{}") << 200;
+        QTest::newRow("JSON, type in capitals") << QByteArray("Application/JSON") << QByteArray("{}") << 200;
+        QTest::newRow("no content type") << QByteArray() << QByteArray("{}") << 415;
+        QTest::newRow("plain text") << QByteArray("text/plain") << QByteArray("{}") << 415;
+        QTest::newRow("form") << QByteArray("application/x-www-form-urlencoded") << QByteArray("a=1") << 415;
+        QTest::newRow("not JSON") << QByteArray("application/json") << QByteArray("{\"a\":") << 400;
+        QTest::newRow("a JSON array") << QByteArray("application/json") << QByteArray("[1,2]") << 400;
+        QTest::newRow("empty") << QByteArray("application/json") << QByteArray() << 400;
+    }
+
+    void requestBodies()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, http);
+        QByteArray head = "POST /init HTTP/1.1\r\nHost: x\r\n";
+        if (!contentType.isEmpty())
+            head += "Content-Type: " + contentType + "\r\n";
+        const Reply r = rawRequest(m_emulator->port(), head, body);
+        QCOMPARE(r.http, http);
+        QCOMPARE(r.status(), http == 200 ? 0 : 2);
+        if (http != 200) {
+            QVERIFY(!r.json.value("Error").toString().isEmpty());
+            // Refused before the register saw it: no new session.
+            QVERIFY(r.json.value("OrvelKey").toString().isEmpty());
+        }
+    }
+
+    // With --pin, "open" takes that PIN only; without it, any.
+    void pinOnOpen_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QJsonValue>("pin");
+        QTest::addColumn<int>("status");
+        QTest::newRow("right PIN") << QStringList{"--pin", "4321"} << QJsonValue("4321") << 0;
+        QTest::newRow("wrong PIN") << QStringList{"--pin", "4321"} << QJsonValue("1234") << 8;
+        QTest::newRow("no PIN") << QStringList{"--pin", "4321"} << QJsonValue(QJsonValue::Undefined) << 8;
+        QTest::newRow("empty PIN expected") << QStringList{"--pin", ""} << QJsonValue("") << 0;
+        QTest::newRow("any PIN without --pin") << QStringList{} << QJsonValue("0000") << 0;
+    }
+
+    void pinOnOpen()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QJsonValue, pin);
+        QFETCH(int, status);
+        EmulatorProcess emu("orvelpos-emulator", args);
+        QVERIFY(emu.start());
+        Client c(emu.port());
+        QCOMPARE(c.post("init").status(), 0);
+        QJsonObject open{{"Cashier", "Анна"}};
+        if (!pin.isUndefined())
+            open.insert("Pin", pin);
+        const Reply r = c.post("open", open);
+        QCOMPARE(r.status(), status);
+        // Without an open cashier no shift can be opened.
+        QCOMPARE(c.post("openshift").status(), status == 0 ? 0 : 6);
     }
 
     void controlCommands()
@@ -503,7 +709,8 @@ private slots:
             QVERIFY2(got.startsWith("HTTP/1.1 400"), bad.constData());
         }
         // A body that is not a JSON object.
-        got = rawExchange(port, {"POST /info HTTP/1.1\r\nContent-Length: 5\r\n\r\n[1,2]"}, 1);
+        got = rawExchange(
+            port, {"POST /info HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n[1,2]"}, 1);
         QVERIFY(got.startsWith("HTTP/1.1 400"));
         // A connection that ends halfway through a body.
         got = rawExchange(port, {"POST /init HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"a\""}, 0);
@@ -545,6 +752,86 @@ private slots:
         QVERIFY(journal.contains("\"Event\":\"reply\""));
         QVERIFY(journal.contains("\"Path\":\"/open\""));
         QVERIFY(!journal.contains("1234"));
+    }
+
+    // The state file is a log: a snapshot, then one line per change, the
+    // whole rewritten when the log outgrows the snapshot. Every change
+    // survives a restart, a torn last line is skipped, and the earlier
+    // one-object form is still read.
+    void stateLog()
+    {
+        const QString statePath = TestSupport::testHome() + "/state-log.jsonl";
+        const auto lines = [&] {
+            QList<QByteArray> result;
+            for (const QByteArray& l : TestSupport::readFile(statePath).split('\n')) {
+                if (!l.isEmpty())
+                    result.append(l);
+            }
+            return result;
+        };
+        const QJsonObject sale = checkBody({line("A", 1, 2.5)}, 2.5, {payment(1, 2.5)});
+        {
+            EmulatorProcess emu("orvelpos-emulator", {"--state", statePath});
+            QVERIFY(emu.start());
+            Client c(emu.port());
+            c.start(true);
+            QCOMPARE(c.post("check", sale).status(), 0);
+            QCOMPARE(c.post("rollback", {{"Noprint", true}, {"ElCheckPrintCloudUrl", false}}).status(), 0);
+            // A snapshot and one line for each change (shift, check, annulment).
+            const QList<QByteArray> written = lines();
+            QCOMPARE(written.size(), 4);
+            QVERIFY(written.first().startsWith("{\"Snapshot\":"));
+            QVERIFY(written.last().startsWith("{\"Change\":"));
+            QVERIFY(written.last().contains("\"Replaced\""));
+        }
+        {
+            EmulatorProcess emu("orvelpos-emulator", {"--state", statePath});
+            QVERIFY(emu.start());
+            Client c(emu.port());
+            c.start(false);
+            QCOMPARE(c.post("info").json.value("DocNumber").toInt(), 3);
+            // The annulment mark on the check came back from its change line.
+            QCOMPARE(c.post("rollback", {{"Noprint", true}, {"ElCheckPrintCloudUrl", false}}).status(), 5);
+            // Enough checks to outgrow the snapshot: the file is compacted.
+            for (int i = 0; i < 150; ++i)
+                QCOMPARE(c.post("check", sale).status(), 0);
+            QVERIFY2(lines().size() < 100, qPrintable(QString::number(lines().size())));
+            QVERIFY(lines().first().startsWith("{\"Snapshot\":"));
+        }
+        // A last line cut short by a stop in the middle of writing it.
+        QFile torn(statePath);
+        QVERIFY(torn.open(QIODevice::Append));
+        torn.write("{\"Change\":{\"State\":{\"NextDo");
+        torn.close();
+        {
+            EmulatorProcess emu("orvelpos-emulator", {"--state", statePath});
+            QVERIFY2(emu.start(), emu.errorOutput().constData());
+            Client c(emu.port());
+            c.start(false);
+            QCOMPARE(c.post("info").json.value("DocNumber").toInt(), 153);
+            QCOMPARE(c.post("printCopy", {{"ChequeNumber", 152}}).status(), 0);
+            // The earlier form: the whole register as one object.
+            QJsonObject old = c.state();
+            old.remove("OrvelKey");
+            old.remove("Cashier");
+            old.remove("QueuedFaults");
+            TestSupport::writeFile(statePath, QJsonDocument(old).toJson(QJsonDocument::Indented));
+        }
+        EmulatorProcess emu("orvelpos-emulator", {"--state", statePath});
+        QVERIFY2(emu.start(), emu.errorOutput().constData());
+        Client c(emu.port());
+        c.start(false);
+        QCOMPARE(c.post("info").json.value("DocNumber").toInt(), 153);
+        QCOMPARE(c.post("info").json.value("ShiftOpened").toBool(), true);
+        QCOMPARE(lines().size(), 1); // rewritten as a snapshot at the start
+        emu.stop();
+
+        // A broken line in the middle stops the start and leaves the file.
+        QByteArray broken = TestSupport::readFile(statePath) + "not json\n" + "{\"Change\":{}}\n";
+        TestSupport::writeFile(statePath, broken);
+        EmulatorProcess bad("orvelpos-emulator", {"--state", statePath});
+        QVERIFY(!bad.start(3000));
+        QCOMPARE(TestSupport::readFile(statePath), broken);
     }
 
 private:

@@ -203,6 +203,26 @@ bool DalvexControl::dropAllConnections()
     return command({{"Command", "dropAll"}}).value("Status").toString() == QLatin1String("OK");
 }
 
+bool OrvelPosControl::registerThenDrop(const QString& method) const
+{
+    return queue(QJsonObject{{"Kind", "dropReply"}, {"Method", method}});
+}
+
+bool OrvelPosControl::registerThenAnswerLate(const QString& method, int ms) const
+{
+    return queue(QJsonObject{{"Kind", "lateReply"}, {"Method", method}, {"Ms", ms}});
+}
+
+bool OrvelPosControl::refuse(const QString& method, int status, const QString& error) const
+{
+    return queue(QJsonObject{{"Kind", "status"}, {"Method", method}, {"Status", status}, {"Error", error}});
+}
+
+bool OrvelPosControl::patchReply(const QString& method, const QJsonObject& set) const
+{
+    return queue(QJsonObject{{"Kind", "patch"}, {"Method", method}, {"Set", set}});
+}
+
 QList<QJsonObject> readJsonLines(const QString& path)
 {
     return TestSupport::parseJsonLines(TestSupport::readFile(path));

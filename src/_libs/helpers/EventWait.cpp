@@ -1,5 +1,6 @@
 #include "EventWait.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 void EventWait::finish()
@@ -25,8 +26,15 @@ bool EventWait::wait(int timeoutMs)
         timer.start(timeoutMs);
     }
     m_running = true;
-    while (!m_finished && !timedOut)
-        m_loop.exec();
+    while (!m_finished && !timedOut) {
+        // Once the application has been told to quit (the main window closed
+        // during a wait), Qt refuses to start new event loops on this thread:
+        // exec() returns -1 at once. The operation being waited for must
+        // still end (a fiscal reply, a data-store save), so go on sleeping
+        // in the thread's event dispatcher until something happens.
+        if (m_loop.exec() == -1)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     m_running = false;
     return m_finished;
 }

@@ -12,6 +12,10 @@
 // is running): each wait owns its loop and its flag, and finish() ends only
 // that wait. An outer wait finished while an inner one runs returns as soon
 // as the inner loop has returned.
+//
+// A wait still runs to its end after the application was told to quit, so
+// an operation in flight (a registration, a save) is never cut off; the
+// application's own loop returns once the wait is over.
 class EventWait
 {
 public:
