@@ -29,11 +29,12 @@ bool startOne(TestSupport::EmulatorProcess& process, QString& error)
 
 } // namespace
 
-StandIns::StandIns()
+StandIns::StandIns(const QString& seedFile)
 {
-    store = std::make_unique<TestSupport::EmulatorProcess>(
-        QStringLiteral("dalvex-emulator"),
-        QStringList{QStringLiteral("--seed"), TestSupport::sourceDir() + QStringLiteral("/samples/shop.json")});
+    const QString seed =
+        seedFile.isEmpty() ? TestSupport::sourceDir() + QStringLiteral("/samples/shop.json") : seedFile;
+    store = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("dalvex-emulator"),
+                                                           QStringList{QStringLiteral("--seed"), seed});
     store->withJournal();
     massak = serialStandIn(QStringLiteral("massak-emulator"));
     mertech = serialStandIn(QStringLiteral("mertech-emulator"));

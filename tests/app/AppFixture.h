@@ -22,7 +22,8 @@ class QmlBase;
 class StandIns
 {
 public:
-    StandIns();
+    // seedFile: the data store's records (default: the sample shop).
+    explicit StandIns(const QString& seedFile = QString());
     ~StandIns();
 
     // Starts them all; false with error() set when one does not start.
