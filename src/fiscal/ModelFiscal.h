@@ -91,6 +91,10 @@ public:
     ModelFiscal(ModuleFiscal* fiscal, ModuleLogin* auth, ModuleStorage* storage);
     ~ModelFiscal() override;
 
+    // The fiscal driver behind this model (not owned), for the models that
+    // ask it for the register's identity and the other-payment name.
+    ModuleFiscal* fiscalModule() const { return fiscal; }
+
     QString getLastError() const { return lastError; }
     // Stores the value only when it differs.
     void setLastError(const QString& text);

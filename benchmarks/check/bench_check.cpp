@@ -1,0 +1,249 @@
+// The check at shop scale, against the data-store emulator seeded with
+// 100,000 goods and the fiscal-service emulator:
+//  - a scan handed to the goods search until sgnCheckUpdated has been
+//    emitted and the check saved (the whole road of one scanned item:
+//    query, one hit, the add-goods pipeline, the save of the open check),
+//    over 1,000 scans, a new check every 20 lines;
+//  - adding a line to a check that already holds 500 lines (the save of
+//    the whole check grows with it), straight into the pipeline and by a
+//    scan.
+// Run: bench_check [COUNT] (default 100000). Prints one line per figure; the
+// models' log lines are dropped, not written.
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "FakeLogin.h"
+#include "FiscalOrvelPos.h"
+#include "FiscalOrvelPosKeys.h"
+#include "ModelCheck.h"
+#include "ModelFiscal.h"
+#include "Search.h"
+#include "Storage.h"
+#include "TestSupport.h"
+#include "WsRequester.h"
+
+namespace {
+
+QString barcodeOf(int i)
+{
+    return QStringLiteral("481%1").arg(i, 10, 10, QLatin1Char('0'));
+}
+
+QByteArray makeSeed(int count)
+{
+    static const char* const words[] = {"Молоко", "Хлеб", "Сыр",     "Кефир",   "Вода",  "Сок",
+                                        "Чай",    "Кофе", "Печенье", "Конфеты", "Масло", "Крупа"};
+    QJsonArray goods;
+    for (int i = 0; i < count; ++i) {
+        goods.append(QJsonObject{{"Id", QStringLiteral("goods-%1").arg(i)},
+                                 {"Deleted", i % 97 == 0},
+                                 {"Name", QStringLiteral("%1 сорт %2").arg(QString::fromUtf8(words[i % 12])).arg(i)},
+                                 {"Barcode", barcodeOf(i)},
+                                 {"CodeType", 1},
+                                 {"Price", 0.5 + (i % 400) * 0.25},
+                                 {"FractionFlag", 0},
+                                 {"VendorCode", QStringLiteral("V%1").arg(i)},
+                                 {"Sale", false},
+                                 {"Measure", QStringLiteral("шт")},
+                                 {"FractionMeasure", QString()},
+                                 {"Country", QStringLiteral("Беларусь")},
+                                 {"SalesGroup", QStringLiteral("group-%1").arg(i % 40)},
+                                 {"RatingFlag", i % 50 == 0 ? 1 : 0},
+                                 {"MarkType", 0},
+                                 {"VATrate", i % 3 == 0 ? 10 : 20},
+                                 {"Departament", 1}});
+    }
+    return QJsonDocument(QJsonObject{{"Goods", goods}}).toJson(QJsonDocument::Compact);
+}
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+void report(const char* what, QVector<qint64> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](int percent) {
+        return samples.at(qMin<qsizetype>(samples.size() - 1, samples.size() * percent / 100));
+    };
+    std::printf("%-52s median %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%d runs)\n", what,
+                ms(samples.at(samples.size() / 2)), ms(at(99)), ms(samples.last()), int(samples.size()));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The models' log lines are not part of what is timed (nor printed).
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    if (count < 1000) {
+        std::fprintf(stderr, "usage: bench_check [COUNT >= 1000]\n");
+        return 2;
+    }
+
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("goods.json"));
+    if (!TestSupport::writeFile(seed, makeSeed(count)))
+        return 1;
+
+    QElapsedTimer t;
+    t.start();
+    TestSupport::EmulatorProcess store(QStringLiteral("dalvex-emulator"), {QStringLiteral("--seed"), seed});
+    if (!store.start(300000)) {
+        std::fprintf(stderr, "the data-store emulator did not start: %s\n", qPrintable(store.startError()));
+        return 1;
+    }
+    TestSupport::EmulatorProcess pos(QStringLiteral("orvelpos-emulator"));
+    if (!pos.start()) {
+        std::fprintf(stderr, "the fiscal-service emulator did not start: %s\n", qPrintable(pos.startError()));
+        return 1;
+    }
+    std::printf("emulators started, %d goods seeded: %.0f ms\n", count, double(t.elapsed()));
+
+    FiscalOrvelPos driver;
+    if (!driver.init({{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
+                      {OrvelPos::Setting::Port, int(pos.port())},
+                      {OrvelPos::Setting::TransferTimeout, 3000}})) {
+        std::fprintf(stderr, "driver: %s\n", qPrintable(driver.errorString()));
+        return 1;
+    }
+    Storage storage;
+    storage.init({{QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store.port())}});
+    if (!storage.connectToServer(driver.getSerialId(), QString(), QStringLiteral("cashbox"))) {
+        std::fprintf(stderr, "storage: %s\n", qPrintable(storage.errorString()));
+        return 1;
+    }
+    driver.storage = &storage;
+    FakeLogin login;
+    login.logIn(Orvel::User(QJsonObject{{"Name", QStringLiteral("Иванова Анна")}, {"RoleFlag", 2}}));
+    ModelFiscal fiscal(&driver, &login, &storage);
+    driver.start();
+
+    Search search;
+    search.init(QJsonObject());
+    search.storage = &storage;
+
+    std::unique_ptr<ModelCheck> model;
+    int updates = 0;
+    int errors = 0;
+    const auto newModel = [&] {
+        model = std::make_unique<ModelCheck>(QJsonObject(), &storage, &login, &fiscal, nullptr);
+        QObject::connect(&search, SIGNAL(dataFound(Orvel::Goods, double)), model.get(),
+                         SLOT(sltDataFound(Orvel::Goods, double)));
+        QObject::connect(model.get(), &ModelCheck::sgnCheckUpdated, [&] { ++updates; });
+        QObject::connect(model.get(), &ModelCheck::sgnShowError, [&](const QString& text) {
+            if (++errors <= 3)
+                std::fprintf(stderr, "error: %s\n", qPrintable(text));
+        });
+    };
+
+    QRandomGenerator rng(42);
+    const auto randomBarcode = [&] {
+        int n = rng.bounded(count);
+        if (n % 97 == 0)
+            n = (n + 1) % count; // not a deleted one
+        return barcodeOf(n);
+    };
+
+    // The first query of a kind builds the emulator's indexes.
+    newModel();
+    t.restart();
+    search.sltScanerEvent(randomBarcode());
+    std::printf("first scan (the store builds its indexes): %.3f ms\n", double(t.nsecsElapsed()) / 1e6);
+
+    // 1,000 scans, a new check every 20 lines.
+    QVector<qint64> scanTimes;
+    QElapsedTimer e;
+    int missed = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 20 == 0)
+            newModel();
+        const QString barcode = randomBarcode();
+        const int before = updates;
+        e.restart();
+        search.sltScanerEvent(barcode);
+        scanTimes.append(e.nsecsElapsed());
+        if (updates != before + 1 || !model->check() || model->check()->Lines.last().Goods.Barcode != barcode)
+            ++missed;
+    }
+    report("scan -> sgnCheckUpdated, check saved (1-20 lines)", scanTimes);
+
+    // A check of 500 lines, built from a pre-check, then 50 more lines each
+    // way (straight into the pipeline, and by a scan).
+    newModel();
+    Orvel::PredCheck big;
+    QList<Orvel::Goods> goods;
+    for (int i = 0; i < 600; ++i) {
+        const QJsonArray found =
+            storage
+                .find([&] {
+                    FindOptions o;
+                    o.type = QStringLiteral("Goods");
+                    o.conditions.append(FindCondition(QStringLiteral("Barcode"), FindCondition::Eq, randomBarcode()));
+                    return o;
+                }())
+                .data.toArray();
+        if (!found.isEmpty())
+            goods.append(Orvel::Goods(found.first().toObject()));
+    }
+    for (int i = 0; i < 500; ++i)
+        big.Lines.append(Orvel::CheckLine(goods.at(i % goods.size()), 1));
+    model->setPredCheck(big);
+    const qsizetype jsonBytes = QJsonDocument(model->check()->toJson()).toJson(QJsonDocument::Compact).size();
+    std::printf("check of %d lines: %.1f KB as stored\n", int(model->check()->Lines.size()), jsonBytes / 1024.0);
+
+    {
+        QVector<qint64> jsonTimes, textTimes, saveTimes;
+        for (int i = 0; i < 10; ++i) {
+            e.restart();
+            const QJsonObject json = model->check()->toJson(false);
+            jsonTimes.append(e.nsecsElapsed());
+            e.restart();
+            const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+            textTimes.append(e.nsecsElapsed());
+            e.restart();
+            storage.save(QStringLiteral("CashDocuments"), QStringLiteral("Check"), json);
+            saveTimes.append(e.nsecsElapsed());
+        }
+        report("  of which: the check's JSON form", jsonTimes);
+        report("  of which: its compact text", textTimes);
+        report("  of which: the save round trip", saveTimes);
+    }
+    QVector<qint64> addTimes, scanAddTimes;
+    for (int i = 0; i < 50; ++i) {
+        const int before = updates;
+        e.restart();
+        model->sltDataFound(goods.at(500 + i % 50), 1);
+        addTimes.append(e.nsecsElapsed());
+        if (updates != before + 1)
+            ++missed;
+    }
+    report("add a line to a check of 500-550 lines", addTimes);
+    for (int i = 0; i < 50; ++i) {
+        const int before = updates;
+        e.restart();
+        search.sltScanerEvent(randomBarcode());
+        scanAddTimes.append(e.nsecsElapsed());
+        if (updates != before + 1)
+            ++missed;
+    }
+    report("scan into a check of 550-600 lines", scanAddTimes);
+
+    if (missed || errors)
+        std::printf("WARNING: %d scans did not end in a saved check, %d error texts\n", missed, errors);
+    storage.onClose();
+    return missed || errors ? 1 : 0;
+}

@@ -1,0 +1,122 @@
+#include "SaleTestEnv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "FiscalOrvelPosKeys.h"
+#include "OrvelKeys.h"
+
+namespace {
+
+QJsonObject sampleShop()
+{
+    static const QJsonObject shop =
+        QJsonDocument::fromJson(TestSupport::readFile(TestSupport::sourceDir() + QStringLiteral("/samples/shop.json")))
+            .object();
+    return shop;
+}
+
+} // namespace
+
+SaleTestEnv::SaleTestEnv() = default;
+
+SaleTestEnv::~SaleTestEnv()
+{
+    fiscal.reset();
+    if (storage())
+        storage()->onClose();
+    driver.reset();
+    pos.reset();
+}
+
+bool SaleTestEnv::start(bool fiscalToo)
+{
+    withFiscal = fiscalToo;
+    store.withSampleShop();
+    if (!store.startEmulator()) {
+        failure = store.failure();
+        return false;
+    }
+    if (withFiscal) {
+        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"));
+        pos->withJournal();
+        if (!pos->start()) {
+            failure = pos->startError();
+            return false;
+        }
+    }
+    return startProgramObjects() && logIn(Orvel::User::RoleCashier);
+}
+
+bool SaleTestEnv::startProgramObjects()
+{
+    QString serial;
+    if (withFiscal) {
+        driver = std::make_unique<FiscalOrvelPos>();
+        const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
+                                      {OrvelPos::Setting::Port, int(pos->port())},
+                                      {OrvelPos::Setting::TransferTimeout, TestSupport::timeoutMs(3000)}};
+        if (!driver->init(posSettings)) {
+            failure = QStringLiteral("driver init: ") + driver->errorString();
+            return false;
+        }
+        serial = driver->getSerialId();
+    }
+    if (!store.connect(serial)) {
+        failure = store.failure();
+        return false;
+    }
+    if (withFiscal) {
+        driver->storage = storage();
+        fiscal = std::make_unique<ModelFiscal>(driver.get(), login(), storage());
+        driver->start();
+        if (driver->getSerialId().isEmpty()) {
+            failure = QStringLiteral("the fiscal driver reports no serial number");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SaleTestEnv::restartProgramObjects()
+{
+    fiscal.reset();
+    if (storage())
+        storage()->onClose();
+    driver.reset();
+    return startProgramObjects();
+}
+
+Orvel::User SaleTestEnv::user(const QString& name, int roleFlag)
+{
+    return Orvel::User(QJsonObject{{Orvel::Keys::Catalog::Name, name}, {Orvel::Keys::User::RoleFlag, roleFlag}});
+}
+
+QJsonObject SaleTestEnv::shopRecord(const QString& collection, const QString& key, const QString& value)
+{
+    for (const QJsonValue& v : sampleShop().value(collection).toArray()) {
+        if (v.toObject().value(key).toString() == value)
+            return v.toObject();
+    }
+    return QJsonObject();
+}
+
+Orvel::Goods SaleTestEnv::shopGoods(const QString& barcode)
+{
+    return Orvel::Goods(shopRecord(QStringLiteral("Goods"), QStringLiteral("Barcode"), barcode));
+}
+
+Orvel::Goods SaleTestEnv::shopGoodsByVendorCode(const QString& vendorCode)
+{
+    return Orvel::Goods(shopRecord(QStringLiteral("Goods"), QStringLiteral("VendorCode"), vendorCode));
+}
+
+QString SaleTestEnv::shopSalesGroupId(const QString& name)
+{
+    return shopRecord(QStringLiteral("SalesGroup"), QStringLiteral("Name"), name).value("Id").toString();
+}
+
+bool SaleTestEnv::queuePosFault(const QJsonObject& fault)
+{
+    return OrvelPosControl(pos->port()).queue(fault);
+}
