@@ -26,10 +26,10 @@ namespace {
 
 // The root-context names of a start in which every module is configured and
 // kept, in the order the controller publishes them.
-const QStringList kEveryName = {
-    "plgAuth",   "plgDiscount", "plgAddGoods", "plgScales",           "plgDisplay",        "plgPosTerminal", "plgZarn",
-    "plgScaner", "modelUsers",  "fm",          "modelSalesGroupList", "modelSalesHotList", "modelPredCheck",
-};
+const QStringList kEveryName = QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
+                                              "plgPosTerminal plgZarn plgScaner modelUsers fm modelCheck "
+                                              "modelSalesGroupList modelSalesHotList modelPredCheck")
+                                   .split(QLatin1Char(' '));
 
 const QStringList kOptionalNames = {"plgScales", "plgDisplay", "plgPosTerminal", "plgZarn"};
 

@@ -14,6 +14,7 @@
 #include "ScalesMassaK.h"
 #include "ScalesMertech.h"
 #include "Scaner.h"
+#include "Search.h"
 #include "Storage.h"
 #include "TestSupport.h"
 #include "ZarnLibIntegration.h"
@@ -98,6 +99,8 @@ std::function<Module*()> recordingFactory(const QString& name, Script* s)
         return [s, name] { return new Recorded<Auth>(s, name, qApp); };
     if (name == QLatin1String("DiscountSimpl"))
         return [s, name] { return new Recorded<DiscountSimpl>(s, name); };
+    if (name == QLatin1String("Search"))
+        return [s, name] { return new Recorded<Search>(s, name); };
     if (name == QLatin1String("AddGoods"))
         return [s, name] { return new Recorded<AddGoods>(s, name); };
     if (name == QLatin1String("FiscalOrvelPos"))
@@ -129,6 +132,7 @@ const QList<Row> kModuleSet = {
     {"Storage", "Storage", true},
     {"Auth", "Application", true},
     {"DiscountSimpl", "Discount", true},
+    {"Search", "modelCheck", true},
     {"AddGoods", "AddGoods", true},
     {"FiscalOrvelPos", "OrvelPK", true},
     {"ScalesMassaK", "ScalesMK", false},
@@ -138,6 +142,11 @@ const QList<Row> kModuleSet = {
     {"ZarnLibIntegration", "OrvelZarnLib", false},
     {"Scaner", "Scaner", true},
 };
+
+QStringList words(const char* text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '));
+}
 
 QString sectionOf(const QString& name)
 {
@@ -368,19 +377,19 @@ private slots:
         // The QR payment module is never started nor closed; the data store
         // starts first and closes last.
         QTest::newRow("every module")
-            << QStringList() << QStringList{"Storage",       "Scaner",       "FiscalOrvelPos",
-                                            "DisplayEscPos", "ScalesMassaK", "PosTerminalEBridge",
-                                            "AddGoods",      "Auth",         "DiscountSimpl"}
-            << QStringList{"Scaner",   "FiscalOrvelPos", "DisplayEscPos", "ScalesMassaK", "PosTerminalEBridge",
-                           "AddGoods", "DiscountSimpl",  "Auth",          "Storage"};
+            << QStringList()
+            << words("Storage Search Scaner FiscalOrvelPos DisplayEscPos ScalesMassaK PosTerminalEBridge AddGoods "
+                     "Auth DiscountSimpl")
+            << words("Search Scaner FiscalOrvelPos DisplayEscPos ScalesMassaK PosTerminalEBridge AddGoods "
+                     "DiscountSimpl Auth Storage");
         QTest::newRow("Mertech scales")
-            << QStringList{"ScalesMassaK", "DisplayEscPos", "PosTerminalEBridge", "ZarnLibIntegration"}
-            << QStringList{"Storage", "Scaner", "FiscalOrvelPos", "ScalesMertech", "AddGoods", "Auth", "DiscountSimpl"}
-            << QStringList{"Scaner", "FiscalOrvelPos", "ScalesMertech", "AddGoods", "DiscountSimpl", "Auth", "Storage"};
+            << words("ScalesMassaK DisplayEscPos PosTerminalEBridge ZarnLibIntegration")
+            << words("Storage Search Scaner FiscalOrvelPos ScalesMertech AddGoods Auth DiscountSimpl")
+            << words("Search Scaner FiscalOrvelPos ScalesMertech AddGoods DiscountSimpl Auth Storage");
         QTest::newRow("without the optional modules")
-            << QStringList{"ScalesMassaK", "ScalesMertech", "DisplayEscPos", "PosTerminalEBridge", "ZarnLibIntegration"}
-            << QStringList{"Storage", "Scaner", "FiscalOrvelPos", "AddGoods", "Auth", "DiscountSimpl"}
-            << QStringList{"Scaner", "FiscalOrvelPos", "AddGoods", "DiscountSimpl", "Auth", "Storage"};
+            << words("ScalesMassaK ScalesMertech DisplayEscPos PosTerminalEBridge ZarnLibIntegration")
+            << words("Storage Search Scaner FiscalOrvelPos AddGoods Auth DiscountSimpl")
+            << words("Search Scaner FiscalOrvelPos AddGoods DiscountSimpl Auth Storage");
     }
 
     void startAndStopOrders()

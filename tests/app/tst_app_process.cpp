@@ -213,10 +213,12 @@ private slots:
     {
         QCOMPARE(run(standIns.configuration()), 0);
         const QString debug = logText(QStringLiteral("debug.log"));
-        for (const char* name :
-             {"plgAuth", "plgDiscount", "plgAddGoods", "plgScales", "plgDisplay", "plgPosTerminal", "plgZarn",
-              "plgScaner", "modelUsers", "fm", "modelSalesGroupList", "modelSalesHotList", "modelPredCheck"})
-            QVERIFY2(debug.contains(QStringLiteral("registerContext %1\n").arg(QLatin1String(name))), name);
+        const QStringList names = QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
+                                                 "plgPosTerminal plgZarn plgScaner modelUsers fm modelCheck "
+                                                 "modelSalesGroupList modelSalesHotList modelPredCheck")
+                                      .split(QLatin1Char(' '));
+        for (const QString& name : names)
+            QVERIFY2(debug.contains(QStringLiteral("registerContext %1\n").arg(name)), qPrintable(name));
         QVERIFY(!debug.contains(QStringLiteral("registerContext soErrorText")));
         QVERIFY(debug.contains(QStringLiteral("QAPPLICATION")));
         // The modules close in their order, the data-store link last.
@@ -225,8 +227,8 @@ private slots:
             if (line.endsWith(QStringLiteral(" onClose")) || line.endsWith(QStringLiteral(" OnClose")))
                 closed << line.section(QLatin1Char(']'), 2).trimmed().section(QLatin1Char(' '), 0, 0);
         }
-        QCOMPARE(closed, (QStringList{"PLGSCANER", "ORVEL_PK", "DISP_E_P", "SCALESMK", "POS_EBRD", "PL_ADDGOOD",
-                                      "MDL_AUTH", "STORAGE"}));
+        QCOMPARE(closed.join(QLatin1Char(' ')),
+                 QStringLiteral("PL_SEARCH PLGSCANER ORVEL_PK DISP_E_P SCALESMK POS_EBRD PL_ADDGOOD MDL_AUTH STORAGE"));
         QVERIFY(debug.indexOf(QStringLiteral("----done----")) > debug.lastIndexOf(QStringLiteral(" onClose")));
     }
 };

@@ -10,6 +10,7 @@
 #include "DiscountSimpl.h"
 #include "DisplayEscPos.h"
 #include "FiscalOrvelPos.h"
+#include "ModelCheck.h"
 #include "ModelFiscal.h"
 #include "ModelPredCheck.h"
 #include "ModelSalesGroupList.h"
@@ -21,6 +22,7 @@
 #include "ScalesMassaK.h"
 #include "ScalesMertech.h"
 #include "Scaner.h"
+#include "Search.h"
 #include "Storage.h"
 #include "ZarnLibIntegration.h"
 
@@ -153,6 +155,8 @@ void CoreApplication::buildModuleRows()
         requiredRow("Storage", "Storage", make<Storage>(), storeInto(m_storage, "Storage")),
         requiredRow("Auth", "Application", makeAuth, storeInto(m_auth, "Auth")),
         requiredRow("DiscountSimpl", "Discount", make<DiscountSimpl>(), storeInto(m_discount, "DiscountSimpl")),
+        // The goods search reads the check model's section.
+        requiredRow("Search", "modelCheck", make<Search>(), storeInto(m_search, "Search")),
         requiredRow("AddGoods", "AddGoods", make<AddGoods>(), storeInto(m_addGoods, "AddGoods")),
         requiredRow("FiscalOrvelPos", "OrvelPK", make<FiscalOrvelPos>(), storeInto(m_fiscal, "FiscalOrvelPos")),
         // The MassaK scales are the one optional device whose failed init is
@@ -198,17 +202,20 @@ void CoreApplication::registerPlugins()
 {
     publish(m_auth->getPluginName(), m_auth);
 
-    const QList<ModuleGuiQml*> plugins = {m_discount, m_addGoods};
-    for (ModuleGuiQml* plugin : plugins) {
-        if (!plugin)
-            continue;
+    // The plug-ins with forms of their own get their references, each just
+    // before it is published.
+    const QList<std::pair<ModuleGuiQml*, QString>> plugins = {
+        {m_discount, m_discount->getPluginName()},
+        {m_search, m_search->getPluginName()},
+        {m_addGoods, m_addGoods->getPluginName()},
+    };
+    for (const auto& [plugin, name] : plugins) {
         plugin->storage = m_storage;
         plugin->qmlBase = m_qmlBase;
         plugin->rootContext = m_qmlBase->rootContext();
         plugin->auth = m_auth;
+        publish(name, plugin);
     }
-    publish(m_discount->getPluginName(), m_discount);
-    publish(m_addGoods->getPluginName(), m_addGoods);
 
     // The fiscal driver stores nothing itself but keeps the link; it is not
     // published.
@@ -234,6 +241,10 @@ void CoreApplication::createModels()
     m_modelFiscal = new ModelFiscal(m_fiscal, m_auth, m_storage);
     publish(QStringLiteral("fm"), m_modelFiscal);
 
+    m_modelCheck =
+        new ModelCheck(m_settings.section(QStringLiteral("modelCheck")), m_storage, m_auth, m_modelFiscal, m_display);
+    publish(QStringLiteral("modelCheck"), m_modelCheck);
+
     m_modelSalesGroupList = new ModelSalesGroupList(m_storage);
     publish(QStringLiteral("modelSalesGroupList"), m_modelSalesGroupList);
 
@@ -258,12 +269,32 @@ void CoreApplication::connectAll()
 
     wire("scanerEventGoods -> RouterConnector::scanerEvent",
          connect(m_scaner, &ModuleScaner::scanerEventGoods, m_routerConnector, &RouterConnector::scanerEvent));
+    wire("scanerEventGoods -> goods search sltScanerEvent",
+         connect(m_scaner, SIGNAL(scanerEventGoods(QString)), m_search, SLOT(sltScanerEvent(QString))));
     wire("scanerEventPredCheck -> ModelPredCheck::scanerEvent",
          connect(m_scaner, &ModuleScaner::scanerEventPredCheck, m_modelPredCheck, &ModelPredCheck::scanerEvent));
+    wire("scanerEventMark -> ModelCheck::scanerEventMark",
+         connect(m_scaner, &ModuleScaner::scanerEventMark, m_modelCheck, &ModelCheck::scanerEventMark));
+    wire("goods search dataFound -> ModelCheck sltDataFound",
+         connect(m_search, SIGNAL(dataFound(Orvel::Goods, double)), m_modelCheck,
+                 SLOT(sltDataFound(Orvel::Goods, double))));
+    wire("add goods dataFound -> ModelCheck sltDataFound",
+         connect(m_addGoods, SIGNAL(dataFound(Orvel::Goods, double)), m_modelCheck,
+                 SLOT(sltDataFound(Orvel::Goods, double))));
     wire("Auth sgnSetUser -> ModelFiscal slotSetUser",
          connect(m_auth, SIGNAL(sgnSetUser(QString, QString)), m_modelFiscal, SLOT(slotSetUser(QString, QString))));
+    wire("ModelSalesHotList::sgnAddGoods -> ModelCheck::sltAddGoods",
+         connect(m_modelSalesHotList, &ModelSalesHotList::sgnAddGoods, m_modelCheck,
+                 &ModelCheck::sltAddGoods));
+    wire("ModelCheck::sgnGetDepartamentOfSalesGroup -> ModelSalesGroupList::sltGetDepartamentOfSalesGroup",
+         connect(m_modelCheck, &ModelCheck::sgnGetDepartamentOfSalesGroup, m_modelSalesGroupList,
+                 &ModelSalesGroupList::sltGetDepartamentOfSalesGroup));
 
+    // The cashier list, once, from the data store.
     m_modelUsers->loadData();
+
+    wire("ModelPredCheck::sgnAddPredCheck -> ModelCheck::setPredCheck",
+         connect(m_modelPredCheck, &ModelPredCheck::sgnAddPredCheck, m_modelCheck, &ModelCheck::setPredCheck));
 
     wire("ModelFiscal::sgnShiftWasClosed -> ModelPredCheck::sltClearTempPredckecks",
          connect(m_modelFiscal, &ModelFiscal::sgnShiftWasClosed, m_modelPredCheck,
@@ -289,16 +320,16 @@ void CoreApplication::connectAll()
 
 QList<Module*> CoreApplication::modulesInCreationOrder() const
 {
-    return {m_storage, m_auth,    m_discount,    m_addGoods, m_fiscal,
-            m_scales,  m_display, m_posTerminal, m_zarnLib,  m_scaner};
+    return {m_storage, m_auth,    m_discount,    m_search,  m_addGoods, m_fiscal,
+            m_scales,  m_display, m_posTerminal, m_zarnLib, m_scaner};
 }
 
 // The QR payment module is never started; only the fiscal driver does
 // something in start.
 void CoreApplication::startModules()
 {
-    const QList<Module*> order = {m_storage,     m_scaner,   m_fiscal, m_display, m_scales,
-                                  m_posTerminal, m_addGoods, m_auth,   m_discount};
+    const QList<Module*> order = {m_storage, m_search,      m_scaner,   m_fiscal, m_display,
+                                  m_scales,  m_posTerminal, m_addGoods, m_auth,   m_discount};
     for (Module* module : order) {
         if (module)
             module->start();
@@ -309,8 +340,8 @@ void CoreApplication::startModules()
 // The QR payment module is not closed.
 void CoreApplication::stopModules()
 {
-    const QList<Module*> order = {m_scaner,   m_fiscal,   m_display, m_scales, m_posTerminal,
-                                  m_addGoods, m_discount, m_auth,    m_storage};
+    const QList<Module*> order = {m_search,      m_scaner,   m_fiscal,   m_display, m_scales,
+                                  m_posTerminal, m_addGoods, m_discount, m_auth,    m_storage};
     for (Module* module : order) {
         if (module)
             module->onClose();
@@ -346,6 +377,7 @@ void CoreApplication::releaseModules()
     deleteAndClear(m_modelPredCheck);
     deleteAndClear(m_modelSalesHotList);
     deleteAndClear(m_modelSalesGroupList);
+    deleteAndClear(m_modelCheck);
     deleteAndClear(m_modelFiscal);
     deleteAndClear(m_modelUsers);
 
