@@ -8,7 +8,10 @@
 #include "Auth.h"
 #include "CoreApplication.h"
 #include "EmulatorClients.h"
+#include "ModelCheck.h"
 #include "ModelFiscal.h"
+#include "ModelPredCheck.h"
+#include "ModelSalesHotList.h"
 #include "ModelUsers.h"
 #include "OrvelDataModel.h"
 #include "PosTerminalEBridge.h"
@@ -69,6 +72,42 @@ QJsonObject withoutDisplay(QJsonObject conf)
 {
     conf.remove(QStringLiteral("DisplayEscPos"));
     return conf;
+}
+
+// A record of the sample shop.
+QJsonObject shopRecord(const QString& collection, const QString& key, const QString& value)
+{
+    const QJsonObject shop =
+        QJsonDocument::fromJson(TestSupport::readFile(TestSupport::sourceDir() + QStringLiteral("/samples/shop.json")))
+            .object();
+    for (const QJsonValue& record : shop.value(collection).toArray()) {
+        if (record.toObject().value(key).toString() == value)
+            return record.toObject();
+    }
+    return {};
+}
+
+// A cashier of the sample shop logs in through the checked call, with the
+// user record the cashier list holds.
+bool logIn(AppRun& app, const QString& name, const QString& password)
+{
+    auto* users = app.as<ModelUsers>(QStringLiteral("modelUsers"));
+    auto* auth = app.as<Auth>(QStringLiteral("plgAuth"));
+    for (int i = 0; users && auth && i < users->rowCount(); ++i) {
+        if (users->getUserByIndex(i).Name == name)
+            return auth->logInAppUser(users->getUserByIndex(i), password);
+    }
+    return false;
+}
+
+QStringList lineBarcodes(const ModelCheck* model)
+{
+    QStringList barcodes;
+    if (model && model->check()) {
+        for (const Orvel::CheckLine& line : model->check()->Lines)
+            barcodes << line.Goods.Barcode;
+    }
+    return barcodes;
 }
 
 QString bodyText(const QJsonObject& entry)
@@ -168,6 +207,59 @@ private slots:
                          [](const QJsonObject& e) { return QJsonDocument(e).toJson().contains("\"PredCheck\""); })
                      .isEmpty());
         QVERIFY(debugLog().contains(QStringLiteral("Match predcheck ")));
+    }
+
+    // The sale's connections: scans reach the check through the goods search,
+    // the quick-sale list and the pre-checks hand goods to the check, the
+    // check asks the sales groups for a department.
+    void saleWiring()
+    {
+        QVERIFY2(app.start(withoutDisplay(standIns.configuration())), qPrintable(app.error()));
+        QVERIFY(logIn(app, QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
+        auto* check = app.as<ModelCheck>("modelCheck");
+        QVERIFY(check);
+
+        // scanner -> goods search -> check, and the check is stored.
+        standIns.store->forgetJournal();
+        QVERIFY(app.scanThroughDropFile(QStringLiteral("4810000010017")));
+        QCOMPARE(lineBarcodes(check), QStringList{"4810000010017"});
+        QVERIFY(!standIns.store->waitForJournal("request", {{"Request", QJsonObject{{"Action", "save"}}}}).isEmpty());
+
+        // quick-sale list -> check
+        const Orvel::Goods bread(shopRecord("Goods", "Barcode", "4810000010093"));
+        emit app.as<ModelSalesHotList>("modelSalesHotList")->sgnAddGoods(bread, 2);
+        QCOMPARE(lineBarcodes(check), (QStringList{"4810000010017", "4810000010093"}));
+
+        // check -> sales groups: the department of a group of the shop.
+        const QJsonObject group = shopRecord("SalesGroup", "Name", "Овощи и фрукты");
+        QVERIFY(!group.isEmpty());
+        QCOMPARE(emit check->sgnGetDepartamentOfSalesGroup(group.value("Id").toString()),
+                 group.value("Departament").toInt());
+
+        // scanner -> pre-checks -> check: a pre-check that is no template is
+        // taken into the check and then deleted from the store.
+        standIns.store->forgetJournal();
+        QVERIFY(app.scanThroughDropFile(QStringLiteral("9900000000017")));
+        QVERIFY(lineBarcodes(check).size() > 2);
+        QVERIFY(!standIns.store
+                     ->waitForJournalWhere("request",
+                                           [](const QJsonObject& e) {
+                                               const QJsonObject request = e.value("Request").toObject();
+                                               return request.value("Action") == "save" &&
+                                                      request.value("Type") == "PredCheck";
+                                           })
+                     .isEmpty());
+
+        // A marking code that no line awaits: the check model answers (the
+        // code is handled, with an error for the cashier); unconnected, the
+        // scanner's question would get false.
+        auto* scaner = app.object("plgScaner");
+        QSignalSpy errors(check, &ModelCheck::sgnShowError);
+        bool taken = false;
+        QVERIFY(QMetaObject::invokeMethod(scaner, "scanerEventMark", Qt::DirectConnection, Q_RETURN_ARG(bool, taken),
+                                          Q_ARG(QString, QStringLiteral("0104810000010291215abcdef"))));
+        QVERIFY(taken);
+        QCOMPARE(errors.size(), 1);
 
         // The shift close clears the pre-checks that are not templates.
         standIns.store->forgetJournal();
@@ -176,7 +268,7 @@ private slots:
                      ->waitForJournalWhere("request",
                                            [](const QJsonObject& e) {
                                                const QByteArray text = QJsonDocument(e).toJson(QJsonDocument::Compact);
-                                               return text.contains("\"save\"") && text.contains("9900000000017");
+                                               return text.contains("\"save\"") && text.contains("9900000000031");
                                            })
                      .isEmpty());
     }
