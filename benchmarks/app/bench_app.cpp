@@ -15,9 +15,11 @@
 #include "Auth.h"
 #include "CoreApplication.h"
 #include "MainHelper.h"
+#include "ModelCheck.h"
 #include "ModelUsers.h"
 #include "OrvelDataModel.h"
 #include "QmlBase.h"
+#include "Search.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -141,9 +143,18 @@ int runChild(int argc, char* argv[])
         return 1;
     }
 
-    // GOODS: the goods lines are added here once the goods search and the
-    // check model are part of the module set.
-    report(qPrintable(QStringLiteral("lines %1 %2").arg(0).arg(residentKb())));
+    // The goods, each handed to the goods search as a scan; each adds a line
+    // and saves the whole check.
+    auto* search = qobject_cast<Search*>(qmlBase.rootContext()->contextProperty("plgGoodsSearch").value<QObject*>());
+    auto* check = qobject_cast<ModelCheck*>(qmlBase.rootContext()->contextProperty("modelCheck").value<QObject*>());
+    if (!search || !check)
+        return 1;
+    QElapsedTimer adding;
+    adding.start();
+    for (int i = 0; i < kLines; ++i)
+        search->sltScanerEvent(barcodeOf(i));
+    QCoreApplication::processEvents();
+    report(qPrintable(QStringLiteral("lines %1 %2 %3").arg(check->rowCount()).arg(residentKb()).arg(adding.elapsed())));
 
     window->close();
     core.stopModules();
@@ -194,6 +205,7 @@ int main(int argc, char* argv[])
     QList<double> startMs;
     QList<double> shownMb;
     QList<double> linesMb;
+    QList<double> addMs;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -212,7 +224,9 @@ int main(int argc, char* argv[])
                     shownMb << words.value(1).toDouble() / 1024;
                 } else if (words.value(0) == QLatin1String("lines")) {
                     linesMb << words.value(2).toDouble() / 1024;
-                    std::printf("run %d: %s lines\n", run + 1, qPrintable(words.value(1)));
+                    addMs << words.value(3).toDouble();
+                    std::printf("run %d: %s lines added in %s ms\n", run + 1, qPrintable(words.value(1)),
+                                qPrintable(words.value(3)));
                 }
             }
         }
@@ -226,5 +240,7 @@ int main(int argc, char* argv[])
     std::printf("process start to main form shown: median %.0f ms (%d runs)\n", median(startMs), runs);
     std::printf("resident memory after the main form: median %.1f MB\n", median(shownMb));
     std::printf("resident memory after %d goods lines: median %.1f MB\n", kLines, median(linesMb));
+    std::printf("%d goods lines added (search, check, save of the whole check each): median %.0f ms\n", kLines,
+                median(addMs));
     return 0;
 }
