@@ -76,6 +76,32 @@ function(orvel_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVEL_TEST_HOME=${_home};XDG_DATA_HOME=${_home}/data-user;XDG_DATA_DIRS=${_home}/data;XDG_CONFIG_HOME=${_home}/config;ORVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVEL_TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}/data")
 endfunction()
 
+# orvel_add_qml_test(NAME QML_DIR dir SOURCES... LIBS ... [LABELS kind...]
+#                    [TIMEOUT s] [ENVIRONMENT VAR=value...])
+# A Qt Quick Test suite: every tst_*.qml file of QML_DIR (relative to the
+# calling folder) run by a program built from SOURCES, whose main is
+# ORVEL_FORM_TEST_MAIN (tests/formsupport/FormTest.h). Labelled "form" (and
+# any LABELS given). Screen pictures go to build/screens/NAME/ (passed as
+# ORVEL_SCREENS_DIR); ENVIRONMENT adds variables (a locale, for example).
+function(orvel_add_qml_test name)
+  cmake_parse_arguments(Q "" "QML_DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT Q_QML_DIR)
+    message(FATAL_ERROR "orvel_add_qml_test(${name}): QML_DIR is required")
+  endif()
+  get_filename_component(_qml_dir ${Q_QML_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_labels form ${Q_LABELS})
+  list(REMOVE_DUPLICATES _labels)
+  if(NOT Q_TIMEOUT)
+    set(Q_TIMEOUT 120)
+  endif()
+  file(GLOB _qml CONFIGURE_DEPENDS ${_qml_dir}/*.qml)
+  orvel_add_test(${name} SOURCES ${Q_SOURCES} ${_qml} LIBS orvel_formtest ${Q_LIBS}
+    LABELS ${_labels} TIMEOUT ${Q_TIMEOUT})
+  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${_qml_dir}")
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "ORVEL_SCREENS_DIR=${CMAKE_BINARY_DIR}/screens/${name}" ${Q_ENVIRONMENT})
+endfunction()
+
 # orvel_add_benchmark(NAME SOURCES... LIBS ...)
 # Built by CI, never run by CTest.
 function(orvel_add_benchmark name)

@@ -45,6 +45,8 @@ ApplicationWindow {
         anchors.rightMargin: 20
         anchors.bottomMargin: 10
         text: root.errorText
+        // The text may quote a file name or a service's message: never markup.
+        textFormat: Text.PlainText
         color: "red"
         font.pointSize: 14
         wrapMode: Text.WordWrap

@@ -1,0 +1,25 @@
+.pragma library
+
+// Icon URLs of the buttons and status marks.
+var prefix = "qrc:/content/btn/"
+
+var btnInformation = prefix + "Information.svg"
+var btnOFF = prefix + "OFF.svg"
+var btnLock = prefix + "Lock.svg"
+var btnSwitch_user = prefix + "Switch_user.svg"
+var btnData_exchange = prefix + "Data_exchange.svg"
+var btnReports = prefix + "Reports.svg"
+var btnFind_goods = prefix + "Find_goods.svg"
+var btnAdd_goods = prefix + "Add_goods.svg"
+var btnDiscounts = prefix + "Discounts.svg"
+var btnPosTerminal = prefix + "PosTerminal.svg"
+var btnService = prefix + "Service.svg"
+var btnZarn = prefix + "Zarn2.svg"
+var btnFind_check = prefix + "Find_check.svg"
+var btnCashbox = prefix + "Cashbox.svg"
+var imgScannerOn = prefix + "BarcodeScanner_ON.svg"
+var imgScannerOff = prefix + "BarcodeScanner_OFF.svg"
+var imgScaleOn = prefix + "Scale_ON.svg"
+var imgScaleOff = prefix + "Scale_OFF.svg"
+var imgOk = prefix + "OK.svg"
+var imgCross = prefix + "Cross.svg"

@@ -1,0 +1,31 @@
+.pragma library
+
+// Money as the check panel, the delegates and the customer window show it:
+// two decimals, a point as the decimal separator, no digit grouping and a
+// leading minus for negatives, whatever the system locale. A value that is
+// not a number shows as 0.00.
+function ftmt(dblvalue) {
+    var value = Number(dblvalue)
+    if (!isFinite(value))
+        value = 0
+    var text = value.toFixed(2)
+    return text === "-0.00" ? "0.00" : text
+}
+
+// The number typed into an entry field: the point is the decimal separator
+// and a comma is read as one, whatever the system locale. NaN when the text
+// is empty or not a number.
+function fnParseNumber(text) {
+    var clean = String(text === undefined || text === null ? "" : text).trim().replace(",", ".")
+    if (clean === "" || !/^[-+]?(\d+\.?\d*|\.\d+)$/.test(clean))
+        return NaN
+    return parseFloat(clean)
+}
+
+// value rounded half away from zero to the given number of decimals.
+function fnRoundTo(value, decimals) {
+    var factor = Math.pow(10, decimals)
+    var scaled = Math.abs(value) * factor + 1e-9
+    var rounded = Math.round(scaled) / factor
+    return value < 0 ? -rounded : rounded
+}
