@@ -30,7 +30,7 @@ namespace {
 // The root-context names of a start in which every module is configured and
 // kept, in the order the controller publishes them.
 const QStringList kEveryName = QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
-                                              "plgPosTerminal plgZarn plgScaner modelUsers fm modelCheck "
+                                              "plgPosTerminal plgZarn plgScaner soInformation modelUsers fm modelCheck "
                                               "modelSalesGroupList modelSalesHotList modelPredCheck")
                                    .split(QLatin1Char(' '));
 
@@ -150,6 +150,12 @@ private slots:
         QVERIFY(app.as<PosTerminalEBridge>("plgPosTerminal"));
         QVERIFY(app.as<ZarnLibIntegration>("plgZarn"));
         QVERIFY(app.as<ModelFiscal>("fm"));
+        // The application information: the data store is connected, the font
+        // size is the one of the "Application" section.
+        QCOMPARE(QQmlExpression(app.qml()->rootContext(), nullptr, "soInformation.getNetworkState()").evaluate(),
+                 QVariant(true));
+        QCOMPARE(QQmlExpression(app.qml()->rootContext(), nullptr, "soInformation.getAppFontSize()").evaluate().toInt(),
+                 12);
         // The data store knows the cash box by the register's serial number.
         DalvexControl control(standIns.store->port());
         const QJsonObject headers = control.stats().value("Headers").toObject();

@@ -213,10 +213,11 @@ private slots:
     {
         QCOMPARE(run(standIns.configuration()), 0);
         const QString debug = logText(QStringLiteral("debug.log"));
-        const QStringList names = QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
-                                                 "plgPosTerminal plgZarn plgScaner modelUsers fm modelCheck "
-                                                 "modelSalesGroupList modelSalesHotList modelPredCheck")
-                                      .split(QLatin1Char(' '));
+        const QStringList names =
+            QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
+                           "plgPosTerminal plgZarn plgScaner soInformation modelUsers fm modelCheck "
+                           "modelSalesGroupList modelSalesHotList modelPredCheck")
+                .split(QLatin1Char(' '));
         for (const QString& name : names)
             QVERIFY2(debug.contains(QStringLiteral("registerContext %1\n").arg(name)), qPrintable(name));
         QVERIFY(!debug.contains(QStringLiteral("registerContext soErrorText")));

@@ -23,6 +23,7 @@
 #include "ScalesMertech.h"
 #include "Scaner.h"
 #include "Search.h"
+#include "StateobjectInformation.h"
 #include "Storage.h"
 #include "ZarnLibIntegration.h"
 
@@ -235,6 +236,9 @@ void CoreApplication::registerPlugins()
 
 void CoreApplication::createModels()
 {
+    m_information = new StateobjectInformation(m_settings.section(QStringLiteral("Application")), m_storage);
+    publish(QStringLiteral("soInformation"), m_information);
+
     m_modelUsers = new ModelUsers(m_storage, m_auth);
     publish(QStringLiteral("modelUsers"), m_modelUsers);
 
@@ -265,7 +269,7 @@ void CoreApplication::wire(const char* what, bool connected)
 // result gets the answer of the connected slot.
 void CoreApplication::connectAll()
 {
-    m_routerConnector = new RouterConnector(nullptr);
+    m_routerConnector = new RouterConnector(m_information);
 
     wire("scanerEventGoods -> RouterConnector::scanerEvent",
          connect(m_scaner, &ModuleScaner::scanerEventGoods, m_routerConnector, &RouterConnector::scanerEvent));
@@ -284,8 +288,7 @@ void CoreApplication::connectAll()
     wire("Auth sgnSetUser -> ModelFiscal slotSetUser",
          connect(m_auth, SIGNAL(sgnSetUser(QString, QString)), m_modelFiscal, SLOT(slotSetUser(QString, QString))));
     wire("ModelSalesHotList::sgnAddGoods -> ModelCheck::sltAddGoods",
-         connect(m_modelSalesHotList, &ModelSalesHotList::sgnAddGoods, m_modelCheck,
-                 &ModelCheck::sltAddGoods));
+         connect(m_modelSalesHotList, &ModelSalesHotList::sgnAddGoods, m_modelCheck, &ModelCheck::sltAddGoods));
     wire("ModelCheck::sgnGetDepartamentOfSalesGroup -> ModelSalesGroupList::sltGetDepartamentOfSalesGroup",
          connect(m_modelCheck, &ModelCheck::sgnGetDepartamentOfSalesGroup, m_modelSalesGroupList,
                  &ModelSalesGroupList::sltGetDepartamentOfSalesGroup));
@@ -380,6 +383,7 @@ void CoreApplication::releaseModules()
     deleteAndClear(m_modelCheck);
     deleteAndClear(m_modelFiscal);
     deleteAndClear(m_modelUsers);
+    deleteAndClear(m_information);
 
     QList<Module*> modules = modulesInCreationOrder();
     std::reverse(modules.begin(), modules.end());
