@@ -525,7 +525,7 @@ QString FiscalOrvelPos::closedShiftText(const QJsonObject& reply) const
     QString text;
     if (state.shiftOpened)
         text += QStringLiteral("Смена #%1 открыта %2<br><br>")
-                    .arg(QString::number(reply.value(K::Number).toInt(0)), state.shiftOpenDate);
+                    .arg(QString::number(reply.value(K::Number).toInt(0)), state.shiftOpenDate.toHtmlEscaped());
     else
         text += QStringLiteral("СМЕНА ЗАКРЫТА<br><br>");
     text += QStringLiteral("Первый/последний платежные документы: %1 / %2<br><br>")
@@ -563,7 +563,7 @@ QString FiscalOrvelPos::currentShiftText(const QJsonObject& reply) const
     QString text;
     if (reply.value(K::ShiftOpened).toBool(false))
         text += QStringLiteral("Смена #%1 открыта %2<br><br>")
-                    .arg(reply.value(K::DocNumber).toString(), state.shiftOpenDate);
+                    .arg(reply.value(K::DocNumber).toString().toHtmlEscaped(), state.shiftOpenDate.toHtmlEscaped());
     else
         text += QStringLiteral("СМЕНА ЗАКРЫТА<br><br>");
     text += QStringLiteral("Первый/последний платежные документы: %1 / %2<br>")
@@ -613,22 +613,24 @@ bool FiscalOrvelPos::getRegistrationTextInfo(QString& text)
     return true;
 }
 
+// The report texts are rich text for the report form; every text that comes
+// from the service is escaped, so it can only ever show as itself.
 QString FiscalOrvelPos::registrationText() const
 {
     QString text;
-    text += QStringLiteral("Серийный номер СКО: %1 <br>").arg(serialId);
-    text += QStringLiteral("Модель и версия прошивки СКО: %1 <br>").arg(deviceModel);
+    text += QStringLiteral("Серийный номер СКО: %1 <br>").arg(serialId.toHtmlEscaped());
+    text += QStringLiteral("Модель и версия прошивки СКО: %1 <br>").arg(deviceModel.toHtmlEscaped());
     if (!deviceVersion.isEmpty())
-        text += QStringLiteral("Версия кассовой системы: %1 <br>").arg(deviceVersion);
-    text += QStringLiteral("Регистрационный номер в СККО: %1 <br><br>").arg(registerId);
-    text += QStringLiteral("Сертификат ТСОК действует до: %1 <br><br>").arg(certExpDate);
+        text += QStringLiteral("Версия кассовой системы: %1 <br>").arg(deviceVersion.toHtmlEscaped());
+    text += QStringLiteral("Регистрационный номер в СККО: %1 <br><br>").arg(registerId.toHtmlEscaped());
+    text += QStringLiteral("Сертификат ТСОК действует до: %1 <br><br>").arg(certExpDate.toHtmlEscaped());
     text += QStringLiteral("Документов ожидает отправки на СКО: %1 <br>").arg(docsCount);
     text += QStringLiteral("Макс.возраст документов, суток: %1 <br>")
                 .arg(shortestNumber(oldestDocumentAge < 0 ? 0.0 : oldestDocumentAge));
     text += QStringLiteral("Состояние отправки документов: [%1] <br><br>")
-                .arg(documentsSenderStatus.isEmpty() ? StateNormal : documentsSenderStatus);
+                .arg((documentsSenderStatus.isEmpty() ? StateNormal : documentsSenderStatus).toHtmlEscaped());
     text += QStringLiteral("Состояние обновления СОС [%1]")
-                .arg(revocationServiceStatus.isEmpty() ? StateNormal : revocationServiceStatus);
+                .arg((revocationServiceStatus.isEmpty() ? StateNormal : revocationServiceStatus).toHtmlEscaped());
     return text;
 }
 

@@ -404,6 +404,9 @@ void FiscalDriverTables::currentShiftTextVariants_data()
                                        << QByteArray(R"({"CashInAll":{"BYN":250.5}})")
                                        << QStringList{"Наличных в кассе <b>    0.00</b><br><br>"}
                                        << QStringList{"250.50"};
+    QTest::newRow("service text is escaped, never markup")
+        << QByteArray(R"({"Pin":"1"})") << QByteArray(R"({"ShiftOpened":true,"DocNumber":"<i>7</i>"})")
+        << QStringList{"Смена #&lt;i&gt;7&lt;/i&gt; открыта"} << QStringList{"<i>7</i>"};
     QTest::newRow("counters not an array")
         << QByteArray(R"({"Pin":"1"})") << QByteArray(R"({"CurrCounters":{"SaleCount":5},"SaleCount":6})")
         << QStringList{"Всего продаж                0 раз"} << QStringList{"5 раз", "6 раз"};
