@@ -35,22 +35,29 @@ class TstAppRebuild : public QObject
 {
     Q_OBJECT
 
-    StandIns standIns;
+    // Fresh stand-ins for each case: nothing is left from the one before.
+    std::unique_ptr<StandIns> standIns;
     AppRun app;
 
 private slots:
-    void initTestCase()
+    void initTestCase() { Orvel::registerMetaTypes(); }
+
+    void init()
     {
-        Orvel::registerMetaTypes();
         TestSupport::resetHome();
-        QVERIFY2(standIns.start(), qPrintable(standIns.error()));
+        standIns = std::make_unique<StandIns>();
+        QVERIFY2(standIns->start(), qPrintable(standIns->error()));
     }
 
-    void cleanup() { app.stop(); }
+    void cleanup()
+    {
+        app.stop();
+        standIns.reset();
+    }
 
     void openCheckComesBack()
     {
-        QVERIFY2(app.start(standIns.configuration()), qPrintable(app.error()));
+        QVERIFY2(app.start(standIns->configuration()), qPrintable(app.error()));
         QVERIFY(logIn(app, QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
         for (const char* code : {"4810000010017", "4810000010093", "4810000010017"})
             QVERIFY2(app.scanThroughDropFile(QString::fromLatin1(code)), code);
@@ -59,7 +66,7 @@ private slots:
         const int lines = int(before->check()->Lines.size());
         QCOMPARE(lines, 3);
         const QJsonObject open = before->check()->toJson(false);
-        const QList<QJsonObject> saves = standIns.store->journalWhere("request", [&](const QJsonObject& e) {
+        const QList<QJsonObject> saves = standIns->store->journalWhere("request", [&](const QJsonObject& e) {
             const QJsonObject request = e.value("Request").toObject();
             return request.value("Action") == "save" && request.value("Data")["Id"] == open.value("Id");
         });
@@ -69,7 +76,7 @@ private slots:
         app.stop();
         QVERIFY(!app.object("modelCheck"));
 
-        QVERIFY2(app.start(standIns.configuration()), qPrintable(app.error()));
+        QVERIFY2(app.start(standIns->configuration()), qPrintable(app.error()));
         auto* after = app.as<ModelCheck>("modelCheck");
         QVERIFY(after);
         QVERIFY(!after->check());
