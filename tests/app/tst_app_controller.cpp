@@ -29,10 +29,11 @@ namespace {
 
 // The root-context names of a start in which every module is configured and
 // kept, in the order the controller publishes them.
-const QStringList kEveryName = QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
-                                              "plgPosTerminal plgZarn plgScaner soInformation modelUsers fm modelCheck "
-                                              "modelSalesGroupList modelSalesHotList modelPredCheck")
-                                   .split(QLatin1Char(' '));
+const QStringList kEveryName =
+    QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
+                   "plgPosTerminal plgZarn plgScaner soInformation modelUsers fm modelCheck "
+                   "modelSalesGroupList modelSalesHotList modelPredCheck modelCustomerDisplay")
+        .split(QLatin1Char(' '));
 
 const QStringList kOptionalNames = {"plgScales", "plgDisplay", "plgPosTerminal", "plgZarn"};
 
@@ -222,6 +223,7 @@ private slots:
     {
         QVERIFY2(app.start(withoutDisplay(standIns.configuration())), qPrintable(app.error()));
         QVERIFY(logIn(app, QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
+        QVERIFY(app.object("plgZarn"));
         auto* check = app.as<ModelCheck>("modelCheck");
         QVERIFY(check);
 
@@ -235,6 +237,14 @@ private slots:
         const Orvel::Goods bread(shopRecord("Goods", "Barcode", "4810000010093"));
         emit app.as<ModelSalesHotList>("modelSalesHotList")->sgnAddGoods(bread, 2);
         QCOMPARE(lineBarcodes(check), (QStringList{"4810000010017", "4810000010093"}));
+
+        // The quick-sale list and the QR payment module ask the check.
+        const QList<Orvel::Goods> inCheck = emit app.as<ModelSalesHotList>("modelSalesHotList")->sgnGetGoodsInCheck();
+        QCOMPARE(inCheck.size(), 2);
+        QCOMPARE(inCheck.at(1).Barcode, QStringLiteral("4810000010093"));
+        const Orvel::Check content = emit app.as<ZarnLibIntegration>("plgZarn")->sgnGetCheckContent();
+        QCOMPARE(content.Id, check->check()->Id);
+        QCOMPARE(content.Lines.size(), 2);
 
         // check -> sales groups: the department of a group of the shop.
         const QJsonObject group = shopRecord("SalesGroup", "Name", "Овощи и фрукты");

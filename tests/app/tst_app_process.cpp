@@ -216,7 +216,7 @@ private slots:
         const QStringList names =
             QStringLiteral("plgAuth plgDiscount plgGoodsSearch plgAddGoods plgScales plgDisplay "
                            "plgPosTerminal plgZarn plgScaner soInformation modelUsers fm modelCheck "
-                           "modelSalesGroupList modelSalesHotList modelPredCheck")
+                           "modelSalesGroupList modelSalesHotList modelPredCheck modelCustomerDisplay")
                 .split(QLatin1Char(' '));
         for (const QString& name : names)
             QVERIFY2(debug.contains(QStringLiteral("registerContext %1\n").arg(name)), qPrintable(name));

@@ -11,6 +11,7 @@
 #include "DisplayEscPos.h"
 #include "FiscalOrvelPos.h"
 #include "ModelCheck.h"
+#include "ModelCustomerDisplay.h"
 #include "ModelFiscal.h"
 #include "ModelPredCheck.h"
 #include "ModelSalesGroupList.h"
@@ -257,6 +258,10 @@ void CoreApplication::createModels()
 
     m_modelPredCheck = new ModelPredCheck(m_storage);
     publish(QStringLiteral("modelPredCheck"), m_modelPredCheck);
+
+    m_modelCustomerDisplay =
+        new ModelCustomerDisplay(m_settings.section(QStringLiteral("CustomerDisplay")), m_modelCheck);
+    publish(QStringLiteral("modelCustomerDisplay"), m_modelCustomerDisplay);
 }
 
 void CoreApplication::wire(const char* what, bool connected)
@@ -292,6 +297,9 @@ void CoreApplication::connectAll()
     wire("ModelCheck::sgnGetDepartamentOfSalesGroup -> ModelSalesGroupList::sltGetDepartamentOfSalesGroup",
          connect(m_modelCheck, &ModelCheck::sgnGetDepartamentOfSalesGroup, m_modelSalesGroupList,
                  &ModelSalesGroupList::sltGetDepartamentOfSalesGroup));
+    wire("ModelSalesHotList::sgnGetGoodsInCheck -> ModelCheck::sltGetGoodsInCheck",
+         connect(m_modelSalesHotList, &ModelSalesHotList::sgnGetGoodsInCheck, m_modelCheck,
+                 &ModelCheck::sltGetGoodsInCheck));
 
     // The cashier list, once, from the data store.
     m_modelUsers->loadData();
@@ -311,6 +319,8 @@ void CoreApplication::connectAll()
     }
 
     if (m_zarnLib) {
+        wire("ZarnLibIntegration::sgnGetCheckContent -> ModelCheck::sltGetCheck",
+             connect(m_zarnLib, &ZarnLibIntegration::sgnGetCheckContent, m_modelCheck, &ModelCheck::sltGetCheck));
         wire("ZarnLibIntegration::sgnGetNextCheckNumber -> ModelFiscal::sltGetNextCheckNumber",
              connect(m_zarnLib, &ZarnLibIntegration::sgnGetNextCheckNumber, m_modelFiscal,
                      &ModelFiscal::sltGetNextCheckNumber));
@@ -376,7 +386,9 @@ void CoreApplication::releaseModules()
 
     deleteAndClear(m_routerConnector);
 
-    // Models hold plain references to the modules: they go first.
+    // Models hold plain references to the modules: they go first, the last
+    // created first (the customer window model refers to the check model).
+    deleteAndClear(m_modelCustomerDisplay);
     deleteAndClear(m_modelPredCheck);
     deleteAndClear(m_modelSalesHotList);
     deleteAndClear(m_modelSalesGroupList);
