@@ -222,6 +222,8 @@ private slots:
             QVERIFY2(debug.contains(QStringLiteral("registerContext %1\n").arg(name)), qPrintable(name));
         QVERIFY(!debug.contains(QStringLiteral("registerContext soErrorText")));
         QVERIFY(debug.contains(QStringLiteral("QAPPLICATION")));
+        // Every name was published before the main form was loaded.
+        QVERIFY(debug.lastIndexOf(QStringLiteral("registerContext ")) < debug.indexOf(QStringLiteral("QAPPLICATION")));
         // The main form found every name it uses.
         QVERIFY2(!debug.contains(QStringLiteral(" is not defined")), qPrintable(debug));
         // The modules close in their order, the data-store link last.
