@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ModuleSet.h"
 #include "SettingsManager.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QmlBase;
 
@@ -32,8 +35,14 @@ class ModelCustomerDisplay;
 // logging, start banner, configuration, modules, data-store connection),
 // registers modules and models with the QML, wires them, starts them and
 // stops them at the end. It is the only place that knows concrete module
-// classes. Modules and models are created without a parent and live until
-// the process ends.
+// classes.
+//
+// Ownership: modules and models are created without a parent. The running
+// program never deletes them: they live until the process ends, so that no
+// QML form ever holds a reference to a deleted object, also while the engine
+// tears its forms down after the controller is gone. releaseModules() deletes
+// them on request (tests that build the controller again, a clean exit after
+// the QML engine has gone); the destructor does not.
 class CoreApplication : public QObject
 {
 public:
@@ -54,9 +63,32 @@ public:
 
     QString error() const { return m_error; }
 
+    // The module set in creation order. createModules() works through these
+    // rows; a test may replace a row's create (or keep) before init() to put
+    // a recording module of the same class in its place.
+    QList<ModuleRow>& moduleRows() { return m_moduleRows; }
+
+    // The root-context names this controller published, in the order of
+    // publishing.
+    QStringList publishedNames() const { return m_published; }
+
+    // Deletes what the controller created: the scanner debug receiver, the
+    // models (last created first), then the modules (last created first, the
+    // data-store link last), and sets every name it published to null, so
+    // that the QML context holds no dangling reference. Call it after
+    // stopModules() (and waitShutdown()), once no QML code runs any more;
+    // afterwards the controller holds nothing and can be destroyed. Calling
+    // it twice is harmless.
+    void releaseModules();
+
 private:
     bool createModules();
     bool connectStorage();
+    void buildModuleRows();
+    void publish(const QString& name, QObject* object);
+    // Logs a connection of the wiring table that could not be made.
+    void wire(const char* what, bool connected);
+    QList<Module*> modulesInCreationOrder() const;
 
     QmlBase* m_qmlBase = nullptr;
     QString m_error;
@@ -87,4 +119,7 @@ private:
 
     bool m_shutdownWait = false;
     QObject* m_app = nullptr;
+
+    QList<ModuleRow> m_moduleRows;
+    QStringList m_published;
 };

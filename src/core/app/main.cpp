@@ -32,8 +32,9 @@ QString executablePath(const char* argv0)
     return QDir::toNativeSeparators(QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath());
 }
 
-// Closes the start-error window as soon as it has been shown. Used by the
-// process tests (ORVEL_TEST_AUTOCLOSE_ERROR=1), which cannot press "OK".
+// Closes a window as soon as it has been shown. Used by the process tests,
+// which cannot press "OK" or close the main window: ORVEL_TEST_AUTOCLOSE_ERROR=1
+// for the start-error form, ORVEL_TEST_AUTOCLOSE_MAIN=1 for the main form.
 void autoCloseWhenShown(QWindow* window)
 {
     if (window->isVisible()) {
@@ -123,13 +124,18 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
 
     qmlBase.load(QString::fromLatin1(kMainForm));
-    const bool mainShown = qobject_cast<QWindow*>(qmlBase.lastLoadedObject()) != nullptr;
+    auto* mainWindow = qobject_cast<QWindow*>(qmlBase.lastLoadedObject());
+    const bool mainShown = mainWindow != nullptr;
     QCoreApplication::processEvents();
     emit mainHelper.sgnDoCloseSplash();
     QCoreApplication::processEvents();
 
     int exitCode = 1;
     if (mainShown) {
+        // Armed only now that the splash has gone, so that the main window is
+        // the last one when it closes.
+        if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1)
+            autoCloseWhenShown(mainWindow);
         exitCode = QGuiApplication::exec();
     } else {
         // Without a window the event loop would never end.
