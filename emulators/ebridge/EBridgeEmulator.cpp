@@ -22,6 +22,9 @@
 //     "NoReply": true leaves the reply pointer null
 //     "DelayMs": milliseconds to wait before answering (a slow terminal)
 // Without a control file every operation is approved.
+//
+// Built a second time as ebridge-emulator-nocheckstatus, without the
+// CheckStatus export: a library that the module must refuse to use.
 
 #include "Journal.h"
 
@@ -183,10 +186,12 @@ const LoadWitness g_witness;
 
 } // namespace
 
+#ifndef EBRIDGE_EMULATOR_WITHOUT_CHECKSTATUS
 EBRIDGE_EXPORT int CheckStatus(const char* request, char** reply)
 {
     return perform("CheckStatus", request, reply);
 }
+#endif
 
 EBRIDGE_EXPORT int PerformCardOperation(const char* request, char** reply)
 {

@@ -32,6 +32,9 @@
 //     "WaitCncp": true waits for setCncp() (at most "CncpTimeoutMs", default
 //        10000; then the payment fails with "Не получен КПСО")
 //     "DelayMs": milliseconds before the answer (a slow payment)
+//
+// Built a second time as zarnlib-emulator-nosetcncp, without the setCncp
+// export: a library that the module must refuse to use.
 
 #include "Journal.h"
 
@@ -294,6 +297,7 @@ ZARNLIB_EXPORT void interrupt()
     g_wake.notify_all();
 }
 
+#ifndef ZARNLIB_EMULATOR_WITHOUT_SETCNCP
 ZARNLIB_EXPORT void setCncp(int cncp)
 {
     bool running;
@@ -308,3 +312,4 @@ ZARNLIB_EXPORT void setCncp(int cncp)
     journal(QStringLiteral("setCncp"), {{QStringLiteral("Cncp"), cncp}, {QStringLiteral("Running"), running}});
     g_wake.notify_all();
 }
+#endif

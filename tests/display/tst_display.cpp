@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <ctime>
+
 #include "DisplayChecks.h"
 #include "DisplayStandIn.h"
 #include "LogCapture.h"
@@ -38,6 +40,7 @@ private slots:
     void longValuesReachTheDisplayWhole();
     void configuredCodec();
     void closeShowsDisconnected();
+    void lostPortIsClosed();
     void standInDecodesAcrossReads();
 
 private:
@@ -178,6 +181,31 @@ void DisplayTest::closeShowsDisconnected()
     display.showSplash(QString());
     QTest::qWait(100);
     QVERIFY(m_device.control().received().isEmpty());
+}
+
+// The display is pulled out: its port is closed at once instead of reporting
+// its error from the event loop over and over (a hung-up terminal keeps the
+// processor busy until it is closed), and the show operations then do
+// nothing.
+void DisplayTest::lostPortIsClosed()
+{
+    QVERIFY(m_device.start());
+    LogCapture logs;
+    DisplayEscPos display;
+    QVERIFY(display.init(m_device.section()));
+    QVERIFY(m_device.control().pullOut());
+    QTRY_VERIFY_WITH_TIMEOUT(!display.isPortOpen(), TestSupport::timeoutMs(2000));
+    QVERIFY(logs.contains(QStringLiteral("Port %1 lost, closed: ").arg(m_device.port())));
+
+    const std::clock_t start = std::clock();
+    QTest::qWait(500);
+    const qint64 busyMs = qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+    QVERIFY2(busyMs < 200, qPrintable(QString::number(busyMs)));
+
+    logs.clear();
+    display.showSplash(QString());
+    display.showTotal(checkWithLine(1, 1, false, 1, 1));
+    QVERIFY(!logs.contains(QStringLiteral("Write ctx=")));
 }
 
 // The stand-in on its own: a character split between two writes is decoded

@@ -55,6 +55,12 @@ void DisplayUnitsTest::goodsText_data()
         << 2.0 << 1.5 << true << 3.0 << 3.0 << "2.00   *1.500   3.00         СУММА: 3.00";
     QTest::newRow("whole quantity") << 0.99 << 3.0 << false << 2.97 << 2.97
                                     << "0.99   *3       2.97         СУММА: 2.97";
+    // Other goods show no decimals, unless the quantity is not whole (a
+    // service sold by the hour): rounded, it would not be the one charged.
+    QTest::newRow("other goods, not whole")
+        << 2.0 << 1.5 << false << 3.0 << 3.0 << "2.00   *1.500   3.00         СУММА: 3.00";
+    QTest::newRow("other goods, two and a half")
+        << 4.0 << 2.5 << false << 10.0 << 10.0 << "4.00   *2.500  10.00        СУММА: 10.00";
     // A value longer than its field takes the padding beside it.
     QTest::newRow("long price") << 12345.67 << 1.0 << false << 12345.67 << 12345.67
                                 << "12345.67*1  12345.67     СУММА: 12345.67";

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "EmulatorClients.h"
 #include "LogCapture.h"
@@ -26,6 +27,8 @@
 namespace {
 
 const QString LibPath = QStringLiteral(EBRIDGE_EMULATOR_PATH);
+// The same stand-in without the CheckStatus export.
+const QString NoCheckStatusLibPath = QStringLiteral(EBRIDGE_EMULATOR_NOCHECKSTATUS_PATH);
 
 // Every signal of the module as a line of text, in order.
 class Recorder : public QObject
@@ -92,9 +95,11 @@ private slots:
     void replies();
     void noReplyKeepsThePreviousValues();
     void libraryLoadedOnlyForEachOperation();
-    void notALibrary();
+    void unusableLibrary_data();
+    void unusableLibrary();
     void guiStaysAliveAndScansAreDropped();
     void secondOperationIsRefused();
+    void secondOperationWhileTheReceiptPrintsIsRefused();
     void logLines();
 
 private:
@@ -410,16 +415,34 @@ void PosTerminalTests::libraryLoadedOnlyForEachOperation()
         QCOMPARE(line.value("Function").toString(), QString("PerformCardOperation"));
 }
 
-void PosTerminalTests::notALibrary()
+void PosTerminalTests::unusableLibrary_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("journalEvents");
     const QString fake = TestSupport::testHome() + "/libfake-ebridge.so";
     QVERIFY(TestSupport::writeFile(fake, "not a shared object"));
+    const QString text = TestSupport::testHome() + "/ebridge.txt";
+    QVERIFY(TestSupport::writeFile(text, "not a library file name"));
+    QTest::newRow("not a shared object") << fake << QStringList();
+    QTest::newRow("not a library file name") << text << QStringList();
+    // Loaded, found lacking and unloaded again, without a request.
+    QTest::newRow("CheckStatus missing") << NoCheckStatusLibPath << QStringList({"loaded", "unloaded"});
+}
+
+void PosTerminalTests::unusableLibrary()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, journalEvents);
     PosTerminalEBridge terminal;
-    QVERIFY(terminal.init({{"EBridgeLib", fake}}));
+    QVERIFY(terminal.init({{"EBridgeLib", path}}));
     Recorder seen(&terminal);
     terminal.sale(1);
     QVERIFY(!terminal.getResult());
     QCOMPARE(seen.events, QStringList{"error:Ошибка инициализии библиотеки eBridge"});
+    QStringList events;
+    for (const QJsonObject& line : journal(QString()))
+        events << line.value("Event").toString();
+    QCOMPARE(events, journalEvents);
 }
 
 void PosTerminalTests::guiStaysAliveAndScansAreDropped()
@@ -461,6 +484,37 @@ void PosTerminalTests::secondOperationIsRefused()
     QVERIFY(journal("request")[0].value("Request").toString().contains("<Amount>500</Amount>"));
     QVERIFY(module->getResult());
     QCOMPARE(module->getRRN(), QString("222"));
+}
+
+void PosTerminalTests::secondOperationWhileTheReceiptPrintsIsRefused()
+{
+    // The fiscal model prints the receipt while it waits for its service
+    // with events processed; a second tap meanwhile must neither run nor
+    // change the outcome that the first caller reads afterwards.
+    makeModule(true, false);
+    setControl({{"ResultCode", 0}, {"ResultText", "Одобрено"}, {"ChequeText", "receipt 1"}, {"RRN", "333"}});
+    bool nestedResult = true;
+    bool tapped = false;
+    connect(module.get(), &PosTerminalEBridge::sgnPrintBankCheck, this, [&] {
+        if (std::exchange(tapped, true))
+            return;
+        QEventLoop printing;
+        QTimer::singleShot(0, &printing, [&] {
+            setControl({{"ResultCode", 0}, {"RRN", "444"}});
+            module->sale(9);
+            nestedResult = module->getResult();
+            printing.quit();
+        });
+        printing.exec();
+    });
+    module->sale(5);
+    QVERIFY(!nestedResult);
+    QCOMPARE(journal("request").size(), 1);
+    QCOMPARE(recorder->events,
+             QStringList({"tooltip:Одобрено", "print:receipt 1", "error:" + PosTerminalEBridge::busyText()}));
+    QVERIFY(module->getResult());
+    QCOMPARE(module->getResultCode(), 0);
+    QCOMPARE(module->getRRN(), QString("333"));
 }
 
 void PosTerminalTests::logLines()

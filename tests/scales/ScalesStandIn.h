@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <QTest>
+
+#include <ctime>
 #include <memory>
 
 #include "SerialEmulatorClients.h"
@@ -44,6 +47,12 @@ private:
     QString m_link;
 };
 
+// The drivers' poll period in the tests that count ticks (the drivers poll
+// every second; requestFrameOnTheWire and exchangeOnTheWire keep that), and
+// the one for tests that must act between two ticks of a request.
+constexpr int ShortPollMs = 200;
+constexpr int MediumPollMs = 500;
+
 // One sgnSendWeight as the test saw it.
 struct WeightAnswer
 {
@@ -56,4 +65,14 @@ inline WeightAnswer weightAnswer(const QSignalSpy& spy, int index = 0)
 {
     const QList<QVariant> args = spy.at(index);
     return {args.at(0).toBool(), args.at(1).toDouble(), args.at(2).toDouble()};
+}
+
+// Processor time (ms) this test process used while it kept its event loop
+// running for ms: close to 0 for a driver that waits, close to ms for one
+// that spins.
+inline qint64 processorMsWhileWaiting(int ms)
+{
+    const std::clock_t start = std::clock();
+    QTest::qWait(ms);
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
 }

@@ -1,7 +1,8 @@
 // The Massa-K driver against massak-emulator on a real serial port (a
 // pseudo-terminal): the request frame on the wire and the device's answers
 // turned into sgnSendWeight values. Each request is answered on the driver's
-// first poll tick, one second after getWeight.
+// first poll tick, one second after getWeight (the answer table shortens the
+// poll to ShortPollMs).
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,7 +26,7 @@ private slots:
 
 private:
     bool startDevice(int protocol);
-    bool startDriver(ScalesMassaK& scales, int protocol);
+    bool startDriver(ScalesMassaK& scales, int protocol, int pollMs = ScalesMassaK::PollIntervalMs);
 
     ScalesStandIn<MassaKControl> m_device;
 };
@@ -45,8 +46,9 @@ bool ScalesMassaKTest::startDevice(int protocol)
     return m_device.start(QStringLiteral("massak-emulator"), {QStringLiteral("--protocol"), QString::number(protocol)});
 }
 
-bool ScalesMassaKTest::startDriver(ScalesMassaK& scales, int protocol)
+bool ScalesMassaKTest::startDriver(ScalesMassaK& scales, int protocol, int pollMs)
 {
+    scales.setPollInterval(pollMs);
     const bool ok = scales.init(QJsonObject{{"Protocol", protocol}, {"Port", m_device.port()}, {"Baudrate", 57600}});
     if (!ok)
         qWarning("driver init failed: %s", qPrintable(scales.errorString()));
@@ -144,7 +146,7 @@ void ScalesMassaKTest::deviceAnswers()
 
     LogCapture logs;
     ScalesMassaK scales;
-    QVERIFY(startDriver(scales, protocol));
+    QVERIFY(startDriver(scales, protocol, ShortPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));

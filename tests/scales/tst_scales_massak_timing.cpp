@@ -1,4 +1,5 @@
-// The Massa-K driver's poll against massak-emulator with its own 1 s ticks:
+// The Massa-K driver's poll against massak-emulator, with the poll period
+// shortened to ShortPollMs (MediumPollMs where the test acts between ticks):
 // waiting and failing on the fifth tick, a lost port that cannot be reopened
 // (the request still ends), a port that comes back, and a second getWeight
 // that replaces the first.
@@ -23,9 +24,10 @@ private slots:
     void lostPortStillEndsRequest();
     void reopenedPortServesNextRequest();
     void secondRequestReplacesFirst();
+    void deviceLostWhileIdleIsClosed();
 
 private:
-    bool startDriver(ScalesMassaK& scales);
+    bool startDriver(ScalesMassaK& scales, int pollMs = ShortPollMs);
 
     ScalesStandIn<MassaKControl> m_device;
 };
@@ -41,8 +43,9 @@ void ScalesMassaKTimingTest::cleanup()
     m_device.stop();
 }
 
-bool ScalesMassaKTimingTest::startDriver(ScalesMassaK& scales)
+bool ScalesMassaKTimingTest::startDriver(ScalesMassaK& scales, int pollMs)
 {
+    scales.setPollInterval(pollMs);
     return scales.init(QJsonObject{{"Port", m_device.port()}}) && scales.isPortOpened();
 }
 
@@ -64,10 +67,11 @@ void ScalesMassaKTimingTest::failsOnFifthTick()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 4500 && elapsed < TestSupport::timeoutMs(6000), qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 4.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(5 * ShortPollMs + 1000),
+             qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     for (int tick = 1; tick <= 4; ++tick)
         QVERIFY(logs.contains(QStringLiteral("onTimer wait %1 anseer from scales...").arg(tick)));
@@ -89,17 +93,18 @@ void ScalesMassaKTimingTest::lostPortStillEndsRequest()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(8000));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 4500 && elapsed < TestSupport::timeoutMs(6000), qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 4.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(5 * ShortPollMs + 1000),
+             qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port resource error - try close")));
     QVERIFY(logs.matching(QStringLiteral("Serial port - unable open port")).size() >= 3);
     QVERIFY(logs.contains(QStringLiteral("onTimer all attempts exceeded")));
     // The poll has stopped: no more reopening, no second answer.
     logs.clear();
-    QTest::qWait(1500);
+    QTest::qWait(3 * ShortPollMs);
     QCOMPARE(spy.count(), 1);
     QVERIFY(!logs.contains(QStringLiteral("try reopen")));
 }
@@ -119,12 +124,13 @@ void ScalesMassaKTimingTest::reopenedPortServesNextRequest()
     clock.start();
     scales.getWeight();
     QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - unable open port")),
-                             TestSupport::timeoutMs(4000));
+                             TestSupport::timeoutMs(3000));
     QVERIFY(m_device.control().plugIn());
     QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port - sucess reopened port")),
-                             TestSupport::timeoutMs(2000));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5000));
-    QVERIFY2(clock.elapsed() < TestSupport::timeoutMs(6000), qPrintable(QString::number(clock.elapsed())));
+                             TestSupport::timeoutMs(3000));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));
+    QVERIFY2(clock.elapsed() < TestSupport::timeoutMs(5 * ShortPollMs + 1000),
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!weightAnswer(spy).ready);
 
     scales.getWeight();
@@ -142,7 +148,7 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     QVERIFY(m_device.control().answerWeight(1000));
     LogCapture logs;
     ScalesMassaK scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(startDriver(scales, MediumPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     // Let the first reply arrive before the request is replaced.
@@ -153,7 +159,7 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     clock.start();
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));
-    QVERIFY2(clock.elapsed() >= 850, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 0.85 * MediumPollMs, qPrintable(QString::number(clock.elapsed())));
 
     const WeightAnswer answer = weightAnswer(spy);
     QVERIFY(answer.ready);
@@ -161,8 +167,37 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     QVERIFY(logs.contains(QStringLiteral("prior getWeight active, interrupt")));
     const QByteArray frame = ScalesMassaK::requestFrame(100);
     QCOMPARE(m_device.control().received(), frame + frame);
-    QTest::qWait(1200);
+    QTest::qWait(int(2.4 * MediumPollMs));
     QCOMPARE(spy.count(), 1);
+}
+
+// The scales are pulled out while no request runs: the port is closed at
+// once instead of reporting its error from the event loop over and over (a
+// hung-up terminal keeps the processor busy until it is closed), and once
+// the scales are back the requests are served again.
+void ScalesMassaKTimingTest::deviceLostWhileIdleIsClosed()
+{
+    QVERIFY(m_device.control().answerWeight(500));
+    LogCapture logs;
+    ScalesMassaK scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().pullOut());
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port resource error - try close")),
+                             TestSupport::timeoutMs(2000));
+    const qint64 busyMs = processorMsWhileWaiting(500);
+    QVERIFY2(busyMs < 200, qPrintable(QString::number(busyMs)));
+
+    QVERIFY(m_device.control().plugIn());
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    // The first request reopens the port; its frame was never sent, so it
+    // is the next one that is answered.
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
+    QVERIFY(logs.contains(QStringLiteral("Serial port - sucess reopened port")));
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, TestSupport::timeoutMs(3000));
+    QVERIFY(weightAnswer(spy, 1).ready);
+    QCOMPARE(weightAnswer(spy, 1).netto, 0.5);
 }
 
 QTEST_GUILESS_MAIN(ScalesMassaKTimingTest)

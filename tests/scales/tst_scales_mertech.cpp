@@ -1,7 +1,8 @@
 // The Mertech driver against mertech-emulator on a real serial port (a
 // pseudo-terminal): the ENQ/ACK/DC1 exchange on the wire and the device's
 // packets turned into sgnSendWeight values. The packet is read on the
-// driver's second poll tick, two seconds after getWeight.
+// driver's second poll tick, two seconds after getWeight (the answer table
+// shortens the poll to ShortPollMs).
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,7 +33,7 @@ private slots:
     void deviceAnswers();
 
 private:
-    bool startDriver(ScalesMertech& scales);
+    bool startDriver(ScalesMertech& scales, int pollMs = ScalesMertech::PollIntervalMs);
 
     ScalesStandIn<MertechControl> m_device;
 };
@@ -48,8 +49,9 @@ void ScalesMertechTest::cleanup()
     m_device.stop();
 }
 
-bool ScalesMertechTest::startDriver(ScalesMertech& scales)
+bool ScalesMertechTest::startDriver(ScalesMertech& scales, int pollMs)
 {
+    scales.setPollInterval(pollMs);
     return scales.init(QJsonObject{{"Port", m_device.port()}, {"Baudrate", 9600}}) && scales.isPortOpened();
 }
 
@@ -131,7 +133,7 @@ void ScalesMertechTest::deviceAnswers()
         QVERIFY(m_device.control().run(command));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(startDriver(scales, ShortPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(4000));

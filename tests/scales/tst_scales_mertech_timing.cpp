@@ -1,4 +1,5 @@
-// The Mertech driver's poll against mertech-emulator with its own 1 s ticks:
+// The Mertech driver's poll against mertech-emulator, with the poll period
+// shortened to ShortPollMs (MediumPollMs where the test acts between ticks):
 // an exchange that never gets its packet fails on the sixth tick, bytes left
 // in the port are discarded before ENQ, a second getWeight replaces the
 // first, and a lost port still ends the request.
@@ -23,9 +24,10 @@ private slots:
     void strayByteInPortIsDiscarded();
     void secondRequestReplacesFirst();
     void lostPortStillEndsRequest();
+    void deviceLostWhileIdleIsClosed();
 
 private:
-    bool startDriver(ScalesMertech& scales);
+    bool startDriver(ScalesMertech& scales, int pollMs = ShortPollMs);
 
     ScalesStandIn<MertechControl> m_device;
 };
@@ -41,8 +43,9 @@ void ScalesMertechTimingTest::cleanup()
     m_device.stop();
 }
 
-bool ScalesMertechTimingTest::startDriver(ScalesMertech& scales)
+bool ScalesMertechTimingTest::startDriver(ScalesMertech& scales, int pollMs)
 {
+    scales.setPollInterval(pollMs);
     return scales.init(QJsonObject{{"Port", m_device.port()}}) && scales.isPortOpened();
 }
 
@@ -66,10 +69,11 @@ void ScalesMertechTimingTest::failsOnSixthTick()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(9000));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(6 * ShortPollMs + 3000));
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= 5500 && elapsed < TestSupport::timeoutMs(7000), qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 5.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(6 * ShortPollMs + 1000),
+             qPrintable(QString::number(elapsed)));
     QVERIFY(!weightAnswer(spy).ready);
     QCOMPARE(m_device.control().received(), received);
     for (int tick = 2; tick <= 5; ++tick)
@@ -92,7 +96,7 @@ void ScalesMertechTimingTest::strayByteInPortIsDiscarded()
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     for (int request = 1; request <= 2; ++request) {
         scales.getWeight();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), request, TestSupport::timeoutMs(4000));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), request, TestSupport::timeoutMs(6 * ShortPollMs + 2000));
         const WeightAnswer answer = weightAnswer(spy, request - 1);
         QVERIFY(answer.ready);
         QCOMPARE(answer.netto, 2.5);
@@ -107,7 +111,7 @@ void ScalesMertechTimingTest::secondRequestReplacesFirst()
     QVERIFY(m_device.control().showWeight(QStringLiteral("01.000")));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(startDriver(scales, MediumPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().size(), 16, TestSupport::timeoutMs(2500));
@@ -122,7 +126,7 @@ void ScalesMertechTimingTest::secondRequestReplacesFirst()
     QVERIFY(logs.contains(QStringLiteral("prior getWeight active, interrupt")));
     QVERIFY(logs.contains(QStringLiteral("discard 15 stale bytes")));
     QCOMPARE(m_device.control().received(), QByteArray::fromHex("05110511"));
-    QTest::qWait(1200);
+    QTest::qWait(int(2.4 * MediumPollMs));
     QCOMPARE(spy.count(), 1);
 }
 
@@ -136,11 +140,36 @@ void ScalesMertechTimingTest::lostPortStillEndsRequest()
     QElapsedTimer clock;
     clock.start();
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(9000));
-    QVERIFY2(clock.elapsed() >= 5500 && clock.elapsed() < TestSupport::timeoutMs(7000),
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(6 * ShortPollMs + 3000));
+    QVERIFY2(clock.elapsed() >= 5.5 * ShortPollMs && clock.elapsed() < TestSupport::timeoutMs(6 * ShortPollMs + 1000),
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port - unable open port")));
+}
+
+// The scales are pulled out while no request runs: the port is closed at
+// once instead of reporting its error from the event loop over and over (a
+// hung-up terminal keeps the processor busy until it is closed), and the
+// first request after the scales are back reopens the port and is answered.
+void ScalesMertechTimingTest::deviceLostWhileIdleIsClosed()
+{
+    QVERIFY(m_device.control().showWeight(QStringLiteral("00.750")));
+    LogCapture logs;
+    ScalesMertech scales;
+    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.control().pullOut());
+    QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port resource error - try close")),
+                             TestSupport::timeoutMs(2000));
+    const qint64 busyMs = processorMsWhileWaiting(500);
+    QVERIFY2(busyMs < 200, qPrintable(QString::number(busyMs)));
+
+    QVERIFY(m_device.control().plugIn());
+    QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
+    scales.getWeight();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(6 * ShortPollMs + 3000));
+    QVERIFY(logs.contains(QStringLiteral("Serial port - sucess reopened port")));
+    QVERIFY(weightAnswer(spy).ready);
+    QCOMPARE(weightAnswer(spy).netto, 0.75);
 }
 
 QTEST_GUILESS_MAIN(ScalesMertechTimingTest)

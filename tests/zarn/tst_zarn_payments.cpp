@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <utility>
 
 #include "Check.h"
 #include "EmulatorClients.h"
@@ -27,6 +28,8 @@
 namespace {
 
 const QString LibPath = QStringLiteral(ZARNLIB_EMULATOR_PATH);
+// The same stand-in without the setCncp export.
+const QString NoSetCncpLibPath = QStringLiteral(ZARNLIB_EMULATOR_NOSETCNCP_PATH);
 
 Orvel::Check openCheck(double total)
 {
@@ -92,12 +95,16 @@ private slots:
     void confirmationCode();
     void setCncpOutsidePaymentOnlyLogs();
     void interruptStopsThePayment();
+    void interruptBeforeTheLibraryCallStopsThePayment();
     void libraryFailures_data();
     void libraryFailures();
     void replyFillingTheWholeBuffer();
     void qrTextTooLongForACode();
     void qrCallbackWithNulTerminatedText();
     void guiStaysAliveAndSecondPaymentIsRefused();
+    void secondTapWhileTheReceiptPrintsKeepsTheOutcome_data();
+    void secondTapWhileTheReceiptPrintsKeepsTheOutcome();
+    void libraryNotLoadable_data();
     void libraryNotLoadable();
     void selfTest();
 
@@ -193,6 +200,14 @@ void ZarnPayments::configuration_data()
     QTest::newRow("no such file") << QJsonObject{{"LibPath", "/nonexistent/OrvelZarnLib.so"}} << false << false
                                   << "Неверная конфигурация пути библиотеки OrvelZarn: /nonexistent/OrvelZarnLib.so"
                                   << "Wrong OrvelZarn lib configuration /nonexistent/OrvelZarnLib.so";
+    QTest::newRow("default library name, not there")
+        << QJsonObject{{"ShowReport", true}} << false << false
+        << "Неверная конфигурация пути библиотеки OrvelZarn: " +
+               QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("OrvelZarnLib.dll")
+        << "Wrong OrvelZarn lib configuration ";
+    QTest::newRow("empty path") << QJsonObject{{"LibPath", ""}} << false << false
+                                << "Неверная конфигурация пути библиотеки OrvelZarn: "
+                                << "Wrong OrvelZarn lib configuration ";
     QTest::newRow("empty integration") << QJsonObject{{"LibPath", LibPath}, {"IntegrationName", ""}} << false << false
                                        << "Неверно указано название интеграции"
                                        << "Wrong OrvelZarn IntegrationName";
@@ -338,13 +353,13 @@ void ZarnPayments::saleRefusedBeforeTheLibrary()
 
 void ZarnPayments::refundEndToEnd()
 {
-    makeModule({{"ShowReport", true}});
+    makeModule({{"ShowReport", true}, {"IntegrationName", "SHOP7"}});
     setControl({{"Reply", QJsonObject{{"totalSum", 8.3}}}});
     module->refund("U1", "57", 4.2);
     settle();
     QVERIFY(module->getResult());
     const QJsonObject expected{
-        {"totalSum", 4.2}, {"checkNumber", "57"}, {"refund", true}, {"paymentUid", "U1"}, {"integration", "OVZARN"}};
+        {"totalSum", 4.2}, {"checkNumber", "57"}, {"refund", true}, {"paymentUid", "U1"}, {"integration", "SHOP7"}};
     QCOMPARE(journal("execute").value(0).value("Request").toObject(), expected);
     QCOMPARE(module->getTotalSum(), 8.3);
     QCOMPARE(module->getPaymentUid(), QString("U1"));
@@ -403,6 +418,32 @@ void ZarnPayments::interruptStopsThePayment()
     QVERIFY(recorder->events.contains("error:Операция прервана"));
     QVERIFY(log.contains("executed result [0], last error is:\nОперация прервана]"));
     QVERIFY(printed.isEmpty());
+}
+
+void ZarnPayments::interruptBeforeTheLibraryCallStopsThePayment()
+{
+    // The QR window is open while the fiscal model is asked for the next
+    // number (it waits for its service with events processed): "Прервать"
+    // pressed then closes the window, so the payment must not start after it.
+    LogCapture log;
+    bool interrupted = false;
+    connect(module.get(), &ZarnLibIntegration::sgnGetNextCheckNumber, module.get(), [&] {
+        if (!std::exchange(interrupted, true))
+            module->interrupt();
+        return 58;
+    });
+    saleOf(openCheck(3));
+    QVERIFY(!module->getResult());
+    QVERIFY(journal("execute").isEmpty());
+    QVERIFY(printed.isEmpty());
+    QVERIFY(log.contains("Interrupt"));
+    QCOMPARE(recorder->events.last(), QString("hide"));
+    // The next payment is not affected.
+    recorder->events.clear();
+    module->sale(QString(), 0);
+    settle();
+    QVERIFY(module->getResult());
+    QCOMPARE(journal("execute").size(), 1);
 }
 
 void ZarnPayments::libraryFailures_data()
@@ -488,19 +529,84 @@ void ZarnPayments::guiStaysAliveAndSecondPaymentIsRefused()
     QCOMPARE(printed.size(), 1);
 }
 
-void ZarnPayments::libraryNotLoadable()
+void ZarnPayments::secondTapWhileTheReceiptPrintsKeepsTheOutcome_data()
 {
+    QTest::addColumn<bool>("refund");
+    QTest::newRow("sale") << false;
+    QTest::newRow("refund") << true;
+}
+
+void ZarnPayments::secondTapWhileTheReceiptPrintsKeepsTheOutcome()
+{
+    // The fiscal model prints the receipt while it waits for its service
+    // with events processed. A second tap meanwhile (the payment form resets
+    // the result, then pays) is refused, and the finished payment still reads
+    // as a success for its own caller.
+    QFETCH(bool, refund);
+    bool nestedResult = true;
+    bool tapped = false;
+    connect(module.get(), &ZarnLibIntegration::sgnPrintText, module.get(), [&, refund](const QString&) {
+        if (std::exchange(tapped, true))
+            return true;
+        QEventLoop printing;
+        QTimer::singleShot(0, &printing, [&, refund] {
+            module->resetResult();
+            if (refund)
+                module->refund("U2", "60", 1);
+            else
+                module->sale(QString(), 1);
+            nestedResult = module->getResult();
+            printing.quit();
+        });
+        printing.exec();
+        return true;
+    });
+    if (refund) {
+        module->refund("U1", "57", 4.2);
+        settle();
+    } else {
+        saleOf(openCheck(3));
+    }
+    QVERIFY(tapped);
+    QVERIFY(!nestedResult);
+    QVERIFY(recorder->events.contains("error:" + ZarnLibIntegration::busyText()));
+    QCOMPARE(journal("execute").size(), 1);
+    QVERIFY(module->getResult());
+    QVERIFY(!module->getPaymentUid().isEmpty());
+}
+
+void ZarnPayments::libraryNotLoadable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("logLine");
     const QString fake = TestSupport::testHome() + "/libnotalibrary.so";
     QVERIFY(TestSupport::writeFile(fake, "not a shared object"));
+    const QString text = TestSupport::testHome() + "/OrvelZarnLib.txt";
+    QVERIFY(TestSupport::writeFile(text, "not a library file name"));
+    QTest::newRow("not a shared object") << fake << "Error loading library [" + fake + "]";
+    QTest::newRow("not a library file name") << text << "Error: File [" + text + "] is not correct OrvelZarnLib";
+    QTest::newRow("setCncp missing") << NoSetCncpLibPath
+                                     << "Error binding setCncp function to library - function not resolved";
+}
+
+void ZarnPayments::libraryNotLoadable()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, logLine);
     recorder.reset();
     module = std::make_unique<ZarnLibIntegration>();
-    QVERIFY(module->init({{"LibPath", fake}}));
+    QVERIFY(module->init({{"LibPath", path}}));
     recorder = std::make_unique<Recorder>(module.get());
     LogCapture log;
     saleOf(openCheck(3));
     QVERIFY(!module->getResult());
     QCOMPARE(recorder->events.filter("error:"), QStringList{"error:Невозможно подключить библиотеку OrvelZarnLib"});
-    QVERIFY(log.contains("Error loading library [" + fake + "]"));
+    QCOMPARE(recorder->events.last(), QString("hide"));
+    QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
+    // The next payment tries again, and the library is never called.
+    saleOf(openCheck(3));
+    QCOMPARE(log.matching(logLine).size(), 2);
+    QVERIFY(journal("execute").isEmpty());
 }
 
 void ZarnPayments::selfTest()

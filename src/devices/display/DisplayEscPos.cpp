@@ -46,9 +46,11 @@ QString DisplayEscPos::charsetName()
 DisplayEscPos::DisplayEscPos(QObject* parent) : ModuleDisplay(parent)
 {
     totalTimer.setSingleShot(true);
+    totalTimer.setInterval(TotalReturnMs);
     // A coarse timer may fire up to 5% (1.5 s) early.
     totalTimer.setTimerType(Qt::PreciseTimer);
     connect(&totalTimer, &QTimer::timeout, this, &DisplayEscPos::onTotalTimeout);
+    connect(&serialPort, &QSerialPort::errorOccurred, this, &DisplayEscPos::onPortError, Qt::QueuedConnection);
 }
 
 DisplayEscPos::~DisplayEscPos() = default;
@@ -138,6 +140,21 @@ bool DisplayEscPos::openPort()
     return serialPort.open(QIODevice::ReadWrite);
 }
 
+void DisplayEscPos::onPortError()
+{
+    // A display whose device went away keeps reporting its error from the
+    // event loop until the port is closed (on Linux a hung-up terminal does
+    // so on every pass, which spins the processor). The display is not
+    // reopened: from here on the show operations do nothing.
+    const QSerialPort::SerialPortError lost = serialPort.error();
+    if (!serialPort.isOpen() || (lost != QSerialPort::ResourceError && lost != QSerialPort::ReadError))
+        return;
+    error = serialPort.errorString();
+    logWarning(LogTag, this, QStringLiteral("Port %1 lost, closed: %2").arg(portName, error));
+    serialPort.close();
+    serialPort.clearError();
+}
+
 bool DisplayEscPos::writeText(const QString& context, const QString& text)
 {
     const QByteArray bytes = codec ? codec->fromUnicode(text) : QByteArray();
@@ -202,7 +219,7 @@ void DisplayEscPos::showTotal(Orvel::Check check)
     totalShown = true;
     // A newer total replaces the pending return: an earlier total's timer
     // must not clear this text before its own 30 s are up.
-    totalTimer.start(TotalReturnMs);
+    totalTimer.start();
 }
 
 void DisplayEscPos::onTotalTimeout()
@@ -231,8 +248,14 @@ QString DisplayEscPos::goodsText(const Orvel::Check& check, int lineIndex)
     const Orvel::CheckLine line = check.line(lineIndex);
     const Orvel::Goods goods = line.Goods;
     const QString price = formatSum(line.Price);
-    const QString quantity = QStringLiteral("*") + (goods.FractionFlag == 1 ? formatQuantityFractional(line.Quantity)
-                                                                            : formatQuantityWhole(line.Quantity));
+    // Goods sold by weight show 3 decimals, other goods none. A quantity of
+    // other goods that is not whole (a service sold by the hour) keeps its
+    // decimals too: rounded to a whole number it would not be the quantity
+    // charged.
+    const QString fractional = formatQuantityFractional(line.Quantity);
+    const bool whole = fractional.endsWith(QLatin1String(".000"));
+    const QString quantity =
+        QStringLiteral("*") + (goods.FractionFlag == 1 || !whole ? fractional : formatQuantityWhole(line.Quantity));
     const QString sum = formatSum(line.TotalSum);
     const int rowWidth = g_widths.price + g_widths.quantity + g_widths.total;
 

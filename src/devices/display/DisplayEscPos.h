@@ -70,6 +70,9 @@ public:
     // keeps the module only when init succeeded and this is set.
     bool isInitialized() const { return initialized; }
     bool isPortOpen() const { return serialPort.isOpen(); }
+    // How long a total stays: TotalReturnMs, unless a test shortens it so
+    // that it does not wait half a minute.
+    void setTotalReturnInterval(int ms) { totalTimer.setInterval(ms); }
 
     // The texts of the check-line and total screens with the current widths.
     static QString goodsText(const Orvel::Check& check, int lineIndex);
@@ -94,6 +97,8 @@ private:
     bool clearScreen();
     bool openPort();
     void onTotalTimeout();
+    // Closes the port when its device went away.
+    void onPortError();
 
     bool initialized = false;
     QString portName;

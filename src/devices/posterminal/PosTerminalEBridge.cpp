@@ -167,16 +167,19 @@ void PosTerminalEBridge::printCopy(int number)
 
 void PosTerminalEBridge::runOperation(const QString& type, double sum, const QString& originalCode, const QString& rrn)
 {
-    if (inProgress) {
-        // Reached from the event processing of the running operation. The
-        // caller must not read the running operation's values as its own
-        // outcome: it sees a failure with the reason.
+    if (operationRunning) {
+        // Reached from the event processing of the running operation, or
+        // from the fiscal model's wait while its receipt prints. The caller
+        // must not read the running operation's values as its own outcome:
+        // it sees a failure with the reason. The running operation puts its
+        // own outcome back before it returns.
         logWarning(LogTag, this, QStringLiteral("Operation %1 refused: another operation is running").arg(type));
         result = false;
         error = busyText();
         emit sgnShowError(error);
         return;
     }
+    operationRunning = true;
     inProgress = true;
 
     Outcome outcome;
@@ -202,6 +205,10 @@ void PosTerminalEBridge::runOperation(const QString& type, double sum, const QSt
         reply = outcome.reply;
     inProgress = false;
     reportResult();
+    // A call refused during the reporting has cleared these for its caller.
+    result = outcome.result;
+    error = outcome.error;
+    operationRunning = false;
 }
 
 void PosTerminalEBridge::executeInternalPosFunction(const QString& type, double sum, const QString& originalCode,

@@ -22,10 +22,10 @@ class QTextCodec;
 // outcome through the getters: getResult() true and getResultCode() 0 mean
 // the card operation succeeded.
 //
-// One operation at a time: an operation asked for while another one runs (a
-// double click, a key repeat) is refused with sgnShowError and getResult()
-// false, and never touches the library handle or the running operation's
-// values.
+// One operation at a time: an operation asked for while another one runs or
+// is being reported (a double click, a key repeat, also while the receipt is
+// printed) is refused with sgnShowError and getResult() false, and never
+// touches the library handle or the running operation's values.
 //
 // The library's C interface, as this module calls it:
 //   int CheckStatus(const char* request, char** reply);    resolved, never called
@@ -120,5 +120,8 @@ private:
     QTextCodec* replyCodec = nullptr;
     bool result = false;
     bool inProgress = false; // GUI thread only
+    // GUI thread: from the start of an operation until its invokable
+    // returns, the reporting (and the receipt's printing) included.
+    bool operationRunning = false;
     EBridgeReply reply;
 };

@@ -28,6 +28,11 @@ ScalesMassaK::ScalesMassaK(QObject* parent) : ModuleScales(parent)
 {
     pollTimer.setInterval(PollIntervalMs);
     connect(&pollTimer, &QTimer::timeout, this, &ScalesMassaK::onTimer);
+    // A lost device is closed at once, between requests too; the poll of the
+    // next request reopens it.
+    connect(
+        &serialPort, &QSerialPort::errorOccurred, this, [this] { ScalesSerial::closeIfDeviceLost(serialPort); },
+        Qt::QueuedConnection);
 }
 
 ScalesMassaK::~ScalesMassaK() = default;
@@ -113,7 +118,7 @@ void ScalesMassaK::getWeight()
     if (pollTimer.isActive())
         logDebug(LogTag, this, QStringLiteral("prior getWeight active, interrupt"));
     SendAskWeight();
-    pollTimer.start(PollIntervalMs);
+    pollTimer.start();
     waitCount = 0;
 }
 

@@ -44,6 +44,9 @@ public:
 
     // True once the configuration was accepted (kept instances only).
     Q_INVOKABLE bool isInitialized();
+    // The period of the poll: PollIntervalMs, unless a test shortens it so
+    // that its requests do not take seconds.
+    void setPollInterval(int ms) { pollTimer.setInterval(ms); }
     // The `initialized` flag: init opened the port. The controller keeps the
     // module only when it is set.
     bool isPortOpened() const { return initialized; }

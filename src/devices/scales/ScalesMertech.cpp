@@ -27,6 +27,11 @@ ScalesMertech::ScalesMertech(QObject* parent) : ModuleScales(parent)
 {
     pollTimer.setInterval(PollIntervalMs);
     connect(&pollTimer, &QTimer::timeout, this, &ScalesMertech::onTimer);
+    // A lost device is closed at once, between requests too; the poll of the
+    // next request reopens it.
+    connect(
+        &serialPort, &QSerialPort::errorOccurred, this, [this] { ScalesSerial::closeIfDeviceLost(serialPort); },
+        Qt::QueuedConnection);
 }
 
 ScalesMertech::~ScalesMertech() = default;
@@ -102,7 +107,7 @@ void ScalesMertech::getWeight()
     if (pollTimer.isActive())
         logDebug(LogTag, this, QStringLiteral("prior getWeight active, interrupt"));
     waitCount = 0;
-    pollTimer.start(PollIntervalMs);
+    pollTimer.start();
 }
 
 void ScalesMertech::onTimer()

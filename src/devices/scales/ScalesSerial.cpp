@@ -16,6 +16,19 @@ bool openPort(QSerialPort& port, const QString& name, int baudRate)
     return port.open(QIODevice::ReadWrite);
 }
 
+bool closeIfDeviceLost(QSerialPort& port)
+{
+    if (!port.isOpen())
+        return false;
+    const QSerialPort::SerialPortError error = port.error();
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return false;
+    qWarning("Serial port resource error - try close");
+    port.close();
+    port.clearError();
+    return true;
+}
+
 QString hexText(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());

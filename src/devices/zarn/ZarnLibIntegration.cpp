@@ -96,6 +96,7 @@ void ZarnLibIntegration::clearPaymentData()
     check = Orvel::Check(QJsonObject());
     rtp.reset();
     payerQrCode.clear();
+    interruptRequested = false;
 }
 
 bool ZarnLibIntegration::getResult()
@@ -206,6 +207,7 @@ void ZarnLibIntegration::sale(QString customersQrCode, double sumToPay)
         emit sgnPrintText(text);
         if (showReport)
             emit sgnShowReport(QStringLiteral("Успешно завершено"), text);
+        keepSuccess();
     }
 }
 
@@ -225,7 +227,17 @@ void ZarnLibIntegration::refund(QString oldUid, QString checkNumber, double oldS
         emit sgnPrintText(text);
         if (showReport)
             emit sgnShowReport(QStringLiteral("Возврат произведен успешно"), text);
+        keepSuccess();
     }
+}
+
+void ZarnLibIntegration::keepSuccess()
+{
+    // The receipt is printed while the fiscal model waits for its service
+    // with events processed: a second tap refused meanwhile, or the payment
+    // form's resetResult() before it, has cleared the result of a payment
+    // that went through. Its caller must still read it as a success.
+    result = true;
 }
 
 void ZarnLibIntegration::doTest()
@@ -250,6 +262,12 @@ void ZarnLibIntegration::doTest()
 void ZarnLibIntegration::interrupt()
 {
     logInfo(LogTag, this, QStringLiteral("Interrupt"));
+    // The QR window is open before the library call starts (the next
+    // document number is asked for, the task is starting) and closes when
+    // the cashier interrupts: a payment not in the library yet must not
+    // start after that.
+    if (operationRunning)
+        interruptRequested = true;
     if (inProgress.load() && libraryLoaded.load(std::memory_order_acquire))
         interruptFn();
 }
@@ -292,6 +310,10 @@ void ZarnLibIntegration::callExecute(CallOutcome* outcome)
     if (!loadLibrary()) {
         outcome->lastMessage = NoLibraryText;
         emit sgnShowError(outcome->lastMessage);
+        return;
+    }
+    if (interruptRequested.load()) {
+        logInfo(LogTag, this, QStringLiteral("Interrupted before the library call"));
         return;
     }
     QJsonObject request = Zarn::buildRequest(check, paymentSum, payerQrCode);

@@ -111,6 +111,8 @@ private:
     // Runs callExecute as a task on the global pool and waits with the GUI
     // alive; then takes the outcome.
     void runTask();
+    // Puts back the success of the payment that has just been reported.
+    void keepSuccess();
     void callExecute(CallOutcome* outcome);
     bool loadLibrary();
     // Draws text as a QR code and announces text and image (any thread).
@@ -139,6 +141,8 @@ private:
     bool result = false;
     QString lastMessage;
     std::atomic<bool> inProgress{false}; // the library call runs (set by the task)
+    // interrupt() came while a payment was still on its way to the library.
+    std::atomic<bool> interruptRequested{false};
     bool initialized = false;
     QString integrationName;
     QString payerQrCode;
