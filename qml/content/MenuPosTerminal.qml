@@ -29,8 +29,10 @@ Item {
         return typeof plgAuth !== "undefined" && plgAuth !== null && plgAuth.isAppUserAuthed()
     }
 
+    // The bank terminal module, or null when it is missing or not configured.
     function fnTerminal() {
-        return typeof plgPosTerminal !== "undefined" ? plgPosTerminal : null
+        return typeof plgPosTerminal !== "undefined" && plgPosTerminal !== null && plgPosTerminal.isInitialized()
+                ? plgPosTerminal : null
     }
 
     function run() {

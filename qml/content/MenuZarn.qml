@@ -54,8 +54,9 @@ Item {
         return typeof plgAuth !== "undefined" && plgAuth !== null && plgAuth.isAppUserAuthed()
     }
 
+    // The QR payment module, or null when it is missing or not configured.
     function fnZarn() {
-        return typeof plgZarn !== "undefined" ? plgZarn : null
+        return typeof plgZarn !== "undefined" && plgZarn !== null && plgZarn.isInitialized() ? plgZarn : null
     }
 
     function fnHasCustomerDisplay() {

@@ -15,6 +15,11 @@ FormTestCase {
         anchors.fill: parent
     }
 
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
     function fnSetUp() {
         verify(testSetup.login("Иванова Анна"), "cashier logged in")
     }
@@ -55,7 +60,10 @@ FormTestCase {
         form.qrDataText = link
         form.progressText = "Ожидание оплаты покупателем..."
         fnOpen(form, "FmDisplayQr")
+        compare(form.modal, true)
         compare(fnFind(form, "title").text, "Orvel ЗАРН")
+        compare(fnFind(form, "title").font.pixelSize, 16)
+        compare(fnFind(form, "title").font.bold, true)
         compare(fnFind(form, "progressText").font.pixelSize, 14)
         compare(fnFind(form, "qrImage").width, 250)
         compare(fnFind(form, "qrImage").height, 250)
@@ -65,8 +73,25 @@ FormTestCase {
         // Centred on the window.
         fuzzyCompare(form.x + form.width / 2, tc.width / 2, 1)
         fuzzyCompare(form.y + form.height / 2, tc.height / 2, 1)
-        form.close()
+
+        // The buttons tell the menu; "Прервать" leaves the window to the
+        // menu, a press outside does not close it, Escape does.
+        var closedSpy = createTemporaryObject(spyComponent, tc, { target: form, signalName: "windowClosed" })
+        var interruptSpy = createTemporaryObject(spyComponent, tc, { target: form, signalName: "interruptedByUser" })
+        var cncpSpy = createTemporaryObject(spyComponent, tc, { target: form, signalName: "queryCncp" })
+        tryCompare(fnFind(form, "btnCncp"), "activeFocus", true)
+        mouseClick(fnFind(form, "btnCncp"))
+        compare(cncpSpy.count, 1)
+        mouseClick(fnFind(form, "btnInterrupt"))
+        compare(interruptSpy.count, 1)
+        compare(form.opened, true)
+        mouseClick(tc, 5, 5)
+        wait(50)
+        compare(form.opened, true)
+        compare(closedSpy.count, 0)
+        keyClick(Qt.Key_Escape)
         tryCompare(form, "visible", false)
+        compare(closedSpy.count, 1)
         form.destroy()
         wait(0)
     }
