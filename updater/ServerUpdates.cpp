@@ -221,10 +221,12 @@ bool ServerUpdates::download()
     StallWatch watch(raw, m_config->transferTimeoutMs);
     EventWait wait;
     bool failed = false;
+    qint64 received = 0;
 
     connect(raw, &QNetworkReply::readyRead, raw, [&] {
         while (!m_cancelled && !failed && raw->bytesAvailable() > BlockSize - 1) {
             const QByteArray block = raw->read(BlockSize);
+            received += block.size();
             if (file.write(block) != block.size()) {
                 failed = true;
                 m_error = QStringLiteral("Ошибка записи данных в файл ") + file.errorString();
@@ -239,6 +241,7 @@ bool ServerUpdates::download()
     connect(raw, &QNetworkReply::finished, raw, [&] {
         if (!m_cancelled && !failed) {
             const QByteArray rest = raw->readAll();
+            received += rest.size();
             if (file.write(rest) != rest.size()) {
                 failed = true;
                 m_error = QStringLiteral("Ошибка записи данных в файл ") + file.errorString();
@@ -246,10 +249,20 @@ bool ServerUpdates::download()
             }
             const qint64 size = file.size();
             file.close();
+            // The network layer may end a reply without an error although
+            // fewer bytes came than announced (a connection cut at an unlucky
+            // moment): that is a broken transfer, not a complete one.
+            const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
             if (!failed && raw->error() != QNetworkReply::NoError) {
                 failed = true;
                 m_error =
                     QStringLiteral("Ошибка загрузки файла ") + (watch.timedOut() ? timeoutText() : raw->errorString());
+                critical(m_error);
+            } else if (!failed && announced.isValid() && received != announced.toLongLong()) {
+                failed = true;
+                m_error = QStringLiteral("Ошибка загрузки файла передача прервана: получено %1 из %2 байт")
+                              .arg(received)
+                              .arg(announced.toLongLong());
                 critical(m_error);
             } else if (!failed) {
                 reportProgress(size);

@@ -9,7 +9,9 @@ namespace {
 
 bool isNumericVersion(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    // Anchored at the very end: "$" alone would also let a trailing line
+    // break through ("3.0.10\n" is no version number).
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
     return pattern.match(text).hasMatch();
 }
 

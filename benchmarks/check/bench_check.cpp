@@ -6,7 +6,10 @@
 //    over 1,000 scans, a new check every 20 lines;
 //  - adding a line to a check that already holds 500 lines (the save of
 //    the whole check grows with it), straight into the pipeline and by a
-//    scan.
+//    scan;
+//  - editing a line of a check of 600 lines (quantity, discount by sum) and
+//    paying such a check in cash: registered by the fiscal service and
+//    stored.
 // Run: bench_check [COUNT] (default 100000). Prints one line per figure; the
 // models' log lines are dropped, not written.
 
@@ -241,6 +244,48 @@ int main(int argc, char* argv[])
             ++missed;
     }
     report("scan into a check of 550-600 lines", scanAddTimes);
+
+    // Edits of a line of the 600-line check; each ends with the save of the
+    // whole check, as adding does.
+    QVector<qint64> quantityTimes, discountTimes;
+    for (int i = 0; i < 20; ++i) {
+        const int before = updates;
+        e.restart();
+        model->setQuantityOfGoods(i * 7, 2);
+        quantityTimes.append(e.nsecsElapsed());
+        model->setCurrentIndex(i * 7 + 1);
+        e.restart();
+        model->setDiscountSumToCheckLine(0.1);
+        discountTimes.append(e.nsecsElapsed());
+        if (updates != before + 2)
+            ++missed;
+    }
+    report("change a quantity in a check of 600 lines", quantityTimes);
+    report("line discount by sum in a check of 600 lines", discountTimes);
+
+    // Paying checks of 600 lines in cash: the fiscal model stores the check
+    // before sending it and once registered, and the check model stores it
+    // with its change.
+    if (!fiscal.openShift()) {
+        std::fprintf(stderr, "open shift: %s\n", qPrintable(fiscal.getLastError()));
+        return 1;
+    }
+    QVector<qint64> payTimes;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            Orvel::PredCheck next; // a pre-check of its own (a new "Id")
+            for (int k = 0; k < 600; ++k)
+                next.Lines.append(Orvel::CheckLine(goods.at(k % goods.size()), 1));
+            model->setPredCheck(next);
+        }
+        const double total = model->getTotalValue();
+        e.restart();
+        const bool paid = model->doPayment(total + 10, 0, 0, -10, true, false);
+        payTimes.append(e.nsecsElapsed());
+        if (!paid)
+            ++missed;
+    }
+    report("pay a check of 600 lines in cash (registered, stored)", payTimes);
 
     if (missed || errors)
         std::printf("WARNING: %d scans did not end in a saved check, %d error texts\n", missed, errors);

@@ -24,6 +24,25 @@ bool removeInstallation(ToolControl& control, const QString& folder)
     return removed;
 }
 
+// The helper of mode "late". The updater takes the tool's file being gone as
+// the end of the removal and goes on at once, so the whole folder goes in one
+// step (moved away, then deleted) and the journal line comes before it: the
+// next program the updater starts can neither find a half-removed folder nor
+// write its journal line before this one.
+bool removeLater(ToolControl& control, const QString& folder)
+{
+    const QString away = folder + QStringLiteral(".removing-%1").arg(QCoreApplication::applicationPid());
+    control.journal.write(QStringLiteral("removed"),
+                          {{QStringLiteral("Folder"), folder}, {QStringLiteral("Ok"), true}});
+    if (!QDir().rename(folder, away)) {
+        control.journal.write(QStringLiteral("failed"),
+                              {{QStringLiteral("Reason"), QStringLiteral("cannot move %1 away").arg(folder)}});
+        return false;
+    }
+    QDir(away).removeRecursively();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -41,7 +60,7 @@ int main(int argc, char* argv[])
 
     if (args.size() == 4 && args.at(1) == QLatin1String("--remove-later")) {
         QThread::msleep(ulong(qMax(0, args.at(2).toInt())));
-        return removeInstallation(control, args.at(3)) ? 0 : 1;
+        return removeLater(control, args.at(3)) ? 0 : 1;
     }
 
     const QString mode = control.text("maintenance", QStringLiteral("ok"));

@@ -62,7 +62,8 @@ QJsonObject ServerBehaviour::toJson() const
             {QStringLiteral("contentLength"), contentLength},
             {QStringLiteral("rate"), rate},
             {QStringLiteral("breakAfter"), breakAfter},
-            {QStringLiteral("stallAfter"), stallAfter}};
+            {QStringLiteral("stallAfter"), stallAfter},
+            {QStringLiteral("chunkedEndAfter"), chunkedEndAfter}};
 }
 
 bool ServerBehaviour::apply(const QJsonObject& json, QString* error)
@@ -102,7 +103,8 @@ bool ServerBehaviour::apply(const QJsonObject& json, QString* error)
                 return wrong("an HTTP status");
             (key == QLatin1String("versionStatus") ? next.versionStatus : next.fileStatus) = status;
         } else if (key == QLatin1String("describedSize") || key == QLatin1String("rate") ||
-                   key == QLatin1String("breakAfter") || key == QLatin1String("stallAfter")) {
+                   key == QLatin1String("breakAfter") || key == QLatin1String("stallAfter") ||
+                   key == QLatin1String("chunkedEndAfter")) {
             if (!v.isDouble())
                 return wrong("a number");
             const qint64 n = qint64(v.toDouble());
@@ -112,8 +114,10 @@ bool ServerBehaviour::apply(const QJsonObject& json, QString* error)
                 next.rate = qMax<qint64>(0, n);
             else if (key == QLatin1String("breakAfter"))
                 next.breakAfter = n;
-            else
+            else if (key == QLatin1String("stallAfter"))
                 next.stallAfter = n;
+            else
+                next.chunkedEndAfter = n;
         } else {
             *error = QStringLiteral("unknown key \"%1\"").arg(key);
             return false;
@@ -336,6 +340,7 @@ void UpdateConnection::startFile(const UpdateRequest& request)
     m_plan = m_server->behaviour();
     m_method = request.method;
     m_path = request.path;
+    m_requestType = request.headers.value("content-type");
     m_withLength = m_plan.contentLength;
     if (!m_withLength)
         m_closeAfter = true; // the end of the body is the end of the connection
@@ -344,6 +349,10 @@ void UpdateConnection::startFile(const UpdateRequest& request)
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
     if (m_withLength)
         head += "Content-Length: " + QByteArray::number(size) + "\r\n";
+    if (m_plan.chunkedEndAfter >= 0 && request.method == "GET") {
+        sendChunkedShort(request, head);
+        return;
+    }
     head += m_closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
     m_transferring = true;
@@ -360,6 +369,38 @@ void UpdateConnection::startFile(const UpdateRequest& request)
     if (m_plan.rate > 0)
         m_rateTimer.start();
     pump();
+}
+
+void UpdateConnection::sendChunkedShort(const UpdateRequest& request, QByteArray head)
+{
+    const QByteArray& content = m_server->content();
+    const qint64 bytes = qMin<qint64>(m_plan.chunkedEndAfter, content.size());
+    head += "Transfer-Encoding: chunked\r\n";
+    head += m_closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    head += "\r\n";
+    m_socket->write(head);
+    if (bytes > 0) {
+        m_socket->write(QByteArray::number(bytes, 16) + "\r\n");
+        m_socket->write(content.constData(), bytes);
+        m_socket->write("\r\n");
+    }
+    m_socket->write("0\r\n\r\n");
+    m_server->journal()->write(QStringLiteral("reply"),
+                               {{QStringLiteral("Method"), QString::fromLatin1(request.method)},
+                                {QStringLiteral("Path"), QString::fromLatin1(request.path)},
+                                {QStringLiteral("RequestContentType"), QString::fromLatin1(m_requestType)},
+                                {QStringLiteral("Status"), 200},
+                                {QStringLiteral("ContentLength"),
+                                 m_withLength ? QJsonValue(qint64(content.size())) : QJsonValue(QJsonValue::Null)},
+                                {QStringLiteral("Bytes"), bytes},
+                                {QStringLiteral("Complete"), false},
+                                {QStringLiteral("End"), QStringLiteral("short")}});
+    m_busy = false;
+    if (m_closeAfter) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    processBuffer();
 }
 
 void UpdateConnection::pump()
@@ -420,6 +461,7 @@ void UpdateConnection::finishTransfer(const QString& end)
         QStringLiteral("reply"),
         {{QStringLiteral("Method"), QString::fromLatin1(m_method)},
          {QStringLiteral("Path"), QString::fromLatin1(m_path)},
+         {QStringLiteral("RequestContentType"), QString::fromLatin1(m_requestType)},
          {QStringLiteral("Status"), 200},
          {QStringLiteral("ContentLength"), m_withLength ? QJsonValue(size) : QJsonValue(QJsonValue::Null)},
          {QStringLiteral("Bytes"), m_method == "HEAD" ? 0 : m_written},

@@ -29,6 +29,10 @@ struct ServerBehaviour
     qint64 rate = 0; // bytes per second of the file body (0: as fast as possible)
     qint64 breakAfter = -1; // the connection is cut after this many body bytes
     qint64 stallAfter = -1; // no more body bytes after this many; the connection stays
+    // The body is sent chunked, still announcing the whole file's
+    // Content-Length, and ends properly after this many bytes: a reply that
+    // the client's network layer takes as complete although it is short.
+    qint64 chunkedEndAfter = -1;
 
     QJsonObject toJson() const;
     // Takes the keys given (unknown keys or wrong types: false with *error).
@@ -93,6 +97,7 @@ private:
     void handle(const UpdateRequest& request);
     void sendSimple(const UpdateRequest& request, int status, const QByteArray& body, const QByteArray& contentType);
     void startFile(const UpdateRequest& request);
+    void sendChunkedShort(const UpdateRequest& request, QByteArray head);
     void pump();
     void finishTransfer(const QString& end);
     void onDisconnected();
@@ -107,6 +112,7 @@ private:
     bool m_transferring = false;
     QByteArray m_method;
     QByteArray m_path;
+    QByteArray m_requestType; // the request's Content-Type (tells the download from the size request)
     qint64 m_queued = 0; // body bytes handed to the socket
     qint64 m_written = 0; // body bytes the socket has written out
     qint64 m_headerBytes = 0; // header bytes still to be written out

@@ -29,10 +29,14 @@
 //   rate                       bytes per second of the file body
 //   breakAfter                 the connection is cut after so many body bytes
 //   stallAfter                 the body stops after so many bytes
+//   chunkedEndAfter            the body is sent chunked (the whole file's
+//                              Content-Length still announced) and ends
+//                              properly after so many bytes
 //
 // Journal events: "listening", "request" (Method, Path, Headers), "reply"
-// (Status, Bytes written out, Complete, End: complete | client-closed |
-// broken), "stalled", "control".
+// (Status; for the installer file also RequestContentType, Bytes written out,
+// Complete, End: complete | client-closed | broken | short), "stalled",
+// "control".
 
 #include "Journal.h"
 #include "ListenAddress.h"

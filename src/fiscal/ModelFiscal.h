@@ -112,6 +112,15 @@ public:
     PendingOutcome resolvePendingCheck(Orvel::Check& check);
 
     void setOutcomeRetryInterval(int ms) { outcomeRetryMs = ms; }
+    // Whether the check with this "Id" was sent, the register could not yet
+    // be asked whether it registered it, and this model will find that out
+    // (before its next document, or when resolvePendingCheck() is called
+    // with the check as stored). False for a check whose outcome only a
+    // person can tell (the numbering cannot decide).
+    bool isOutcomePending(const QString& checkId) const
+    {
+        return unresolved.contains(checkId) || settled.contains(checkId);
+    }
     // Whether a document operation is waiting for the register.
     bool isDocumentInProgress() const { return documentInProgress; }
 

@@ -53,9 +53,10 @@ bool SaleTestEnv::startProgramObjects()
     QString serial;
     if (withFiscal) {
         driver = std::make_unique<FiscalOrvelPos>();
-        const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
-                                      {OrvelPos::Setting::Port, int(pos->port())},
-                                      {OrvelPos::Setting::TransferTimeout, TestSupport::timeoutMs(3000)}};
+        const QJsonObject posSettings{
+            {OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
+            {OrvelPos::Setting::Port, int(pos->port())},
+            {OrvelPos::Setting::TransferTimeout, TestSupport::timeoutMs(posTransferTimeoutMs)}};
         if (!driver->init(posSettings)) {
             failure = QStringLiteral("driver init: ") + driver->errorString();
             return false;

@@ -31,6 +31,8 @@ public:
     // sample shop is logged in. False with a reason in `failure`.
     bool start(bool withFiscal);
     QString failure;
+    // How long the fiscal driver waits for a reply (set before start()).
+    int posTransferTimeoutMs = 3000;
 
     // Drops the program's objects (fiscal model, driver, data-store module)
     // and builds them again against the same running services, as a restart

@@ -91,12 +91,18 @@ void ScalesStandInsTest::massakFrames()
     const QString requestHex = QString::fromLatin1(request.toHex(' ').toUpper());
     QVERIFY(!device.process().waitForJournal("request", {{"Protocol", protocol}}).isEmpty());
     QVERIFY(device.process().journalHas("ignored"));
-    QVERIFY(device.process().journalHas(
-        "sent", {{"Hex", QString::fromLatin1(reply.toHex(' ').toUpper())}, {"Decoded", decoded}}));
-    QVERIFY(device.process()
-                .journalWhere("received",
-                              [&](const QJsonObject& e) { return e.value("Hex").toString().contains(requestHex); })
-                .size() == 1);
+    // The stand-in writes its journal line after the bytes have left, so the
+    // reply can be read before the line is there.
+    QVERIFY(
+        !device.process()
+             .waitForJournal("sent", {{"Hex", QString::fromLatin1(reply.toHex(' ').toUpper())}, {"Decoded", decoded}})
+             .isEmpty());
+    // The bytes may reach the stand-in in one read or in several: the request
+    // appears once in all it received.
+    QString received;
+    for (const QJsonObject& e : device.process().journal("received"))
+        received += QLatin1Char(' ') + e.value("Hex").toString();
+    QCOMPARE(received.count(requestHex), 1);
 }
 
 void ScalesStandInsTest::mertechExchange()

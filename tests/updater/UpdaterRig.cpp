@@ -119,7 +119,10 @@ void UpdaterRig::setTools(const QString& maintenance, const QString& installer, 
                         {"version", QString::fromLatin1(kServerVersion)},
                         {"maintenanceTool", TestSupport::binDir() + QStringLiteral("/maintenancetool.exe")},
                         {"maintenance", maintenance},
-                        {"installer", installer}};
+                        {"installer", installer},
+                        // Mode "late": the folder goes a little after the
+                        // tool's exit, well within the updater's wait.
+                        {"lateMs", 300}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         control.insert(it.key(), it.value());
     TestSupport::writeFile(home + QStringLiteral("/tools.json"), QJsonDocument(control).toJson());
@@ -166,10 +169,10 @@ UpdaterRig::Result UpdaterRig::run(const QStringList& args, const QProcessEnviro
     QElapsedTimer timer;
     timer.start();
     process.start(updaterDir + QStringLiteral("/OrvelUpdater"), args);
-    if (process.waitForStarted(10000)) {
-        if (!process.waitForFinished(timeoutMs)) {
+    if (process.waitForStarted(TestSupport::timeoutMs(10000))) {
+        if (!process.waitForFinished(TestSupport::timeoutMs(timeoutMs))) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(TestSupport::timeoutMs(5000));
         } else if (process.exitStatus() == QProcess::NormalExit) {
             result.exitCode = process.exitCode();
         }
@@ -207,6 +210,7 @@ int UpdaterRig::completeDownloads() const
         if (e.value("Event").toString() == QLatin1String("reply") &&
             e.value("Method").toString() == QLatin1String("GET") &&
             e.value("Path").toString() == QStringLiteral("/updates/") + QLatin1String(kInstaller) &&
+            e.value("RequestContentType").toString() == QLatin1String("application/octet-stream") &&
             e.value("Complete").toBool())
             ++n;
     }

@@ -65,7 +65,8 @@ public:
         QByteArray errorOutput;
         qint64 ms = 0;
     };
-    // Runs the copy of OrvelUpdater to its end (killed after timeoutMs).
+    // Runs the copy of OrvelUpdater to its end (killed after timeoutMs,
+    // scaled by TestSupport::timeoutMs).
     Result run(const QStringList& args, const QProcessEnvironment& extraEnv = {}, int timeoutMs = 60000) const;
     // Environment of every run (offscreen, no pauses, the tools' control).
     QProcessEnvironment environment() const;
@@ -74,7 +75,9 @@ public:
     QList<QJsonObject> serverEvents() const;
     // Events of the tools' journal as "Event" names, in order.
     QStringList toolEventNames() const;
-    // Complete GET transfers of the installer file.
+    // Complete downloads of the installer file: GET transfers asked for as
+    // "application/octet-stream" (the size request asks without a type; on
+    // the loopback its transfer may run to the end before it is cut off).
     int completeDownloads() const;
     // Requests the server received for the installer file (any method).
     int fileRequests() const;

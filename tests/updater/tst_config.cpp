@@ -344,6 +344,9 @@ private slots:
                                     << "3.0.a" << -1;
         QTest::newRow("text: empty") << ""
                                      << "1" << -1;
+        QTest::newRow("text: trailing line break") << "3.0.9"
+                                                   << "3.0.10\n"
+                                                   << 1;
     }
 
     void compareVersions()

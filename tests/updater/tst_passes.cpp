@@ -62,7 +62,17 @@ private slots:
         const QStringList service{"--service"};
         const QStringList none;
         const QJsonObject noObj;
-        const QJsonObject limit1s{{"ProcessTimeoutMs", 1000}};
+        // The limits the hanging tools and the stalled transfer run into:
+        // short, and stretched on a slow machine, so that a tool is always
+        // started (and has said so) before it is stopped, and a moving
+        // transfer never looks stalled.
+        const int processLimitMs = TestSupport::timeoutMs(1000);
+        const QJsonObject processLimit{{"ProcessTimeoutMs", processLimitMs}};
+        const QString stoppedAfter = QStringLiteral(" не завершила работу за %1 с и была остановлена")
+                                         .arg(QString::number(processLimitMs / 1000.0, 'g', 6));
+        const int transferLimitMs = TestSupport::timeoutMs(700);
+        const QString stalledAfter = QStringLiteral("Ошибка загрузки файла сервер не передал данных за %1 с")
+                                         .arg(QString::number(transferLimitMs / 1000.0, 'g', 6));
 
         QTest::newRow("up to date") << service << "" << none << noObj << ""
                                     << "3.0.10"
@@ -210,7 +220,7 @@ private slots:
             << service << "" << none << noObj << ""
             << "3.0.9"
             << "hang"
-            << "ok" << limit1s << 1 << QStringList{"maintenancetool.exe не завершила работу за 1 с и была остановлена"}
+            << "ok" << processLimit << 1 << QStringList{"maintenancetool.exe" + stoppedAfter}
             << QStringList{"maintenancetool started", "hanging"} << 1 << true << cur(1, true) << "3.0.9";
         QTest::newRow("removal finishes after the tool's exit")
             << service << "" << none << noObj << ""
@@ -238,8 +248,7 @@ private slots:
         QTest::newRow("installer hangs") << service << "" << none << noObj << ""
                                          << "3.0.9"
                                          << "ok"
-                                         << "hang" << limit1s << 1
-                                         << QStringList{kI + " не завершила работу за 1 с и была остановлена"}
+                                         << "hang" << processLimit << 1 << QStringList{kI + stoppedAfter}
                                          << kRemovedTools + QStringList{"installer started", "hanging"} << 1 << true
                                          << cur(100) << "";
         QTest::newRow("interactive, installer fails")
@@ -303,9 +312,8 @@ private slots:
         QTest::newRow("stalled transfer") << service << "" << QStringList{"stallAfter=5000000"} << noObj << ""
                                           << "3.0.9"
                                           << "ok"
-                                          << "ok" << QJsonObject{{"TransferTimeoutMs", 700}} << 1
-                                          << QStringList{"Ошибка загрузки файла сервер не передал данных за 0.7 с"}
-                                          << none << 0 << true << cur(1) << "3.0.9";
+                                          << "ok" << QJsonObject{{"TransferTimeoutMs", transferLimitMs}} << 1
+                                          << QStringList{stalledAfter} << none << 0 << true << cur(1) << "3.0.9";
     }
 
     void pass()
@@ -355,7 +363,9 @@ private slots:
                  qPrintable(QStringLiteral("missing [%1] in\n%2\n%3").arg(missing, result.log, result.errorOutput)));
         QCOMPARE(result.exitCode, exitCode);
         QCOMPARE(rig.toolEventNames(), tools);
-        QCOMPARE(rig.completeDownloads(), downloads);
+        // The server notes a complete transfer just after its last bytes
+        // have left it.
+        QTRY_COMPARE(rig.completeDownloads(), downloads);
         if (!serverAsked && rig.server())
             QCOMPARE(rig.serverEvents().size(), 1); // "listening" only
         QCOMPARE(rig.conf().value("current").toObject(), currentAfter);

@@ -170,6 +170,21 @@ private slots:
             QCOMPARE(QFileInfo(m_local->installerPath()).size(), qint64(40000001));
     }
 
+    // A reply that ends in good order but short of its announced length is
+    // a failed download: the network layer may take it as complete (as it
+    // does after a connection cut at an unlucky moment).
+    void replyShorterThanAnnouncedFails()
+    {
+        QVERIFY(startServer({"--set", "chunkedEndAfter=5000000"}));
+        auto updates = client();
+        QVERIFY2(updates->checkVersion(), qPrintable(updates->error()));
+        QVERIFY(!updates->download());
+        QCOMPARE(updates->error(),
+                 QStringLiteral("Ошибка загрузки файла передача прервана: получено 5000000 из 40000001 байт"));
+        QVERIFY(!m_log->contains(QStringLiteral("Complete downloaded")));
+        QCOMPARE(QFileInfo(m_local->installerPath()).size(), qint64(5000000));
+    }
+
     // Reports after each block of 1 MiB: 1,048,576 of 50,000,000 is 2 %,
     // 2,097,152 is 4 % (4.19 cut); the end reports 100 %.
     void progressReports()

@@ -35,6 +35,22 @@ const QString ModelCheck::textCheckBeingRegistered =
     QStringLiteral("Чек регистрируется в кассе. Дождитесь окончания операции.");
 const QString ModelCheck::textPendingUnresolved =
     QStringLiteral("Не удалось узнать у кассы, зарегистрирован ли предыдущий чек. Повторите операцию позже.");
+const QString ModelCheck::textNoGoods = QStringLiteral("Необходимо указать товар(ы)");
+const QString ModelCheck::textRefundOnly = QStringLiteral("Возможно только проведение операции возврата.");
+const QString ModelCheck::textMarksToScan =
+    QStringLiteral("Присутствуют товары, которым требуется считать их коды маркировки");
+const QString ModelCheck::textBadMarksAtPayment =
+    QStringLiteral("При оплате не допускается указание бракованных кодов маркировки");
+const QString ModelCheck::textFiscalBusy =
+    QStringLiteral("Программная касса занята: дождитесь окончания операции с предыдущим документом");
+const QString ModelCheck::textSeniorNeeded = QStringLiteral("Необходима авторизация старшего кассира");
+const QString ModelCheck::textSeniorWrongPassword = QStringLiteral("Неверный пароль старшего кассира");
+const QString ModelCheck::textCannotClear = QStringLiteral("Внимание! Чек не может быть очищен.");
+const QString ModelCheck::textCannotClearPos = QStringLiteral("\nПричина: содержит платеж POS терминалом");
+const QString ModelCheck::textCannotClearRtp = QStringLiteral("\nПричина: содержит платеж ЗАРН");
+const QString ModelCheck::textFreeSumExceeded = QStringLiteral("Превышение максимально разрешенной суммы %1");
+const QString ModelCheck::textPaymentDataRefused =
+    QStringLiteral("Нет открытого чека: данные платежа не записаны в чек.");
 
 namespace {
 
@@ -204,6 +220,11 @@ bool ModelCheck::getCheckIsOpen()
 bool ModelCheck::isPosPaymentMade() const
 {
     return isOpenCheck() && !currentCheck->PosRRN.isEmpty();
+}
+
+bool ModelCheck::isPaymentTaken() const
+{
+    return isOpenCheck() && (!currentCheck->PosRRN.isEmpty() || !currentCheck->RtpUid.isEmpty());
 }
 
 bool ModelCheck::isRegistering() const
@@ -442,7 +463,7 @@ void ModelCheck::addGoods(const Orvel::Goods& goods, double quantity)
 {
     if (refuseWhileRegistering())
         return;
-    if (isPosPaymentMade())
+    if (isPaymentTaken())
         return; // the check panel shows the payment state
     if (isMarkAwaiting()) {
         emit sgnShowError(textMarkAwaited);
@@ -531,7 +552,7 @@ bool ModelCheck::setPredCheck(Orvel::PredCheck predCheck)
 {
     if (refuseWithoutUser() || refuseWhileRegistering())
         return false;
-    if (isPosPaymentMade())
+    if (isPaymentTaken())
         return false;
     openCheckIfNeeded();
     const bool taken = currentCheck->addPredCheck(predCheck) == 1;

@@ -9,7 +9,10 @@
 #include <QString>
 
 #include "Check.h"
+#include "CheckLine.h"
+#include "Discount.h"
 #include "Goods.h"
+#include "User.h"
 
 class ModelFiscal;
 class ModuleDisplay;
@@ -28,9 +31,35 @@ class ModuleStorage;
 //                          check at start, the add-goods pipeline, opening a
 //                          check, saving, pre-checks, the list model
 //   ModelCheckMarks.cpp    marking codes: validation, scans, defective codes
-// The payment, refund and cancellation operations and the editing and QML
-// getters of the check panel join as further files of the same class; the
-// places where their declarations go are marked below.
+//   ModelCheckPayment.cpp  sale limits, bank-terminal and QR payment data,
+//                          payment, refund, reset with fiscal cancellation,
+//                          the check content for the QR payment module
+//   ModelCheckEditing.cpp  the getters the check panel and the customer
+//                          window reread, line edits, discounts and
+//                          surcharges, free entry, taxes, the senior-cashier
+//                          authorisation
+//
+// How the QML uses it. After every sgnCheckUpdated the check panel (and the
+// customer window) rereads the getters; every edit is one call, answered by
+// sgnCheckUpdated (and sgnShowError when it is refused). Line indexes come
+// from the QML list; one that names no line is refused with
+// textBadLineIndex, never used. Getters marked "(any)" may be called
+// without a current check and then give 0, false or ""; the others give
+// the same without a check or for an index outside the lines.
+//
+// What a check allows:
+//   - only an open check (StatusFlag 0, not deleted) is changed; a
+//     registered or deleted check stays as the register and the store have
+//     it until the next goods open a new check;
+//   - once a card payment (PosRRN) or a QR payment (RtpUid) is recorded on
+//     the open check, nothing that changes its total is done (goods, lines,
+//     quantities, prices, discounts, pre-checks, free entry, reset), so the
+//     registered check always matches the money taken. Recording the
+//     payment again with an empty identifier (setPosData(0, "", "") after
+//     the terminal reversed it, setZarnData(0, "", "", 0) after a QR
+//     refund of it) lifts this;
+//   - payment, refund and reset run one at a time: a second call while the
+//     fiscal service is waited for is refused (textCheckBeingRegistered).
 //
 // Ownership and life: created by the application controller without a
 // parent and kept for the whole run; the collaborators are not owned and
@@ -53,7 +82,13 @@ class ModuleStorage;
 //
 // Access rights: the QML tests the cashier's role before it calls; the
 // operations that change the check test it again here, with the texts the
-// QML shows.
+// QML shows:
+//   - adding goods, free entry, discounts, payment: a cashier is logged in;
+//   - line edits, marks, pre-checks, refund: a user is logged in;
+//   - removing a line and lowering a quantity: in addition a senior cashier
+//     is logged in, or "FreeDelete" is set, or a senior cashier has
+//     authorised this one edit (authorizeSeniorCashier);
+//   - clearing the check (resetCheck): a senior cashier is logged in.
 class ModelCheck : public QAbstractListModel
 {
     Q_OBJECT
@@ -84,6 +119,18 @@ public:
     static const QString textBadLineIndex; // %1 the position asked for (index + 1)
     static const QString textCheckBeingRegistered;
     static const QString textPendingUnresolved;
+    static const QString textNoGoods; // payment or refund of no open check with lines
+    static const QString textRefundOnly; // payment of a check whose price was changed
+    static const QString textMarksToScan; // payment while a line awaits its code
+    static const QString textBadMarksAtPayment; // payment with codes declared defective
+    static const QString textFiscalBusy; // another fiscal document is being registered
+    static const QString textSeniorNeeded; // "Необходима авторизация старшего кассира"
+    static const QString textSeniorWrongPassword;
+    static const QString textCannotClear; // + the reasons below
+    static const QString textCannotClearPos;
+    static const QString textCannotClearRtp;
+    static const QString textFreeSumExceeded; // %1 the limit, 2 decimals
+    static const QString textPaymentDataRefused; // payment data for no open check
 
     // section: the configuration section "modelCheck". storage, auth and
     // modelFiscal are required for every operation that touches the check;
@@ -115,8 +162,12 @@ signals:
     int sgnGetDepartamentOfSalesGroup(QString groupId);
 
 public slots:
-    // [editing] sltFreeAddGoodsOrServices(QString name, double quantity,
-    //           double price, QString barcode, int codeType) goes here.
+    // A goods item or service typed in by the cashier (FmAddService):
+    // always a new line, no stock test and no questions; codeType 3 for a
+    // service. Refused above "MaxFreeSum" (quantity x price), for a
+    // quantity or price that is not a number, without a cashier, while a
+    // line awaits its marking code or a card/QR payment is recorded.
+    void sltFreeAddGoodsOrServices(QString name, double quantity, double price, QString barcode, int codeType);
 
     // Goods from the goods-search and add-goods modules: the logged-in user
     // must be a cashier, then the add-goods pipeline runs.
@@ -131,21 +182,67 @@ public slots:
     // as a goods barcode.
     bool scanerEventMark(QString scanerData);
 
-    // [editing]  sltGetGoodsInCheck() -> QList<Orvel::Goods> goes here.
-    // [payment]  sltGetCheck() -> Orvel::Check goes here.
+    // The goods of the open check's lines, in line order (empty without an
+    // open check); the quick-sale list asks for them.
+    QList<Orvel::Goods> sltGetGoodsInCheck();
+    // A full copy of the current check (an empty check without one); the QR
+    // payment module asks for it while it pays the open check.
+    Orvel::Check sltGetCheck();
 
 public:
-    // ---- QML invokables of this part, in the class's declaration order ----
+    // ---- QML invokables, in the class's declaration order ----
 
     // Brings back, at start, the check this cash box left open (or in
     // registration) in the data store.
     Q_INVOKABLE void restoreOldLastCheck();
-    // The current check exists, its StatusFlag is 0 and it is not deleted.
+
+    // Check getters (reread after every sgnCheckUpdated).
+    // (any) The current check exists, its StatusFlag is 0 and it is not deleted.
     Q_INVOKABLE bool getCheckIsOpen();
-    // [editing] the check getters and line edits go here.
+    Q_INVOKABLE bool getRefund();
+    // CreatedAt as "yyyy-MM-dd hh:mm:ss".
+    Q_INVOKABLE QString getCheckDate();
+    Q_INVOKABLE int getLinesCount();
+    Q_INVOKABLE double getTotalValue(); // (any)
+    Q_INVOKABLE double getDiscount(); // (any) check discount total
+    Q_INVOKABLE double getSurcharge(); // (any) check surcharge total
+    // Position (registration time once registered), 'T' and 'Z' as blanks.
+    Q_INVOKABLE QString getPosition();
+    Q_INVOKABLE QString getNumber(); // fiscal number, "" while unregistered
+    Q_INVOKABLE QString getUid(); // the register's document id (Signature)
+    // (any) One line per payment: its description, else the payment type
+    // name, or "СДАЧА" for the change; and the sums with 2 decimals.
+    Q_INVOKABLE QString getTxtPaymentsNames();
+    Q_INVOKABLE QString getTxtPaymentsValues();
+
+    // Removes line idx (kept in the check's corrections, reported to the
+    // register when the check is cancelled). Needs the right to reduce (see
+    // Access rights).
+    Q_INVOKABLE void removeGoodsByIndex(int idx);
+    Q_INVOKABLE double getQuantityOfGoods(int idx);
+    // Sets the quantity of line idx (rounded to 3 decimals), within the
+    // goods' stock. Lowering it needs the right to reduce; a quantity of 0
+    // or less, or one that is not a number, is refused (the panel removes
+    // the line instead), and so is any change of a marked line's quantity.
+    Q_INVOKABLE void setQuantityOfGoods(int idx, double qnt);
+    // Sets the price of line idx (rounded to 2 decimals) and marks the check
+    // as a refund: from then on it can only be refunded.
+    Q_INVOKABLE void setPriceOfGoods(int idx, double price);
     // A copy of g whose Price is newPrice (unrounded).
     Q_INVOKABLE Orvel::Goods setGoodsPrice(Orvel::Goods g, double newPrice);
-    // [payment] checkRefundLimitation, checkSaleLimitation go here.
+    Q_INVOKABLE QString getName(int idx);
+    // The barcode, a blank and the vendor code of line idx.
+    Q_INVOKABLE QString getBarcode(int idx);
+    Q_INVOKABLE double getPrice(int idx);
+    Q_INVOKABLE QString getBarcodeOfGoods(Orvel::Goods g); // (any)
+    Q_INVOKABLE double getPriceOfGoods(Orvel::Goods g); // (any)
+    Q_INVOKABLE int getFractionFlag(int idx);
+
+    // Sale limits, tested by the payment and refund forms first: true (and
+    // the reason shown) when the operation is not allowed.
+    Q_INVOKABLE bool checkRefundLimitation();
+    Q_INVOKABLE bool checkSaleLimitation();
+
     // Some line of the current check still lacks a marking code its goods
     // need; no other goods are taken meanwhile.
     Q_INVOKABLE bool isMarkAwaiting();
@@ -155,8 +252,51 @@ public:
     Q_INVOKABLE void resetMarks(int idx);
     // Some line holds a code declared defective; such a check cannot be paid.
     Q_INVOKABLE bool isBadMarksPresent();
-    // [payment] doPayment, doRefund, resetCheck go here.
-    // [editing] setCurrentIndex and the discount operations go here.
+
+    // Registers the open check as a sale with these payments (amounts > 0
+    // only; "other" described with the register's current other-payment
+    // name) and stores it. change is passed negative by the payment form;
+    // its magnitude is added as a cash payment "СДАЧА" once registered.
+    // False when it was refused (the reason shown) or the register did not
+    // register it: the check is then open again, without payments, unless
+    // the register may have it and the fiscal model is still to find out,
+    // when it stays in registration and is asked about again before any
+    // change (the fiscal model's message says which). Blocks while the
+    // register is waited for (QML events go on; a second call meanwhile is
+    // refused).
+    Q_INVOKABLE bool doPayment(double totalCash, double totalCashLess, double totalOther, double change, bool noPrint,
+                               bool elCheckPrintCloudUrl);
+    // Registers a refund of the open check (a copy with the same "Id",
+    // Refund set, newly authored) with these payments; on success the
+    // refund becomes the current check and replaces the open check in the
+    // store. On failure the open check stays current and is stored again.
+    Q_INVOKABLE bool doRefund(double totalCash, double totalCard, double totalOther, bool noPrint,
+                              bool elCheckPrintCloudUrl);
+    // Clears the open check and stores it as deleted; a check with a total
+    // or with removed lines is first cancelled on the register. Refused
+    // while a card or QR payment is recorded on it, and for anyone but a
+    // logged-in senior cashier.
+    Q_INVOKABLE void resetCheck();
+
+    // The row the QML list selected; the line discounts act on it. Stored as
+    // given; the operations test it.
+    Q_INVOKABLE void setCurrentIndex(int currentIndex);
+    // Discounts and surcharges on the whole check: a catalogue discount by
+    // its Rate (rounded to a whole percent; negative is a surcharge), or a
+    // tax assignment when its Name holds "НДС" (Rate = tax index); and by
+    // sum (positive a discount, negative a surcharge).
+    Q_INVOKABLE void setDiscountToCheck(Orvel::Discount discount);
+    Q_INVOKABLE void setDiscountSumToCheck(double sum);
+    // The same on the selected line (currentIndex); sale goods take none.
+    // A tax assignment on the line is allowed while a card/QR payment is
+    // recorded (it does not change the total), a discount is not.
+    Q_INVOKABLE void setDiscountToCheckLine(Orvel::Discount discount);
+    Q_INVOKABLE void setDiscountSumToCheckLine(double sum);
+    // Drops every discount and surcharge, on the lines and on the check.
+    Q_INVOKABLE void resetCheckDiscounts();
+    Q_INVOKABLE bool hasDiscountOnLines(); // (any)
+    Q_INVOKABLE bool hasSalesGoods(); // (any)
+
     // Takes a pre-check into the check (opening one when none is open).
     // True when its lines were taken and the check was saved; false when it
     // was refused (already attached, no cashier, a payment recorded, the
@@ -164,7 +304,33 @@ public:
     Q_INVOKABLE bool setPredCheck(Orvel::PredCheck predCheck);
     // The tax name of an index for 0 < index < 5, else "" (index 0 shows nothing).
     Q_INVOKABLE QString taxIndexToText(int taxIndex);
-    // [payment] the bank-terminal and QR payment getters and setters go here.
+
+    // Bank-terminal and QR payment data of the current check (also of a
+    // closed one; false, 0 or "" without a check).
+    Q_INVOKABLE bool isPosRrnExists();
+    Q_INVOKABLE double getPosSum();
+    Q_INVOKABLE QString getPosRrn();
+    Q_INVOKABLE bool isRtpUidExists();
+    Q_INVOKABLE double getRtpSum();
+    Q_INVOKABLE QString getRtpUid();
+    Q_INVOKABLE int getRtpCncp();
+    // Records a card operation of the bank terminal (getRRN(),
+    // getOriginalCode() of plgPosTerminal) on the open check and stores
+    // it; from then on its total is frozen (an empty rrn lifts that). Only
+    // for an open check: a registered or deleted one is never rewritten
+    // (refused with textPaymentDataRefused).
+    Q_INVOKABLE void setPosData(double sum, QString rrn, QString originalCode);
+    // The same for a QR payment or QR refund (plgZarn's getPaymentUid(),
+    // getInvoiceId(), getCncp()).
+    Q_INVOKABLE void setZarnData(double sum, QString rtpUid, QString rtpInvoiceId, int rtpCncp);
+
+    // The check panel's senior-cashier authorisation, in place of its own
+    // password test: the chosen user (modelUsers.getUserByIndex) must be a
+    // senior cashier as the data store holds him, and password his. True
+    // when it is granted: the next removal of a line or lowering of a
+    // quantity by the logged-in user is allowed once. Otherwise false, with
+    // textSeniorNeeded or textSeniorWrongPassword shown.
+    Q_INVOKABLE bool authorizeSeniorCashier(Orvel::User seniorCashier, QString password);
 
     // ---- operations for the program's own code ----
 
@@ -186,6 +352,13 @@ public:
     // non-template pre-checks deleted. False when there is no check or the
     // store refused the check (the cashier is told).
     bool saveCheck();
+    // The last count lines of the current check, in their order, each with
+    // its 1-based position in the check in "Departament" (the customer
+    // window's line number); empty without a check or for count <= 0.
+    QList<Orvel::CheckLine> getLastLines(int count) const;
+    // Cancels the current check on the register (a step of resetCheck); the
+    // reset goes on whatever the register answers.
+    void doCancellation();
 
     // Read access for the program's own code and the tests.
     const Orvel::Check* check() const { return currentCheck.get(); }
@@ -202,9 +375,12 @@ protected:
 
     // ---- state queries shared by every operation ----
     bool isOpenCheck() const;
-    // A bank-terminal payment was recorded on the open check: its lines
-    // are frozen until it is paid.
+    // A bank-terminal payment was recorded on the open check.
     bool isPosPaymentMade() const;
+    // A bank-terminal or QR payment was recorded on the open check: nothing
+    // that changes its total is done until it is paid (or the payment data
+    // are cleared after a reversal).
+    bool isPaymentTaken() const;
     // The current check is in registration (StatusFlag 1).
     bool isRegistering() const;
     // True (and the cashier told why) when the check must not change now: a
@@ -218,6 +394,34 @@ protected:
     bool refuseWithoutCashier(const QString& text);
     // True (and the cashier told) when idx names no line of the current check.
     bool refuseBadLineIndex(int idx);
+    // True (and the cashier told) unless a senior cashier is logged in.
+    bool refuseWithoutSenior();
+    // The right to lower a line (remove it, lower its quantity): a senior
+    // cashier, "FreeDelete", or an authorisation granted for this edit,
+    // which it uses up. True (and the cashier told) when it is missing.
+    bool refuseReduceWithoutRight();
+    // True (and the cashier told) while the fiscal model has another
+    // document with the register.
+    bool refuseWhileFiscalBusy();
+    // The common refusals of an edit of line idx of the open check: no
+    // user, registration running, idx outside the lines; then (silently)
+    // a check that is not open, or a card/QR payment taken when
+    // `changesTotal`.
+    bool refuseLineEdit(int idx, bool changesTotal);
+    // The same for an edit of the whole open check, with the cashier test.
+    bool refuseCheckEdit(bool changesTotal);
+    // Shows line idx on the pole display (when one exists and idx is a line).
+    void showLineOnDisplay(int idx);
+
+    // ---- payment ----
+    // Adds the sale's payments to a check whose registration has started.
+    void addPayments(Orvel::Check& check, double cash, double card, double other);
+    // After a registration the fiscal model did not complete: true when
+    // the register may have the check (this "Id") and the fiscal model will
+    // find out (the register could not be asked), and the data store holds
+    // it as "registering"; that stored check then becomes current and is
+    // asked about again before any change.
+    bool keepPossiblyRegistered(const QString& id);
 
     // The add-goods pipeline behind sltDataFound and sltAddGoods.
     void addGoods(const Orvel::Goods& goods, double quantity);
@@ -277,6 +481,9 @@ protected:
     int currentIndex = -1; // row selected in the QML list
 
     int fiscalWaits = 0; // FiscalWaitScope depth
+    // A senior cashier authorised one reducing edit by this logged-in user
+    // ("Id"); empty when none is granted.
+    QString reduceGrantedTo;
     // The current check was left in registration by an earlier run and the
     // fiscal service could not yet tell whether it was registered.
     bool pendingUnresolved = false;

@@ -1,0 +1,376 @@
+// ModelCheck: closing the current check. The sale limits the payment and
+// refund forms test first, the bank-terminal and QR payment data recorded on
+// the open check, the payment and the refund registered through the fiscal
+// model, the reset of a check with its fiscal cancellation, and the check
+// content the QR payment module asks for.
+//
+// One at a time: doPayment, doRefund and resetCheck wait for the register in
+// a nested event loop (the QML keeps running). While they wait, the check is
+// "registering" or a FiscalWaitScope is held, so a second call (a double
+// press, a key repeat) and every change of the check are refused by
+// refuseWhileRegistering() before they reach the check or the fiscal model;
+// the current check is never replaced during the wait, which is what lets
+// these operations hand it to the fiscal model by pointer.
+
+#include "ModelCheck.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include <QLocale>
+
+#include "FindOptions.h"
+#include "ModelFiscal.h"
+#include "ModuleDisplay.h"
+#include "ModuleFiscal.h"
+#include "ModuleLogin.h"
+#include "ModuleStorage.h"
+#include "OrvelKeys.h"
+#include "orveldebug.h"
+
+namespace K = Orvel::Keys;
+
+namespace {
+
+const QString kType = QStringLiteral("Type");
+const QString kChange = QStringLiteral("СДАЧА");
+
+// A number in the shortest general form that reads back the same.
+QString shortest(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+bool allFinite(std::initializer_list<double> values)
+{
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ limits
+
+bool ModelCheck::checkRefundLimitation()
+{
+    if (isOpenCheck() && !currentCheck->Lines.isEmpty())
+        return false;
+    emit sgnShowError(textNoGoods);
+    return true;
+}
+
+bool ModelCheck::checkSaleLimitation()
+{
+    if (checkRefundLimitation())
+        return true;
+    if (currentCheck->Refund) {
+        emit sgnShowError(textRefundOnly);
+        return true;
+    }
+    return false;
+}
+
+bool ModelCheck::refuseWhileFiscalBusy()
+{
+    if (!modelFiscal || !modelFiscal->isDocumentInProgress())
+        return false;
+    logDebug(logTag, this, QStringLiteral("refused: the fiscal model has another document with the register"));
+    emit sgnShowError(textFiscalBusy);
+    return true;
+}
+
+// ------------------------------------------------------- payment data
+
+bool ModelCheck::isPosRrnExists()
+{
+    return currentCheck && !currentCheck->PosRRN.isEmpty();
+}
+
+double ModelCheck::getPosSum()
+{
+    return currentCheck ? currentCheck->PosSum : 0;
+}
+
+QString ModelCheck::getPosRrn()
+{
+    return currentCheck ? currentCheck->PosRRN : QString();
+}
+
+bool ModelCheck::isRtpUidExists()
+{
+    return currentCheck && !currentCheck->RtpUid.isEmpty();
+}
+
+double ModelCheck::getRtpSum()
+{
+    return currentCheck ? currentCheck->RtpSum : 0;
+}
+
+QString ModelCheck::getRtpUid()
+{
+    return currentCheck ? currentCheck->RtpUid : QString();
+}
+
+int ModelCheck::getRtpCncp()
+{
+    return currentCheck ? currentCheck->RtpCncp : 0;
+}
+
+void ModelCheck::setPosData(double sum, QString rrn, QString originalCode)
+{
+    if (refuseWhileRegistering())
+        return;
+    // A registered or deleted check is never rewritten: the data of money
+    // taken for no open check are only logged, for the cashier to sort out.
+    if (!std::isfinite(sum)) {
+        logWarning(logTag, this, QStringLiteral("setPosData refused: the sum is not a number"));
+        return;
+    }
+    if (!isOpenCheck()) {
+        logWarning(logTag, this,
+                   QStringLiteral("setPosData refused, no open check: sum %1 RRN [%2] code [%3]")
+                       .arg(sum)
+                       .arg(rrn, originalCode));
+        emit sgnShowError(textPaymentDataRefused);
+        return;
+    }
+    logInfo(logTag, this, QStringLiteral("setPosData sum %1 RRN [%2] code [%3]").arg(sum).arg(rrn, originalCode));
+    currentCheck->PosSum = sum;
+    currentCheck->PosRRN = rrn;
+    currentCheck->PosOriginalCode = originalCode;
+    saveCheck();
+}
+
+void ModelCheck::setZarnData(double sum, QString rtpUid, QString rtpInvoiceId, int rtpCncp)
+{
+    if (refuseWhileRegistering())
+        return;
+    if (!std::isfinite(sum)) {
+        logWarning(logTag, this, QStringLiteral("setZarnData refused: the sum is not a number"));
+        return;
+    }
+    if (!isOpenCheck()) {
+        logWarning(logTag, this,
+                   QStringLiteral("setZarnData refused, no open check: sum %1 UID [%2] invoice [%3] КПСО %4")
+                       .arg(sum)
+                       .arg(rtpUid, rtpInvoiceId)
+                       .arg(rtpCncp));
+        emit sgnShowError(textPaymentDataRefused);
+        return;
+    }
+    logInfo(logTag, this,
+            QStringLiteral("setZarnData sum %1 UID [%2] invoice [%3] КПСО %4")
+                .arg(sum)
+                .arg(rtpUid, rtpInvoiceId)
+                .arg(rtpCncp));
+    currentCheck->RtpSum = sum;
+    currentCheck->RtpUid = rtpUid;
+    currentCheck->RtpInvoiceId = rtpInvoiceId;
+    currentCheck->RtpCncp = rtpCncp;
+    saveCheck();
+}
+
+Orvel::Check ModelCheck::sltGetCheck()
+{
+    if (!currentCheck)
+        return Orvel::Check();
+    return Orvel::Check(currentCheck->toJson(false));
+}
+
+// ------------------------------------------------------------ payment
+
+void ModelCheck::addPayments(Orvel::Check& check, double cash, double card, double other)
+{
+    if (cash > 0)
+        check.addPayment(Orvel::Payment(Orvel::Payment::TypeCash, cash, QString()), false);
+    if (card > 0)
+        check.addPayment(Orvel::Payment(Orvel::Payment::TypeCard, card, QString()), false);
+    if (other > 0) {
+        const QString name =
+            modelFiscal && modelFiscal->fiscalModule() ? modelFiscal->fiscalModule()->paymOther : QString();
+        check.addPayment(Orvel::Payment(Orvel::Payment::TypeOther, other, name), false);
+    }
+}
+
+bool ModelCheck::keepPossiblyRegistered(const QString& id)
+{
+    // Only a check the fiscal model will settle by itself stays in
+    // registration. One whose outcome the register's numbering cannot tell
+    // is open again: the fiscal model has told the cashier to look at the
+    // register's control tape before paying it again.
+    if (!storage || !modelFiscal || !modelFiscal->isOutcomePending(id))
+        return false;
+    FindOptions o;
+    o.type = K::Document::CollectionName;
+    o.conditions.append(FindCondition(K::DataObject::Id, FindCondition::Eq, id));
+    o.conditions.append(FindCondition(kType, FindCondition::Eq, K::Check::TypeName));
+    o.limit = 1;
+    const StorageResult result = storage->find(o);
+    if (!result.isOk() || !result.data.isArray() || result.data.toArray().isEmpty())
+        return false;
+    const QJsonObject stored = result.data.toArray().first().toObject();
+    if (stored.value(K::Document::StatusFlag).toInt() != Orvel::Document::StatusRegistering)
+        return false;
+    // The fiscal model could not tell whether the register took it: it stays
+    // in registration, as stored, and is asked about before any change.
+    logWarning(logTag, this, QStringLiteral("check %1 may be registered: it stays in registration").arg(id));
+    currentCheck = std::make_unique<Orvel::Check>(stored);
+    pendingUnresolved = true;
+    checkUpdated();
+    return true;
+}
+
+bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalOther, double change, bool noPrint,
+                           bool elCheckPrintCloudUrl)
+{
+    logDebug(logTag, this,
+             QStringLiteral("Check doPayment cash:%1 card:%2 other:%3 change:%4 np:%5 el:%6")
+                 .arg(shortest(totalCash), shortest(totalCashLess), shortest(totalOther), shortest(change))
+                 .arg(int(noPrint))
+                 .arg(int(elCheckPrintCloudUrl)));
+    if (refuseWhileRegistering() || refuseWhileFiscalBusy() || refuseWithoutCashier(textNotAuthenticated))
+        return false;
+    if (checkSaleLimitation())
+        return false;
+    // The check panel refuses these before its payment form; they are the
+    // register's rules for a sale, so they hold here too.
+    if (isMarkAwaiting()) {
+        emit sgnShowError(textMarksToScan);
+        return false;
+    }
+    if (isBadMarksPresent()) {
+        emit sgnShowError(textBadMarksAtPayment);
+        return false;
+    }
+    if (!allFinite({totalCash, totalCashLess, totalOther, change}) || !modelFiscal) {
+        logWarning(logTag, this, QStringLiteral("doPayment refused: an amount is not a number"));
+        return false;
+    }
+
+    Orvel::Check& check = *currentCheck;
+    bool registered = false;
+    {
+        FiscalWaitScope wait(*this);
+        check.startRegistration(QString());
+        check.clearPayments();
+        addPayments(check, totalCash, totalCashLess, totalOther);
+        registered = modelFiscal->check(&check, noPrint, elCheckPrintCloudUrl);
+    }
+    if (!registered) {
+        // The fiscal model has shown why. Payments and attached pre-checks
+        // are dropped with the registration; the check is open again.
+        const QString id = check.Id;
+        check.cancelRegistration();
+        keepPossiblyRegistered(id);
+        return false;
+    }
+    if (change != 0)
+        check.addPayment(Orvel::Payment(Orvel::Payment::TypeCash, std::fabs(change), kChange), true);
+    if (display)
+        display->showTotal(check);
+    checkUpdated();
+    saveCheck();
+    return true;
+}
+
+bool ModelCheck::doRefund(double totalCash, double totalCard, double totalOther, bool noPrint,
+                          bool elCheckPrintCloudUrl)
+{
+    logDebug(logTag, this,
+             QStringLiteral("Check doRefund cash:%1 card:%2 other: %3")
+                 .arg(shortest(totalCash), shortest(totalCard), shortest(totalOther)));
+    if (refuseWhileRegistering() || refuseWhileFiscalBusy() || refuseWithoutUser())
+        return false;
+    if (checkRefundLimitation())
+        return false;
+    if (isMarkAwaiting()) {
+        emit sgnShowError(textMarksToScan);
+        return false;
+    }
+    if (!allFinite({totalCash, totalCard, totalOther}) || !modelFiscal) {
+        logWarning(logTag, this, QStringLiteral("doRefund refused: an amount is not a number"));
+        return false;
+    }
+
+    Orvel::Check& source = *currentCheck;
+    std::unique_ptr<Orvel::Check> refund;
+    bool registered = false;
+    {
+        FiscalWaitScope wait(*this);
+        source.startRegistration(QString());
+        source.clearPayments();
+        refund.reset(Orvel::Check::createRefund(auth->getAppUser(), serialId(), &source));
+        refund->startRegistration(QString());
+        addPayments(*refund, totalCash, totalCard, totalOther);
+        if (display)
+            display->showTotal(source);
+        registered = modelFiscal->check(refund.get(), noPrint, elCheckPrintCloudUrl);
+    }
+    if (registered) {
+        // Same "Id": the registered refund replaces the open check in the store.
+        currentCheck = std::move(refund);
+        checkUpdated();
+        saveCheck();
+        return true;
+    }
+    source.cancelRegistration();
+    if (keepPossiblyRegistered(refund->Id))
+        return false; // the refund as stored, in registration, is current now
+    // The fiscal model stored the refund it sent, open again, under the
+    // source's "Id": the open check goes back in its place, so that a
+    // restart brings back the check the cashier still has.
+    saveCheck();
+    return false;
+}
+
+// ------------------------------------------------------------ reset
+
+void ModelCheck::resetCheck()
+{
+    if (refuseWhileRegistering() || refuseWhileFiscalBusy() || refuseWithoutSenior())
+        return;
+    if (!isOpenCheck()) {
+        // A registered or deleted check stays as it is stored.
+        logDebug(logTag, this, QStringLiteral("resetCheck: no open check"));
+        return;
+    }
+    if (isPaymentTaken()) {
+        QString text = textCannotClear;
+        if (!currentCheck->PosRRN.isEmpty())
+            text += textCannotClearPos;
+        if (!currentCheck->RtpUid.isEmpty())
+            text += textCannotClearRtp;
+        emit sgnShowError(text);
+        return;
+    }
+    currentIndex = -1;
+    logDebug(logTag, this, QStringLiteral("resetCheck"));
+    // Removed lines count: the register learns of them with the cancellation.
+    if (currentCheck->TotalSum > 0 || !currentCheck->Corrections.isEmpty())
+        doCancellation();
+    currentCheck->clearPayments();
+    currentCheck->clearCorrections();
+    currentCheck->clearLines();
+    currentCheck->resetLineDiscounts();
+    // Detached, so that saving the deleted check deletes none of them.
+    currentCheck->clearPredChecks();
+    currentCheck->Deleted = true;
+    checkUpdated();
+    saveCheck();
+}
+
+void ModelCheck::doCancellation()
+{
+    bool ok = false;
+    if (modelFiscal && currentCheck) {
+        FiscalWaitScope wait(*this);
+        ok = modelFiscal->cancellation(*currentCheck);
+    }
+    logInfo(logTag, this,
+            ok ? QStringLiteral("doCancellation check - OK") : QStringLiteral("doCancellation check - not supported"));
+    if (display)
+        display->showSplash(QString());
+}
