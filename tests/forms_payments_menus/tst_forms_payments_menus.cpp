@@ -3,6 +3,8 @@
 #include "FiscalOrvelPos.h"
 #include "FormServices.h"
 #include "FormTest.h"
+#include "ModelCheck.h"
+#include "ModelCustomerDisplay.h"
 #include "ModelFiscal.h"
 #include "OrvelDataModel.h"
 #include "OrvelPatterns.h"
@@ -42,53 +44,12 @@
 //   "plgScaner"       the real scanner module (no port), whose routing the
 //                     tests drive with scan()
 //   "soInformation"   StateobjectInformation
-//   "modelCheck"      a stand-in with the check model's calls these forms
-//                     make, and the check the QR module pays
+//   "modelCheck"      the real ModelCheck on the same store, fiscal model and
+//                     authentication: the check the QR module pays, where the
+//                     QR refunds are recorded
+//   "modelCustomerDisplay"  the real ModelCustomerDisplay on that check model
 
 namespace {
-
-// The check model as the QR menu and the QR module use it: the current
-// check handed to the module, and the QR refunds recorded on it.
-class CheckModelStandIn : public QObject
-{
-    Q_OBJECT
-
-public:
-    CheckModelStandIn()
-    {
-        Orvel::Goods goods;
-        goods.Name = QStringLiteral("Молоко 3,2%");
-        goods.Barcode = QStringLiteral("4810000000460");
-        goods.Price = 1.5;
-        check.addLine(goods, 2);
-    }
-
-    Q_INVOKABLE void setZarnData(double sum, QString rtpUid, QString rtpInvoiceId, int rtpCncp)
-    {
-        zarnData.append(QVariantMap{{QStringLiteral("sum"), sum},
-                                    {QStringLiteral("rtpUid"), rtpUid},
-                                    {QStringLiteral("rtpInvoiceId"), rtpInvoiceId},
-                                    {QStringLiteral("rtpCncp"), rtpCncp}});
-    }
-
-    Orvel::Check sltGetCheck() { return check; }
-
-    // The getters the customer window reads.
-    Q_INVOKABLE bool getCheckIsOpen() { return true; }
-    Q_INVOKABLE double getTotalValue() { return check.TotalSum; }
-    Q_INVOKABLE double getDiscount() { return 0; }
-    Q_INVOKABLE double getSurcharge() { return 0; }
-    Q_INVOKABLE QString getTxtPaymentsNames() { return QString(); }
-    Q_INVOKABLE QString getTxtPaymentsValues() { return QString(); }
-
-    // For the tests.
-    Q_INVOKABLE QVariantList zarnDataCalls() const { return zarnData; }
-    Q_INVOKABLE void reset() { zarnData.clear(); }
-
-private:
-    Orvel::Check check;
-    QVariantList zarnData;
-};
 
 QVariantList journalEntries(const QString& path, const QString& event, const QString& eventKey)
 {
@@ -155,13 +116,26 @@ public:
             return false;
         }
 
+        m_check =
+            std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(), fiscal, nullptr);
+        m_customer =
+            std::make_unique<ModelCustomerDisplay>(QJsonObject{{QStringLiteral("WindowLeft"), 0},
+                                                               {QStringLiteral("WindowTop"), 0},
+                                                               {QStringLiteral("WindowWidth"), 800},
+                                                               {QStringLiteral("WindowHeigth"), 600},
+                                                               {QStringLiteral("MaxLinesCount"), 5},
+                                                               {QStringLiteral("LeftField"), 270},
+                                                               {QStringLiteral("TotalColor"), QStringLiteral("navy")},
+                                                               {QStringLiteral("ListColor"), QStringLiteral("black")}},
+                                                   m_check.get());
+
         // As the module set wires them.
         QObject::connect(m_terminal.get(), SIGNAL(sgnPrintBankCheck(QString)), fiscal, SLOT(printText(QString)));
         QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnPrintText, fiscal, &ModelFiscal::printText);
         QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal,
                          &ModelFiscal::sltGetNextCheckNumber);
-        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetCheckContent, &m_check,
-                         &CheckModelStandIn::sltGetCheck);
+        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetCheckContent, m_check.get(),
+                         &ModelCheck::sltGetCheck);
         QObject::connect(&m_scaner, &ModuleScaner::isEnvironmentBusy, m_terminal.get(),
                          &PosTerminalEBridge::sltInProgress);
 
@@ -194,12 +168,15 @@ public:
         publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
         publish(QStringLiteral("plgZarn"), m_zarn.get());
         publish(QStringLiteral("plgScaner"), &m_scaner);
-        publish(QStringLiteral("modelCheck"), &m_check);
+        publish(QStringLiteral("modelCheck"), m_check.get());
+        publish(QStringLiteral("modelCustomerDisplay"), m_customer.get());
         return true;
     }
 
     void tearDown() override
     {
+        m_customer.reset();
+        m_check.reset();
         m_zarn.reset();
         m_terminal.reset();
         m_services.reset();
@@ -216,6 +193,43 @@ public:
         return false;
     }
     Q_INVOKABLE void lock() { m_services->auth()->lock(); }
+
+    // Goods into the check, as the quick-sale list hands them over.
+    Q_INVOKABLE void addGoods(const QString& name, const QString& barcode, double price, double quantity)
+    {
+        Orvel::Goods goods;
+        goods.Name = name;
+        goods.Barcode = barcode;
+        goods.Price = price;
+        m_check->sltAddGoods(goods, quantity);
+    }
+    // A new open check with one line of milk: the check of the QR sales.
+    // The check left open by the test before is paid in cash first.
+    Q_INVOKABLE bool newCheck()
+    {
+        if (m_check->getCheckIsOpen() && m_check->getLinesCount() > 0 &&
+            !m_check->doPayment(m_check->getTotalValue(), 0, 0, 0, true, false))
+            return false;
+        addGoods(QStringLiteral("Молоко 3,2%"), QStringLiteral("4810000000460"), 1.5, 2);
+        return m_check->getCheckIsOpen() && m_check->getLinesCount() == 1;
+    }
+    // The current check as JSON, and as the data store holds it now.
+    Q_INVOKABLE QVariantMap currentCheck() const
+    {
+        const Orvel::Check* check = m_check->check();
+        return check ? check->toJson(false).toVariantMap() : QVariantMap();
+    }
+    Q_INVOKABLE QVariantMap storedCurrentCheck()
+    {
+        const Orvel::Check* check = m_check->check();
+        if (!check)
+            return {};
+        for (const QJsonObject& stored : m_services->stored(QStringLiteral("CashDocuments"), QStringLiteral("Check"))) {
+            if (stored.value(QStringLiteral("Id")).toString() == check->Id)
+                return stored.toVariantMap();
+        }
+        return {};
+    }
 
     // The bank terminal stand-in's next answers (the emulator's control
     // keys); an empty map approves every operation.
@@ -326,7 +340,8 @@ private:
     std::unique_ptr<ZarnLibIntegration> m_zarn;
     Scaner m_scaner;
     Scaner m_router;
-    CheckModelStandIn m_check;
+    std::unique_ptr<ModelCheck> m_check;
+    std::unique_ptr<ModelCustomerDisplay> m_customer;
     QString m_route;
     QString m_terminalControl;
     QString m_terminalJournal;

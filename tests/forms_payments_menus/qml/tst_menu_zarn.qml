@@ -54,7 +54,7 @@ FormTestCase {
         verify(testSetup.login("Иванова Анна"), "cashier logged in")
         verify(testSetup.setZarn({}))
         verify(testSetup.setZarnMode(false, true))
-        modelCheck.reset()
+        verify(testSetup.newCheck(), "an open check with one line")
         plgZarn.resetResult()
         menu.prpCustomerDisplay = customer
     }
@@ -441,15 +441,20 @@ FormTestCase {
         var before = fnExecutes().length
         var qrWindow = fnForm("qrWindow")
         var menuShown = null
+        var untouched = null
         fnSale(10, [
             { name: "payment running", until: function() { return qrWindow.opened && qrWindow.qrSource !== "" },
               then: function() {
+                  var source = qrWindow.qrSource
                   menu.fnDoSale(true, 11)
                   menu.run()
                   menuShown = menu.prpMenu.visible
+                  untouched = qrWindow.opened && qrWindow.qrSource === source && !fnForm("fmError").visible
               } }
         ])
         compare(menuShown, false)
+        compare(untouched, true, "the running payment's window left as it was, no message")
+        compare(fnForm("fmError").opened, false)
         compare(fnExecutes().length, before + 1, "one payment")
         compare(fnExecutes()[before].Request.totalSum, 10)
         compare(plgZarn.getResult(), true)
@@ -482,6 +487,52 @@ FormTestCase {
         compare(seen.data, "")
         compare(seen.customerSource, "")
         compare(seen.customerShown, true)
+    }
+
+    // The customer window shown on its own screen during a QR sale: the
+    // check's lines with the QR code and the library's progress beside them.
+    function test_saleOnCustomerWindow() {
+        verify(testSetup.setZarn({ DelayMs: 500 }))
+        testSetup.addGoods("Хлеб «Нарочанский»", "4810000010093", 2.35, 1)
+        customer.x = modelCustomerDisplay.getLeft()
+        customer.y = modelCustomerDisplay.getTop()
+        customer.width = modelCustomerDisplay.getWidth()
+        customer.height = modelCustomerDisplay.getHeight()
+        customer.visible = modelCustomerDisplay.isInitialized()
+        verify(customer.visible, "the model is configured")
+        verify(waitForRendering(customer.contentItem))
+        customer.registerLoggedState(true)
+        compare(customer.prpSplashShown, false, "the open check is shown")
+        var seen = {}
+        try {
+            fnSale(5.35, [
+                { name: "QR on the customer window",
+                  until: function() {
+                      return customer.prpQrShown && customer.prpQrSource !== ""
+                          && customer.prpQrProgressText === "Ожидание оплаты покупателем..."
+                  },
+                  then: function() {
+                      var image = fnFind(customer.contentItem, "qrImage")
+                      seen.visible = image.visible
+                      seen.source = customer.prpQrSource
+                      seen.lines = fnFind(customer.contentItem, "lines").count
+                      seen.total = fnFind(customer.contentItem, "totalValues").text
+                      waitForRendering(customer.contentItem)
+                      seen.shot = formTest.saveScreen(customer.contentItem, name + "-customer-window-qr")
+                  } }
+            ])
+            compare(seen.visible, true)
+            compare(seen.lines, 2)
+            compare(seen.total, "5.35\n")
+            verify(seen.shot !== "", "picture of the customer window")
+            verify(testSetup.decodeQr(seen.source).indexOf("https://" + testSetup.payLinkHost() + "/rtpraschet/") === 0)
+            compare(customer.prpQrShown, false, "QR area hidden at the end")
+            compare(customer.prpQrProgressText, "")
+            compare(plgZarn.getResult(), true)
+        } finally {
+            customer.registerLoggedState(false)
+            customer.visible = false
+        }
     }
 
     // Without a customer window every update goes to the QR window only.
@@ -591,8 +642,16 @@ FormTestCase {
         compare(request.checkLines, undefined)
 
         compare(plgZarn.getResult(), true)
-        compare(modelCheck.zarnDataCalls(), [{ sum: 7.5, rtpUid: "PUIDREFUND0000000000000000000000001",
-                                                 rtpInvoiceId: "INVREFUND00000000000000000000001", rtpCncp: 4321 }])
+        // Recorded on the open check, and stored with it.
+        compare(modelCheck.isRtpUidExists(), true)
+        compare(modelCheck.getRtpSum(), 7.5)
+        compare(modelCheck.getRtpUid(), "PUIDREFUND0000000000000000000000001")
+        compare(modelCheck.getRtpCncp(), 4321)
+        var stored = testSetup.storedCurrentCheck()
+        compare(stored.RtpSum, 7.5)
+        compare(stored.RtpUid, "PUIDREFUND0000000000000000000000001")
+        compare(stored.RtpInvoiceId, "INVREFUND00000000000000000000001")
+        compare(stored.RtpCncp, 4321)
         verify(fnPrinted("РЕЗУЛЬТАТ ПРОВЕДЕНИЯ ВОЗВРАТА ЗАРН"), "refund receipt printed")
         var report = fnForm("fmReport")
         tryCompare(report, "opened", true)
@@ -633,7 +692,7 @@ FormTestCase {
         tryCompare(sumForm, "visible", false)
         wait(50)
         compare(fnExecutes().length, before)
-        compare(modelCheck.zarnDataCalls(), [])
+        compare(modelCheck.isRtpUidExists(), false)
     }
 
     function test_refundRefused() {
@@ -650,7 +709,7 @@ FormTestCase {
         tryCompare(error, "opened", true)
         compare(error.errorText, "ЗАРН:\n\nВозврат невозможен")
         compare(plgZarn.getResult(), false)
-        compare(modelCheck.zarnDataCalls(), [])
+        compare(modelCheck.isRtpUidExists(), false)
         compare(fnForm("qrWindow").visible, false)
     }
 }

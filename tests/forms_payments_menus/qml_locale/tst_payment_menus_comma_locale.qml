@@ -30,7 +30,7 @@ FormTestCase {
         verify(testSetup.login("Иванова Анна"), "cashier logged in")
         verify(testSetup.setZarn({}))
         verify(testSetup.setTerminal({}))
-        modelCheck.reset()
+        verify(testSetup.newCheck(), "an open check with one line")
     }
 
     function fnTearDown() {
