@@ -95,6 +95,9 @@ public:
             {QStringLiteral("SplashImageFile"), m_splashA + QLatin1Char(';') + m_splashB},
         };
         m_display = std::make_unique<ModelCustomerDisplay>(section, m_check.get());
+        QJsonObject single = section;
+        single.insert(QStringLiteral("SplashImageFile"), m_splashB);
+        m_singleSplash = std::make_unique<ModelCustomerDisplay>(single, m_check.get());
         if (!m_display->isInitialized()) {
             failure = QStringLiteral("the customer window model did not take its section");
             return false;
@@ -108,6 +111,7 @@ public:
 
     void tearDown() override
     {
+        m_singleSplash.reset();
         m_display.reset();
         m_check.reset();
         m_services.reset();
@@ -157,6 +161,13 @@ public:
         return payCash(m_check->getTotalValue(), 0);
     }
 
+    // The customer window model the window reads: the one with two splash
+    // pictures, or one configured with a single picture.
+    Q_INVOKABLE void useSingleSplash(bool single)
+    {
+        republish(QStringLiteral("modelCustomerDisplay"), single ? m_singleSplash.get() : m_display.get());
+    }
+
     // The pictures as file URLs, as the model hands them out.
     Q_INVOKABLE QString backgroundUrl() const { return QUrl::fromLocalFile(m_background).toString(); }
     Q_INVOKABLE QString splashUrl(int index) const
@@ -175,6 +186,7 @@ private:
     std::unique_ptr<FormTest::Services> m_services;
     std::unique_ptr<ModelCheck> m_check;
     std::unique_ptr<ModelCustomerDisplay> m_display;
+    std::unique_ptr<ModelCustomerDisplay> m_singleSplash;
     QString m_background;
     QString m_splashA;
     QString m_splashB;

@@ -220,6 +220,26 @@ FormTestCase {
         fnWindowShot("splash-rotated")
     }
 
+    // With one picture configured the rotation keeps showing it.
+    function test_singleSplash() {
+        testSetup.useSingleSplash(true)
+        try {
+            customer.prpSplashRotationMs = 100
+            fnShow(false)
+            compare(customer.prpSplashImageFile, testSetup.splashUrl(1))
+            var changes = 0
+            var watch = function() { changes++ }
+            customer.prpSplashImageFileChanged.connect(watch)
+            wait(450)
+            customer.prpSplashImageFileChanged.disconnect(watch)
+            compare(changes, 0)
+            compare(customer.prpSplashImageFile, testSetup.splashUrl(1))
+            compare(fnFindIn("splashImage").status, Image.Ready)
+        } finally {
+            testSetup.useSingleSplash(false)
+        }
+    }
+
     // The QR area of a QR payment: the code, its title and the progress,
     // shown on the normal screen and hidden again.
     function test_qrArea() {
