@@ -21,9 +21,9 @@ public slots:
     // Shows info; an empty text shows the greeting.
     virtual void showSplash(QString info) = 0;
     // Shows the check line at lineIndex (a valid index) with the check total.
-    virtual void showGoode(Orvel::Check check, int lineIndex) = 0;
+    virtual void showGoode(const Orvel::Check& check, int lineIndex) = 0;
     // Shows the check total.
-    virtual void showTotal(Orvel::Check check) = 0;
+    virtual void showTotal(const Orvel::Check& check) = 0;
     // Shows the locked text.
     virtual void showLock() = 0;
 };

@@ -197,7 +197,7 @@ void DisplayEscPos::showLock()
     showSplash(LockText);
 }
 
-void DisplayEscPos::showGoode(Orvel::Check check, int lineIndex)
+void DisplayEscPos::showGoode(const Orvel::Check& check, int lineIndex)
 {
     totalShown = false;
     if (!initialized || !serialPort.isOpen())
@@ -211,7 +211,7 @@ void DisplayEscPos::showGoode(Orvel::Check check, int lineIndex)
         writeText(QStringLiteral("showGoode"), text);
 }
 
-void DisplayEscPos::showTotal(Orvel::Check check)
+void DisplayEscPos::showTotal(const Orvel::Check& check)
 {
     if (!initialized || !serialPort.isOpen() || !clearScreen())
         return;

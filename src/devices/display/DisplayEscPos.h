@@ -88,8 +88,8 @@ public slots:
     void showSplash(QString info) override;
     // The greeting.
     void showSplash();
-    void showGoode(Orvel::Check check, int lineIndex) override;
-    void showTotal(Orvel::Check check) override;
+    void showGoode(const Orvel::Check& check, int lineIndex) override;
+    void showTotal(const Orvel::Check& check) override;
     void showLock() override;
 
 private:

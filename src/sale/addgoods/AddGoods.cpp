@@ -24,7 +24,7 @@ AddGoods::~AddGoods() = default;
 bool AddGoods::init(QJsonObject settings)
 {
     this->settings = settings;
-    ownModel = std::make_unique<AddGoodsModel>();
+    ownModel = std::make_unique<GoodsModel>();
     // The QML reads the table through the property; it must never take it over.
     QQmlEngine::setObjectOwnership(ownModel.get(), QQmlEngine::CppOwnership);
     model = ownModel.get();

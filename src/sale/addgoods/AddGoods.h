@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <memory>
 
-#include "AddGoodsModel.h"
+#include "GoodsModel.h"
 #include "Goods.h"
 #include "ModuleAddGoods.h"
 
@@ -14,6 +14,9 @@
 // or types in a new one, and then sells it (dataFound to the check model),
 // stores it in the goods catalogue, or both. Configuration section
 // "AddGoods" (no keys read); log tag "PL_ADDGOODS".
+//
+// Several hits go into `model`, the goods table of the goods search
+// (GoodsModel), so the same table form shows both.
 //
 // storeGoods creates and changes catalogue items and sets the price of what
 // it sells, so it is refused unless a senior cashier is logged in (the form
@@ -27,7 +30,7 @@ class AddGoods : public ModuleAddGoods
 {
     Q_OBJECT
     Q_INTERFACES(ModuleGuiQml WithStorage Module)
-    Q_PROPERTY(AddGoodsModel* model READ getModel WRITE setModel)
+    Q_PROPERTY(GoodsModel* model READ getModel WRITE setModel)
 
 public:
     explicit AddGoods(QObject* parent = nullptr);
@@ -40,8 +43,8 @@ public:
     // ModuleAddGoods
     QString getPluginName() override;
 
-    AddGoodsModel* getModel() const { return model; }
-    void setModel(AddGoodsModel* m) { model = m; }
+    GoodsModel* getModel() const { return model; }
+    void setModel(GoodsModel* m) { model = m; }
 
     Q_INVOKABLE QString getFormName();
     Q_INVOKABLE QString getLastError();
@@ -74,7 +77,7 @@ private:
     bool loadGoodsById(const QString& id);
     bool maySellAndStore();
 
-    AddGoodsModel* model = nullptr;
-    std::unique_ptr<AddGoodsModel> ownModel;
+    GoodsModel* model = nullptr;
+    std::unique_ptr<GoodsModel> ownModel;
     Orvel::Goods lastGoods;
 };

@@ -55,12 +55,12 @@ void FakeDisplay::showSplash(QString info)
     record(QStringLiteral("showSplash"), {info});
 }
 
-void FakeDisplay::showGoode(Orvel::Check check, int lineIndex)
+void FakeDisplay::showGoode(const Orvel::Check& check, int lineIndex)
 {
     record(QStringLiteral("showGoode"), {check.toJson(false), lineIndex});
 }
 
-void FakeDisplay::showTotal(Orvel::Check check)
+void FakeDisplay::showTotal(const Orvel::Check& check)
 {
     record(QStringLiteral("showTotal"), {check.toJson(false)});
 }

@@ -95,8 +95,8 @@ public slots:
     // Recorded as ("showSplash", info), ("showGoode", check in full JSON,
     // lineIndex), ("showTotal", check in full JSON), ("showLock").
     void showSplash(QString info) override;
-    void showGoode(Orvel::Check check, int lineIndex) override;
-    void showTotal(Orvel::Check check) override;
+    void showGoode(const Orvel::Check& check, int lineIndex) override;
+    void showTotal(const Orvel::Check& check) override;
     void showLock() override;
 };
 

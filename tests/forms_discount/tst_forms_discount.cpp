@@ -1,0 +1,123 @@
+#include "Auth.h"
+#include "Check.h"
+#include "DiscountSimpl.h"
+#include "EmulatorClients.h"
+#include "FindOptions.h"
+#include "FormServices.h"
+#include "FormTest.h"
+#include "ModelCheck.h"
+#include "ModelFiscal.h"
+#include "OrvelDataModel.h"
+#include "OrvelKeys.h"
+#include "Storage.h"
+
+#include <QJsonObject>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace K = Orvel::Keys;
+
+// The discount forms on the real discount module (the sample shop's
+// discount catalogue in the data-store emulator) and the real check model,
+// whose check the tests fill with the sample shop's goods.
+class DiscountSetup : public FormTest::Setup
+{
+    Q_OBJECT
+
+public:
+    bool setUp(QString& failure) override
+    {
+        Orvel::registerMetaTypes();
+        m_services = std::make_unique<FormTest::Services>();
+        if (!m_services->start(failure))
+            return false;
+        m_discount.storage = m_services->storage();
+        m_discount.auth = m_services->auth();
+        m_discount.init(QJsonObject());
+        buildCheck();
+        m_services->publishTo(*this);
+        publish(QStringLiteral("plgDiscount"), &m_discount);
+        publish(QStringLiteral("modelCheck"), m_check.get());
+        return true;
+    }
+
+    void tearDown() override
+    {
+        m_check.reset();
+        m_oldCheck.reset();
+        m_services.reset();
+    }
+
+    // A check model of its own for the next test (no check yet), published
+    // as "modelCheck", with a cashier logged in.
+    Q_INVOKABLE bool resetCheck()
+    {
+        buildCheck();
+        republish(QStringLiteral("modelCheck"), m_check.get());
+        return m_services->store->logIn(Orvel::User::RoleCashier);
+    }
+
+    // Adds the sample shop's goods with that barcode to the check, as the
+    // goods search does.
+    Q_INVOKABLE bool addGoods(const QString& barcode, double quantity)
+    {
+        FindOptions options;
+        options.conditions.append(FindCondition(K::Goods::Barcode, FindCondition::Eq, barcode));
+        const QList<Orvel::Goods> found = m_services->storage()->loadGoods(false, options);
+        if (found.size() != 1)
+            return false;
+        const int lines = m_check->rowCount();
+        m_check->sltDataFound(found.first(), quantity);
+        return m_check->rowCount() == lines + 1;
+    }
+
+    // Gives the last line the marking code it waits for.
+    Q_INVOKABLE bool scanMark(const QString& code) { return m_check->scanerEventMark(code); }
+
+    // The current check as its JSON (empty without one), and as the data
+    // store holds it now.
+    Q_INVOKABLE QVariantMap check() const
+    {
+        return m_check->check() ? m_check->check()->toJson(false).toVariantMap() : QVariantMap();
+    }
+    Q_INVOKABLE QVariantMap storedCheck()
+    {
+        if (!m_check->check())
+            return QVariantMap();
+        return m_services->store->stored(K::Check::TypeName, m_check->check()->Id, K::Check::CollectionName)
+            .toVariantMap();
+    }
+
+    // The discount module and the check model taken away (and put back),
+    // for the document that loads the forms without them.
+    Q_INVOKABLE void withdrawModules()
+    {
+        withdraw(QStringLiteral("plgDiscount"));
+        withdraw(QStringLiteral("modelCheck"));
+    }
+    Q_INVOKABLE void withdrawDiscount() { withdraw(QStringLiteral("plgDiscount")); }
+    Q_INVOKABLE void restoreModules()
+    {
+        republish(QStringLiteral("plgDiscount"), &m_discount);
+        republish(QStringLiteral("modelCheck"), m_check.get());
+    }
+
+private:
+    void buildCheck()
+    {
+        auto check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
+                                                  m_services->fiscal.get(), nullptr);
+        // The previous model goes only after the new one is published.
+        m_oldCheck = std::move(m_check);
+        m_check = std::move(check);
+    }
+
+    std::unique_ptr<FormTest::Services> m_services;
+    DiscountSimpl m_discount;
+    std::unique_ptr<ModelCheck> m_check;
+    std::unique_ptr<ModelCheck> m_oldCheck;
+};
+
+ORVEL_FORM_TEST_MAIN(tst_forms_discount, DiscountSetup)
+#include "tst_forms_discount.moc"
