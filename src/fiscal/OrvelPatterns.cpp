@@ -22,3 +22,8 @@ const QRegularExpression
 const QRegularExpression markDigits16Regex(QStringLiteral("^[0-9]{16}$"));
 
 const QRegularExpression payLinkRegex(payLinkPattern(payLinkHost()));
+
+bool isPayLink(const QString& text)
+{
+    return payLinkRegex.match(text).hasMatch();
+}

@@ -24,6 +24,12 @@ extern const QRegularExpression markDigits16Regex;
 // "rtpraschet" and is at least 81 characters long.
 extern const QRegularExpression payLinkRegex;
 
+// Whether text is a request-to-pay link: a whole-text match of payLinkRegex.
+// The one rule for pay links: the scanner routes a scan as a pay link by it
+// and the QR payment module takes a payer's code by it, so neither refuses
+// what the other accepts.
+bool isPayLink(const QString& text);
+
 // The host of the national payment system's payment pages (a build setting).
 QString payLinkHost();
 

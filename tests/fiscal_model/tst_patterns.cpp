@@ -84,6 +84,9 @@ private slots:
         const QRegularExpression& re = patternNamed(pattern);
         QVERIFY2(re.isValid(), qPrintable(re.errorString()));
         QCOMPARE(re.match(text).hasMatch(), expected);
+        // The one rule the scanner and the QR payment module share.
+        if (pattern == QLatin1String("paylink"))
+            QCOMPARE(isPayLink(text), expected);
     }
 
     // The pattern keeps its host from the build setting and only dots are

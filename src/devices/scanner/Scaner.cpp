@@ -163,7 +163,7 @@ void Scaner::routeEvent(const QString& scan)
         emit scanerEventMark(scan);
         return;
     }
-    if (isWholeMatch(payLinkRegex, scan)) {
+    if (isPayLink(scan)) {
         emit scanerEventRtP(scan);
         return;
     }

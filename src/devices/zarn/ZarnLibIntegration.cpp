@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "OrvelPatterns.h"
 #include "QrCodeImage.h"
 #include "VendorLibraryPath.h"
 #include "ZarnProtocol.h"
@@ -136,6 +137,11 @@ bool ZarnLibIntegration::isInitialized()
 bool ZarnLibIntegration::isModeScanMobileQrCode()
 {
     return modeScanMobileQrCode;
+}
+
+bool ZarnLibIntegration::isPayLink(QString text)
+{
+    return ::isPayLink(text);
 }
 
 bool ZarnLibIntegration::refuseWhileBusy(const char* operation)

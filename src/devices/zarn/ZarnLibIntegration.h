@@ -70,6 +70,10 @@ public:
     Q_INVOKABLE double getTotalSum();
     Q_INVOKABLE bool isInitialized();
     Q_INVOKABLE bool isModeScanMobileQrCode();
+    // Whether text is a request-to-pay link the payer may show: the same rule
+    // by which the scanner routes a scan as a pay link (isPayLink of the
+    // program-wide patterns).
+    Q_INVOKABLE bool isPayLink(QString text);
 
     // The whole result of the last payment, and the last reply or error text.
     const RtpData& lastRtpData() const { return rtp; }

@@ -1,0 +1,356 @@
+#include "Auth.h"
+#include "EmulatorClients.h"
+#include "FiscalOrvelPos.h"
+#include "FormServices.h"
+#include "FormTest.h"
+#include "ModelCheck.h"
+#include "ModelCustomerDisplay.h"
+#include "ModelFiscal.h"
+#include "OrvelDataModel.h"
+#include "OrvelPatterns.h"
+#include "PosTerminalEBridge.h"
+#include "QrCodeImage.h"
+#include "QrDecode.h"
+#include "Scaner.h"
+#include "Storage.h"
+#include "TestSupport.h"
+#include "ZarnLibIntegration.h"
+
+#include <memory>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QVariantList>
+#include <QVariantMap>
+
+#ifndef EBRIDGE_EMULATOR_PATH
+#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
+#endif
+#ifndef ZARNLIB_EMULATOR_PATH
+#error "ZARNLIB_EMULATOR_PATH must name the QR payment stand-in library"
+#endif
+
+// The bank terminal and QR payment menus with the objects the program
+// publishes, wired as the module set wires them:
+//
+//   "fm"              ModelFiscal on FiscalOrvelPos on orvelpos-emulator,
+//                     storing into Storage on dalvex-emulator (samples/shop.json)
+//   "plgAuth"         Auth, a cashier of the sample shop logged in by the tests
+//   "plgPosTerminal"  PosTerminalEBridge on the ebridge-emulator library,
+//                     printing its receipts through "fm"
+//   "plgZarn"         ZarnLibIntegration on the zarnlib-emulator library,
+//                     asking "fm" for the next number and printing through it
+//   "plgScaner"       the real scanner module (no port), whose routing the
+//                     tests drive with scan()
+//   "soInformation"   StateobjectInformation
+//   "modelCheck"      the real ModelCheck on the same store, fiscal model and
+//                     authentication: the check the QR module pays, where the
+//                     QR refunds are recorded
+//   "modelCustomerDisplay"  the real ModelCustomerDisplay on that check model
+
+namespace {
+
+QVariantList journalEntries(const QString& path, const QString& event, const QString& eventKey)
+{
+    QVariantList result;
+    for (const QJsonObject& line : readJsonLines(path)) {
+        if (line.value(eventKey).toString() == event)
+            result.append(line.toVariantMap());
+    }
+    return result;
+}
+
+bool writeControl(const QString& path, const QVariantMap& control)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(QJsonObject::fromVariantMap(control)).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+} // namespace
+
+class PaymentMenusSetup : public FormTest::Setup
+{
+    Q_OBJECT
+
+public:
+    bool setUp(QString& failure) override
+    {
+        Orvel::registerMetaTypes();
+        m_services = std::make_unique<FormTest::Services>();
+        // Starting wipes the test's home: the files of this suite come after.
+        if (!m_services->start(failure))
+            return false;
+        const QString home = TestSupport::testHome();
+        ModelFiscal* fiscal = m_services->fiscal.get();
+
+        // The stand-in libraries read their control files at every call.
+        m_terminalControl = home + QStringLiteral("/ebridge-control.json");
+        m_terminalJournal = home + QStringLiteral("/ebridge.jsonl");
+        m_zarnControl = home + QStringLiteral("/zarnlib-control.json");
+        m_zarnJournal = home + QStringLiteral("/zarnlib.jsonl");
+        qputenv("EBRIDGE_EMULATOR_CONTROL", m_terminalControl.toLocal8Bit());
+        qputenv("EBRIDGE_EMULATOR_JOURNAL", m_terminalJournal.toLocal8Bit());
+        qputenv("ZARNLIB_EMULATOR_CONTROL", m_zarnControl.toLocal8Bit());
+        qputenv("ZARNLIB_EMULATOR_JOURNAL", m_zarnJournal.toLocal8Bit());
+        setTerminal(QVariantMap());
+        setZarn(QVariantMap());
+
+        m_terminal = std::make_unique<PosTerminalEBridge>();
+        if (!m_terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), QStringLiteral(EBRIDGE_EMULATOR_PATH)},
+                                          {QStringLiteral("Print"), true},
+                                          {QStringLiteral("ShowReport"), true}})) {
+            failure = QStringLiteral("bank terminal init: ") + m_terminal->errorString();
+            return false;
+        }
+        m_zarn = std::make_unique<ZarnLibIntegration>();
+        if (!setZarnMode(false, true)) {
+            failure = QStringLiteral("QR payment module init: ") + m_zarn->errorString();
+            return false;
+        }
+        if (!m_scaner.init(QJsonObject()) || !m_router.init(QJsonObject())) {
+            failure = QStringLiteral("scanner init: ") + m_scaner.errorString();
+            return false;
+        }
+
+        m_check =
+            std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(), fiscal, nullptr);
+        m_customer =
+            std::make_unique<ModelCustomerDisplay>(QJsonObject{{QStringLiteral("WindowLeft"), 0},
+                                                               {QStringLiteral("WindowTop"), 0},
+                                                               {QStringLiteral("WindowWidth"), 800},
+                                                               {QStringLiteral("WindowHeigth"), 600},
+                                                               {QStringLiteral("MaxLinesCount"), 5},
+                                                               {QStringLiteral("LeftField"), 270},
+                                                               {QStringLiteral("TotalColor"), QStringLiteral("navy")},
+                                                               {QStringLiteral("ListColor"), QStringLiteral("black")}},
+                                                   m_check.get());
+
+        // As the module set wires them.
+        QObject::connect(m_terminal.get(), SIGNAL(sgnPrintBankCheck(QString)), fiscal, SLOT(printText(QString)));
+        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnPrintText, fiscal, &ModelFiscal::printText);
+        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal,
+                         &ModelFiscal::sltGetNextCheckNumber);
+        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetCheckContent, m_check.get(),
+                         &ModelCheck::sltGetCheck);
+        QObject::connect(&m_scaner, &ModuleScaner::isEnvironmentBusy, m_terminal.get(),
+                         &PosTerminalEBridge::sltInProgress);
+
+        // Where the scanner sent each scan.
+        for (Scaner* scaner : {&m_scaner, &m_router}) {
+            QObject::connect(scaner, &ModuleScaner::scanerEventGoods, this,
+                             [this] { m_route = QStringLiteral("goods"); });
+            QObject::connect(scaner, &ModuleScaner::scanerEventMark, this, [this] {
+                m_route = QStringLiteral("mark");
+                return false;
+            });
+            QObject::connect(scaner, &ModuleScaner::scanerEventRtP, this, [this] {
+                m_route = QStringLiteral("rtp");
+                return false;
+            });
+            QObject::connect(scaner, &ModuleScaner::scanerEventPredCheck, this,
+                             [this] { m_route = QStringLiteral("predcheck"); });
+            QObject::connect(scaner, &ModuleScaner::scanerEventUser, this,
+                             [this] { m_route = QStringLiteral("user"); });
+        }
+
+        // The fiscal register starts with a shift open and a document
+        // behind it, as a register in use does.
+        if (!fiscal->openShift()) {
+            failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
+            return false;
+        }
+
+        m_services->publishTo(*this);
+        publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
+        publish(QStringLiteral("plgZarn"), m_zarn.get());
+        publish(QStringLiteral("plgScaner"), &m_scaner);
+        publish(QStringLiteral("modelCheck"), m_check.get());
+        publish(QStringLiteral("modelCustomerDisplay"), m_customer.get());
+        return true;
+    }
+
+    void tearDown() override
+    {
+        m_customer.reset();
+        m_check.reset();
+        m_zarn.reset();
+        m_terminal.reset();
+        m_services.reset();
+    }
+
+    Q_INVOKABLE bool login(const QString& name)
+    {
+        for (const Orvel::User& user : m_services->storage()->loadUsers()) {
+            if (user.Name == name) {
+                m_services->auth()->setAppUser(user);
+                return true;
+            }
+        }
+        return false;
+    }
+    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
+
+    // Goods into the check, as the quick-sale list hands them over.
+    Q_INVOKABLE void addGoods(const QString& name, const QString& barcode, double price, double quantity)
+    {
+        Orvel::Goods goods;
+        goods.Name = name;
+        goods.Barcode = barcode;
+        goods.Price = price;
+        m_check->sltAddGoods(goods, quantity);
+    }
+    // A new open check with one line of milk: the check of the QR sales.
+    // The check left open by the test before is paid in cash first.
+    Q_INVOKABLE bool newCheck()
+    {
+        if (m_check->getCheckIsOpen() && m_check->getLinesCount() > 0 &&
+            !m_check->doPayment(m_check->getTotalValue(), 0, 0, 0, true, false))
+            return false;
+        addGoods(QStringLiteral("Молоко 3,2%"), QStringLiteral("4810000000460"), 1.5, 2);
+        return m_check->getCheckIsOpen() && m_check->getLinesCount() == 1;
+    }
+    // The current check as JSON, and as the data store holds it now.
+    Q_INVOKABLE QVariantMap currentCheck() const
+    {
+        const Orvel::Check* check = m_check->check();
+        return check ? check->toJson(false).toVariantMap() : QVariantMap();
+    }
+    Q_INVOKABLE QVariantMap storedCurrentCheck()
+    {
+        const Orvel::Check* check = m_check->check();
+        if (!check)
+            return {};
+        for (const QJsonObject& stored : m_services->stored(QStringLiteral("CashDocuments"), QStringLiteral("Check"))) {
+            if (stored.value(QStringLiteral("Id")).toString() == check->Id)
+                return stored.toVariantMap();
+        }
+        return {};
+    }
+
+    // The bank terminal stand-in's next answers (the emulator's control
+    // keys); an empty map approves every operation.
+    Q_INVOKABLE bool setTerminal(const QVariantMap& control) { return writeControl(m_terminalControl, control); }
+    // The request texts the terminal library received, in order.
+    Q_INVOKABLE QStringList terminalRequests() const
+    {
+        QStringList result;
+        for (const QVariant& entry :
+             journalEntries(m_terminalJournal, QStringLiteral("request"), QStringLiteral("Event"))) {
+            const QVariantMap map = entry.toMap();
+            if (map.value(QStringLiteral("Function")).toString() == QLatin1String("PerformCardOperation"))
+                result.append(map.value(QStringLiteral("Request")).toString());
+        }
+        return result;
+    }
+
+    // The QR stand-in's next payments (the emulator's control keys); an
+    // empty map: paid at once, a pay link shown.
+    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return writeControl(m_zarnControl, control); }
+    // What crossed the QR library's boundary: the journal's entries of one
+    // kind ("execute", "setCncp", "interrupt", "reply", ...), in order.
+    Q_INVOKABLE QVariantList zarnEvents(const QString& event) const
+    {
+        return journalEntries(m_zarnJournal, event, QStringLiteral("Event"));
+    }
+    // Configures the QR module again: the payer's code asked for or not,
+    // its report shown or not.
+    Q_INVOKABLE bool setZarnMode(bool scanMobileQrCode, bool showReport)
+    {
+        return m_zarn->init(QJsonObject{{QStringLiteral("LibPath"), QStringLiteral(ZARNLIB_EMULATOR_PATH)},
+                                        {QStringLiteral("IntegrationName"), QStringLiteral("OVZARN")},
+                                        {QStringLiteral("ModeScanMobileQrCode"), scanMobileQrCode},
+                                        {QStringLiteral("ShowReport"), showReport}});
+    }
+
+    // The fiscal register's printer, through its control channel.
+    Q_INVOKABLE QStringList printerLines() { return posControl().printerLines(); }
+
+    // The scanner module routes a scan as it routes every scan it reads;
+    // lastRoute() tells where it went ("rtp", "goods", "mark", ...).
+    Q_INVOKABLE void scan(const QString& text)
+    {
+        m_route.clear();
+        m_scaner.routeEvent(text);
+    }
+    Q_INVOKABLE QString lastRoute() const { return m_route; }
+    // Where the scanner module would send a scan, asked of a second
+    // instance that nothing else listens to.
+    Q_INVOKABLE QString routeOf(const QString& text)
+    {
+        m_route.clear();
+        m_router.routeEvent(text);
+        return m_route;
+    }
+    Q_INVOKABLE QString payLinkHost() const { return ::payLinkHost(); }
+
+    // The text of the QR code in a "data:" URL image; empty when there is
+    // none or it cannot be read.
+    Q_INVOKABLE QString decodeQr(const QString& dataUrl) const
+    {
+        QString text, failure;
+        const QImage image = imageFromDataUrl(dataUrl);
+        if (image.isNull() || !decodeQrImage(image, &text, &failure))
+            return QString();
+        return text;
+    }
+
+    // A QR code of text as the QR module draws it, as a "data:" URL.
+    Q_INVOKABLE QString qrDataUrl(const QString& text) const
+    {
+        QString error;
+        return QrCodeImage::toDataUrl(QrCodeImage::draw(text, &error));
+    }
+
+    // A sale check of the open shift registered and stored through the
+    // fiscal model as the payment sequence leaves it: paid in cash, and by
+    // QR for rtpSum with the payment's identifiers when rtpUid is given. Its
+    // "Number", or an empty text when it was not registered.
+    Q_INVOKABLE QString registerCheck(double price, const QString& rtpUid, const QString& rtpInvoiceId, double rtpSum,
+                                      int rtpCncp)
+    {
+        Orvel::Check check(m_services->auth()->getAppUser(), m_services->driver->getSerialId(), 0);
+        Orvel::Goods goods;
+        goods.Name = QStringLiteral("Хлеб «Нарочанский»");
+        goods.Barcode = QStringLiteral("4810000010093");
+        goods.Price = price;
+        check.addLine(goods, 1);
+        check.startRegistration(QString());
+        if (rtpSum > 0)
+            check.addPayment(Orvel::Payment(3, rtpSum, m_services->fiscal->getPaymOther()), false);
+        if (check.TotalSum - rtpSum > 0)
+            check.addPayment(Orvel::Payment(1, check.TotalSum - rtpSum, QString()), false);
+        check.RtpUid = rtpUid;
+        check.RtpInvoiceId = rtpInvoiceId;
+        check.RtpSum = rtpSum;
+        check.RtpCncp = rtpCncp;
+        if (!m_services->fiscal->check(&check, true, false))
+            return QString();
+        return check.Number;
+    }
+
+private:
+    OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }
+
+    std::unique_ptr<FormTest::Services> m_services;
+    std::unique_ptr<PosTerminalEBridge> m_terminal;
+    std::unique_ptr<ZarnLibIntegration> m_zarn;
+    Scaner m_scaner;
+    Scaner m_router;
+    std::unique_ptr<ModelCheck> m_check;
+    std::unique_ptr<ModelCustomerDisplay> m_customer;
+    QString m_route;
+    QString m_terminalControl;
+    QString m_terminalJournal;
+    QString m_zarnControl;
+    QString m_zarnJournal;
+};
+
+#ifndef ORVEL_SUITE_NAME
+#define ORVEL_SUITE_NAME tst_forms_payments_menus
+#endif
+ORVEL_FORM_TEST_MAIN(ORVEL_SUITE_NAME, PaymentMenusSetup)
+#include "tst_forms_payments_menus.moc"
