@@ -222,7 +222,11 @@ Item {
                 console.log(root.log_id, "QR refund failed")
                 return
             }
-            var total = zarn.getTotalSum()
+            // The refund check records the sum that was refunded. The
+            // library's "totalSum" after a refund is what is left of the
+            // original payment (the receipt shows it as the remainder);
+            // recording it would make a full refund a QR payment of 0.
+            var total = root.oldRtpSum
             if (typeof modelCheck === "undefined" || modelCheck === null) {
                 console.log(root.log_id, "modelCheck is not installed, the refund is not recorded")
                 return

@@ -642,13 +642,15 @@ FormTestCase {
         compare(request.checkLines, undefined)
 
         compare(plgZarn.getResult(), true)
-        // Recorded on the open check, and stored with it.
+        // Recorded on the open check, and stored with it: the refunded sum,
+        // not the remainder the library reports (7.50 here).
+        compare(plgZarn.getTotalSum(), 7.5)
         compare(modelCheck.isRtpUidExists(), true)
-        compare(modelCheck.getRtpSum(), 7.5)
+        compare(modelCheck.getRtpSum(), 5)
         compare(modelCheck.getRtpUid(), "PUIDREFUND0000000000000000000000001")
         compare(modelCheck.getRtpCncp(), 4321)
         var stored = testSetup.storedCurrentCheck()
-        compare(stored.RtpSum, 7.5)
+        compare(stored.RtpSum, 5)
         compare(stored.RtpUid, "PUIDREFUND0000000000000000000000001")
         compare(stored.RtpInvoiceId, "INVREFUND00000000000000000000001")
         compare(stored.RtpCncp, 4321)
