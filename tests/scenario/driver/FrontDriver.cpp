@@ -1,0 +1,309 @@
+#include "FrontDriver.h"
+
+#include "QmlBase.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QKeySequence>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Every item under root, depth first in stacking order: a later item is
+// drawn over an earlier one (the popups' overlay comes last).
+void collectItems(QQuickItem* root, QList<QQuickItem*>& items)
+{
+    items.append(root);
+    QList<QQuickItem*> children = root->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (QQuickItem* child : children)
+        collectItems(child, items);
+}
+
+// Shown on the screen: visible all the way up, not fully transparent, with
+// a size.
+bool isShown(const QQuickItem* item)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem* p = item; p; p = p->parentItem()) {
+        if (p->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+QJsonValue toJson(const QVariant& value)
+{
+    if (auto* object = value.value<QObject*>()) {
+        const QString name = object->objectName();
+        return QStringLiteral("%1(%2)").arg(QString::fromLatin1(object->metaObject()->className()), name);
+    }
+    return QJsonValue::fromVariant(value);
+}
+
+} // namespace
+
+FrontDriver::FrontDriver(QmlBase& qmlBase, QQuickWindow* window, int answerFd, QObject* parent)
+    : QObject(parent), m_qml(qmlBase), m_window(window), m_answerFd(answerFd)
+{
+    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &FrontDriver::readInput);
+    answer(m_window ? "ready" : "error the main form is not a Qt Quick window");
+}
+
+FrontDriver::~FrontDriver() = default;
+
+void FrontDriver::readInput()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            m_input.append(buffer, int(n));
+            continue;
+        }
+        if (n == 0) {
+            // The test has gone: nobody will ever send "quit".
+            m_notifier->setEnabled(false);
+            QCoreApplication::quit();
+        }
+        break; // EAGAIN: all that was there is read
+    }
+    // A command may run a nested event loop, in which this is called again:
+    // each line is taken off the buffer before it runs.
+    for (int end = int(m_input.indexOf('\n')); end >= 0; end = int(m_input.indexOf('\n'))) {
+        const QString line = QString::fromUtf8(m_input.left(end)).trimmed();
+        m_input.remove(0, end + 1);
+        if (!line.isEmpty())
+            runLine(line);
+    }
+}
+
+void FrontDriver::answer(const QByteArray& line)
+{
+    QByteArray bytes = line;
+    bytes.replace('\n', ' ');
+    bytes.append('\n');
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(m_answerFd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+void FrontDriver::runLine(const QString& line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    const QString command = blank < 0 ? line : line.left(blank);
+    const QString argument = blank < 0 ? QString() : line.mid(blank + 1);
+    if (!m_window) {
+        answer("error no main window");
+        return;
+    }
+    if (command == QLatin1String("key"))
+        key(argument);
+    else if (command == QLatin1String("type"))
+        type(argument);
+    else if (command == QLatin1String("scan"))
+        scan(argument);
+    else if (command == QLatin1String("click"))
+        click(argument);
+    else if (command == QLatin1String("shown"))
+        shown(argument);
+    else if (command == QLatin1String("eval"))
+        eval(argument);
+    else if (command == QLatin1String("wait"))
+        wait(argument);
+    else if (command == QLatin1String("grab"))
+        grab(argument);
+    else if (command == QLatin1String("quit")) {
+        answer("ok");
+        QCoreApplication::quit();
+    } else
+        answer("error unknown command " + command.toUtf8());
+}
+
+void FrontDriver::key(const QString& spec)
+{
+    const QKeySequence sequence = QKeySequence::fromString(spec, QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
+        answer("error not one key: " + spec.toUtf8());
+        return;
+    }
+    answer("ok");
+    keepPace();
+    if (m_window)
+        QTest::keyClick(m_window.data(), sequence[0].key(), sequence[0].keyboardModifiers());
+    m_lastKey.start();
+}
+
+void FrontDriver::keepPace()
+{
+    if (m_lastKey.isValid() && m_lastKey.elapsed() < keyGapMs)
+        QTest::qWait(int(keyGapMs - m_lastKey.elapsed()));
+}
+
+void FrontDriver::type(const QString& text)
+{
+    answer("ok");
+    for (const QChar c : text) {
+        keepPace();
+        if (!m_window)
+            return;
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            QTest::keyClick(m_window.data(), char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, m_window.data(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        m_lastKey.start();
+    }
+}
+
+void FrontDriver::scan(const QString& code)
+{
+    answer("ok");
+    keepPace();
+    for (const QChar c : code) {
+        if (m_window)
+            QTest::keyClick(m_window.data(), char(c.unicode()));
+    }
+    if (m_window)
+        QTest::keyClick(m_window.data(), Qt::Key_Return);
+    m_lastKey.start();
+}
+
+QQuickItem* FrontDriver::findTarget(const QString& target) const
+{
+    QList<QQuickItem*> items;
+    collectItems(m_window->contentItem(), items);
+    QQuickItem* byText = nullptr;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        QQuickItem* item = *it;
+        if (!isShown(item))
+            continue;
+        if (item->objectName() == target)
+            return item;
+        if (!byText && item->property("text").toString() == target)
+            byText = item;
+    }
+    return byText;
+}
+
+void FrontDriver::click(const QString& target)
+{
+    QQuickItem* item = findTarget(target);
+    if (!item) {
+        answer("error nothing shown is " + target.toUtf8());
+        return;
+    }
+    const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    answer("ok");
+    QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+void FrontDriver::shown(const QString& argument)
+{
+    const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+    bool numeric = false;
+    const int ms = blank < 0 ? 0 : argument.left(blank).toInt(&numeric);
+    if (!numeric || ms < 0) {
+        answer("error shown needs <ms> <target>");
+        return;
+    }
+    const QString target = argument.mid(blank + 1);
+    if (QTest::qWaitFor([&] { return !m_window || findTarget(target) != nullptr; }, ms) && m_window)
+        answer("ok");
+    else
+        answer("error timeout, nothing shown is " + target.toUtf8());
+}
+
+bool FrontDriver::evaluate(const QString& expression, QByteArray& json, bool* truthy)
+{
+    QQmlContext* context = qmlContext(m_window.data());
+    if (!context)
+        context = m_qml.rootContext();
+    QQmlExpression qmlExpression(context, m_window.data(), expression);
+    bool undefined = false;
+    const QVariant value = qmlExpression.evaluate(&undefined);
+    if (qmlExpression.hasError()) {
+        json = qmlExpression.error().toString().toUtf8();
+        return false;
+    }
+    const QJsonValue jsonValue = undefined ? QJsonValue(QJsonValue::Undefined) : toJson(value);
+    if (jsonValue.isUndefined())
+        json = "undefined";
+    else {
+        json = QJsonDocument(QJsonArray{jsonValue}).toJson(QJsonDocument::Compact);
+        json = json.mid(1, json.size() - 2);
+    }
+    if (truthy) {
+        *truthy = !undefined && value.isValid() && !value.isNull() && !(jsonValue.isBool() && !jsonValue.toBool()) &&
+                  !(jsonValue.isDouble() && jsonValue.toDouble() == 0) &&
+                  !(jsonValue.isString() && jsonValue.toString().isEmpty());
+    }
+    return true;
+}
+
+void FrontDriver::eval(const QString& expression)
+{
+    QByteArray json;
+    if (evaluate(expression, json))
+        answer("ok " + json);
+    else
+        answer("error " + json);
+}
+
+void FrontDriver::wait(const QString& argument)
+{
+    const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+    bool numeric = false;
+    const int ms = blank < 0 ? 0 : argument.left(blank).toInt(&numeric);
+    if (!numeric || ms < 0) {
+        answer("error wait needs <ms> <expression>");
+        return;
+    }
+    const QString expression = argument.mid(blank + 1);
+    QByteArray json;
+    bool truthy = false;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            if (!m_window || !evaluate(expression, json, &truthy))
+                return true; // an error ends the wait
+            return truthy;
+        },
+        ms);
+    if (done && truthy)
+        answer("ok " + json);
+    else if (!done || m_window)
+        answer((done ? "error " : "error timeout, last value ") + json);
+    else
+        answer("error no main window");
+}
+
+void FrontDriver::grab(const QString& path)
+{
+    const QImage picture = m_window->grabWindow();
+    if (picture.isNull() || !picture.save(path)) {
+        answer("error cannot save a picture to " + path.toUtf8());
+        return;
+    }
+    answer("ok");
+}

@@ -1,0 +1,208 @@
+// The program killed (SIGKILL, as a power cut ends it) in the middle of a
+// sale and in the middle of a registration, then started again against the
+// same stand-ins: the open check comes back with its lines; a check whose
+// registration was cut off is registered exactly once and stored so, or is
+// open again and can be paid; never registered twice, never registered and
+// left unstored.
+#include "ScenarioSupport.h"
+
+#include "Document.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+
+const QString kCashier = QStringLiteral("Иванова Анна");
+const QString kPassword = QStringLiteral("1111");
+
+// The checks of this cash box that the data store holds, deleted ones too.
+QList<QJsonObject> storedChecks(TestSupport::DataStoreFixture& store)
+{
+    return store.storedAll(QStringLiteral("Check"), QStringLiteral("CashDocuments"));
+}
+
+QString lineNames(const QJsonObject& check)
+{
+    QStringList names;
+    for (const QJsonValue& line : check.value(QStringLiteral("Lines")).toArray())
+        names << line.toObject().value(QStringLiteral("Goods")).toObject().value(QStringLiteral("Name")).toString();
+    return names.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TstScenarioCrash : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScenarioStandIns> standIns;
+    FrontProcess front;
+
+    QJsonObject configuration(int transferTimeoutMs = 3000)
+    {
+        QJsonObject conf = standIns->configuration(transferTimeoutMs);
+        // The pole display's close waits 3 s; no scenario here needs it.
+        conf.remove(QStringLiteral("DisplayEscPos"));
+        return conf;
+    }
+
+    // Starts the program again after a kill; the check panel brings back
+    // the open check as it starts (or, while the main area is not there
+    // yet, the same call is made).
+    bool restart(const QJsonObject& conf)
+    {
+        if (!front.start(conf))
+            return false;
+        return front.hasMainArea() || front.run(QStringLiteral("modelCheck.restoreOldLastCheck()"));
+    }
+
+    // Pays the open check in cash through the payment form when it is
+    // there, else by the call the form makes. The payment starts and this
+    // returns at once: the register may hold its reply.
+    bool startCashPayment(double total)
+    {
+        if (front.hasMainArea() && front.key(QStringLiteral("Ctrl+Return")) &&
+            front.waitShown(QStringLiteral("Оплата чека"), 2000)) {
+            return front.key(QStringLiteral("F1")) && front.click(QStringLiteral("Оплатить"));
+        }
+        return front.run(
+            QStringLiteral("Qt.callLater(function() { modelCheck.doPayment(%1, 0, 0, 0, false, false) })").arg(total));
+    }
+
+    // The single open check of the cash box in the data store; its "Id".
+    QString openCheckId()
+    {
+        for (const QJsonObject& check : storedChecks(standIns->store)) {
+            if (check.value(QStringLiteral("StatusFlag")).toInt() == Orvel::Document::StatusOpen &&
+                !check.value(QStringLiteral("Deleted")).toBool())
+                return check.value(QStringLiteral("Id")).toString();
+        }
+        return QString();
+    }
+
+private slots:
+    void init()
+    {
+        standIns = std::make_unique<ScenarioStandIns>();
+        QVERIFY2(standIns->start(), qPrintable(standIns->error()));
+    }
+
+    void cleanup()
+    {
+        front.kill();
+        standIns.reset();
+    }
+
+    // Killed with three lines scanned: started again, the same check is
+    // open with the same lines and total, and nothing was registered.
+    void openCheckSurvivesKill()
+    {
+        const QJsonObject conf = configuration();
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        for (const char* code : {"4810000010017", "4810000010093", "4810000010017"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 3")), qPrintable(front.failure()));
+        const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
+        QCOMPARE(total, 6.15);
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty() &&
+                                     standIns->storedCheck(id).value("Lines").toArray().size() == 3,
+                                 TestSupport::timeoutMs(5000));
+        const QString names = lineNames(standIns->storedCheck(id));
+        QVERIFY(front.grab(QStringLiteral("before-kill")));
+
+        front.kill();
+        QVERIFY2(restart(conf), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 3")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
+        QCOMPARE(front.eval(QStringLiteral("[0, 1, 2].map(function(i) { return modelCheck.getName(i) }).join('|')"))
+                     .toString(),
+                 names);
+        QVERIFY(front.grab(QStringLiteral("after-restart")));
+        // The same check, still open, and the register never saw it.
+        QCOMPARE(openCheckId(), id);
+        QVERIFY(standIns->registrations(id).isEmpty());
+        QCOMPARE(standIns->counters().value("SaleCount").toInt(), 0);
+    }
+
+    // Killed while the register holds the registration: started again, the
+    // check is registered once and stored registered, or open again with
+    // nothing registered, and then paid once.
+    void registrationCutOff_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("held"); // the journal entry that shows the register holds it
+        QTest::addColumn<bool>("registered"); // what the register did before the kill
+
+        QTest::newRow("registered, reply held back")
+            << QJsonObject{{"Kind", "lateReply"}, {"Method", "check"}, {"Ms", 120000}} << "registered" << true;
+        QTest::newRow("request held, not registered")
+            << QJsonObject{{"Kind", "hang"}, {"Method", "check"}} << "hang" << false;
+    }
+
+    void registrationCutOff()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, held);
+        QFETCH(bool, registered);
+
+        // The register's reply is waited for long enough that the kill
+        // always comes first.
+        const QJsonObject conf = configuration(20000);
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.eval(QStringLiteral("fm.openShift()")).toBool(), qPrintable(front.failure()));
+        for (const char* code : {"4810000010185", "4810000010093"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
+        const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
+        QCOMPARE(total, 4.44);
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+
+        QVERIFY(standIns->fiscalControl().queue(fault));
+        QVERIFY2(startCashPayment(total), qPrintable(front.failure()));
+        QVERIFY(!standIns->fiscal().waitForJournal(held, {{"Path", "/check"}}, 10000).isEmpty());
+        QVERIFY(front.grab(QStringLiteral("registration-held-") + QString::fromLatin1(QTest::currentDataTag())));
+        front.kill();
+        QCOMPARE(standIns->registrations(id).size(), registered ? 1 : 0);
+
+        QVERIFY2(restart(conf), qPrintable(front.failure()));
+        // The check comes back decided: registered with its number, or open.
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2 &&"
+                                              " (modelCheck.getCheckIsOpen() || modelCheck.getNumber() !== '')"),
+                               10000),
+                 qPrintable(front.failure()));
+        const bool open = front.eval(QStringLiteral("modelCheck.getCheckIsOpen()")).toBool();
+        QCOMPARE(open, !registered);
+        if (open) {
+            QVERIFY(standIns->registrations(id).isEmpty());
+            QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+            QVERIFY2(startCashPayment(total), qPrintable(front.failure()));
+            QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000),
+                     qPrintable(front.failure()));
+        }
+
+        // Registered once, and stored registered with the register's number.
+        const QList<QJsonObject> registrations = standIns->registrations(id);
+        QCOMPARE(registrations.size(), 1);
+        const QString number = registrations.first().value("Number").toVariant().toString();
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getNumber()")).toString(), number);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(stored.value("Number").toVariant().toString(), number);
+        QCOMPARE(stored.value("TotalSum").toDouble(), total);
+        const QJsonObject counters = standIns->counters();
+        QCOMPARE(counters.value("SaleCount").toInt(), 1);
+        QCOMPARE(counters.value("SaleSum").toDouble(), total);
+        QCOMPARE(counters.value("SaleCashSum").toDouble(), total);
+        QVERIFY(front.grab(QStringLiteral("registration-settled-") + QString::fromLatin1(QTest::currentDataTag())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstScenarioCrash)
+#include "tst_scenario_crash.moc"
