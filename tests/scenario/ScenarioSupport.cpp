@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -210,13 +211,21 @@ bool FrontProcess::waitShown(const QString& target, int ms)
     return send(QStringLiteral("shown %1 %2").arg(scaled).arg(target), nullptr, scaled + 10000);
 }
 
+bool FrontProcess::waitFocus(const QString& objectName, int ms)
+{
+    return waitFor(
+        QStringLiteral("activeFocusItem !== null && activeFocusItem.objectName === %1").arg(jsString(objectName)), ms);
+}
+
 bool FrontProcess::grab(const QString& name)
 {
     const QString dir = qEnvironmentVariable("ORVEL_SCREENS_DIR");
     if (dir.isEmpty())
         return true;
     QDir().mkpath(dir);
-    return send(QStringLiteral("grab %1/%2.png").arg(dir, name));
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("-"));
+    return send(QStringLiteral("grab %1/%2.png").arg(dir, file));
 }
 
 bool FrontProcess::hasMainArea()
@@ -229,8 +238,8 @@ bool FrontProcess::logIn(const QString& name, const QString& password)
     if (hasMainArea()) {
         // The cashier selection opens half a second after the start.
         if (!waitShown(QStringLiteral("Выбор кассира")) || !click(name) || !click(QStringLiteral("Выбрать")) ||
-            !waitShown(QStringLiteral("Введите пароль для кассира '%1'").arg(name)) || !type(password) ||
-            !key(QStringLiteral("Return")))
+            !waitShown(QStringLiteral("Введите пароль для кассира '%1'").arg(name)) ||
+            !waitFocus(QStringLiteral("input")) || !type(password) || !key(QStringLiteral("Return")))
             return false;
     } else {
         // The user list gives no names to a script: each row is tried with

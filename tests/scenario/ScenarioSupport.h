@@ -91,9 +91,15 @@ public:
     bool type(const QString& text) { return send(QStringLiteral("type ") + text, nullptr, 30000); }
     bool wedgeScan(const QString& code) { return send(QStringLiteral("scan ") + code); }
     bool click(const QString& target) { return send(QStringLiteral("click ") + target); }
+    // A command started from the program's event loop, answered at once:
+    // a key or click whose action waits (post("click Оплатить")).
+    bool post(const QString& command) { return send(QStringLiteral("post ") + command); }
     // True once an item with that objectName or text is shown within ms.
     bool waitShown(const QString& target, int ms = 5000);
     bool isShown(const QString& target) { return waitShown(target, 0); }
+    // True once the item with the key focus has that objectName within ms
+    // (a form gives its field the focus once it has opened).
+    bool waitFocus(const QString& objectName, int ms = 5000);
     // A picture of the window under build/screens/<test>/<name>.png (when
     // ORVEL_SCREENS_DIR is set).
     bool grab(const QString& name);

@@ -64,7 +64,7 @@ class TstScenarioCrash : public QObject
     {
         if (front.hasMainArea() && front.key(QStringLiteral("Ctrl+Return")) &&
             front.waitShown(QStringLiteral("Оплата чека"), 2000)) {
-            return front.key(QStringLiteral("F1")) && front.click(QStringLiteral("Оплатить"));
+            return front.key(QStringLiteral("F1")) && front.post(QStringLiteral("click Оплатить"));
         }
         return front.run(
             QStringLiteral("Qt.callLater(function() { modelCheck.doPayment(%1, 0, 0, 0, false, false) })").arg(total));

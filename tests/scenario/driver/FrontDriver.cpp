@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,6 +57,16 @@ QJsonValue toJson(const QVariant& value)
     return QJsonValue::fromVariant(value);
 }
 
+// "<ms> <rest>": the number and the rest; false when it is not so.
+bool splitTimeout(const QString& argument, int& ms, QString& rest)
+{
+    const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+    bool numeric = false;
+    ms = blank < 0 ? 0 : argument.left(blank).toInt(&numeric);
+    rest = argument.mid(blank + 1);
+    return numeric && ms >= 0 && !rest.isEmpty();
+}
+
 } // namespace
 
 FrontDriver::FrontDriver(QmlBase& qmlBase, QQuickWindow* window, int answerFd, QObject* parent)
@@ -91,7 +102,7 @@ void FrontDriver::readInput()
         const QString line = QString::fromUtf8(m_input.left(end)).trimmed();
         m_input.remove(0, end + 1);
         if (!line.isEmpty())
-            runLine(line);
+            answer(runLine(line));
     }
 }
 
@@ -110,50 +121,51 @@ void FrontDriver::answer(const QByteArray& line)
     }
 }
 
-void FrontDriver::runLine(const QString& line)
+QByteArray FrontDriver::runLine(const QString& line)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const QString command = blank < 0 ? line : line.left(blank);
     const QString argument = blank < 0 ? QString() : line.mid(blank + 1);
-    if (!m_window) {
-        answer("error no main window");
-        return;
-    }
+    if (!m_window)
+        return "error no main window";
     if (command == QLatin1String("key"))
-        key(argument);
-    else if (command == QLatin1String("type"))
-        type(argument);
-    else if (command == QLatin1String("scan"))
-        scan(argument);
-    else if (command == QLatin1String("click"))
-        click(argument);
-    else if (command == QLatin1String("shown"))
-        shown(argument);
-    else if (command == QLatin1String("eval"))
-        eval(argument);
-    else if (command == QLatin1String("wait"))
-        wait(argument);
-    else if (command == QLatin1String("grab"))
-        grab(argument);
-    else if (command == QLatin1String("quit")) {
-        answer("ok");
+        return key(argument);
+    if (command == QLatin1String("type"))
+        return type(argument);
+    if (command == QLatin1String("scan"))
+        return scan(argument);
+    if (command == QLatin1String("click"))
+        return click(argument);
+    if (command == QLatin1String("shown"))
+        return shown(argument);
+    if (command == QLatin1String("eval"))
+        return eval(argument);
+    if (command == QLatin1String("wait"))
+        return wait(argument);
+    if (command == QLatin1String("grab"))
+        return grab(argument);
+    if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
-    } else
-        answer("error unknown command " + command.toUtf8());
+        return "ok";
+    }
+    if (command == QLatin1String("post") && !argument.isEmpty()) {
+        QTimer::singleShot(0, this, [this, argument] { runLine(argument); });
+        return "ok";
+    }
+    return "error unknown command " + command.toUtf8();
 }
 
-void FrontDriver::key(const QString& spec)
+QByteArray FrontDriver::key(const QString& spec)
 {
     const QKeySequence sequence = QKeySequence::fromString(spec, QKeySequence::PortableText);
-    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
-        answer("error not one key: " + spec.toUtf8());
-        return;
-    }
-    answer("ok");
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+        return "error not one key: " + spec.toUtf8();
     keepPace();
-    if (m_window)
-        QTest::keyClick(m_window.data(), sequence[0].key(), sequence[0].keyboardModifiers());
+    if (!m_window)
+        return "error no main window";
+    QTest::keyClick(m_window.data(), sequence[0].key(), sequence[0].keyboardModifiers());
     m_lastKey.start();
+    return "ok";
 }
 
 void FrontDriver::keepPace()
@@ -162,32 +174,33 @@ void FrontDriver::keepPace()
         QTest::qWait(int(keyGapMs - m_lastKey.elapsed()));
 }
 
-void FrontDriver::type(const QString& text)
+QByteArray FrontDriver::type(const QString& text)
 {
-    answer("ok");
     for (const QChar c : text) {
         keepPace();
         if (!m_window)
-            return;
+            return "error no main window";
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
             QTest::keyClick(m_window.data(), char(c.unicode()));
         else
             QTest::sendKeyEvent(QTest::Click, m_window.data(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         m_lastKey.start();
     }
+    return "ok";
 }
 
-void FrontDriver::scan(const QString& code)
+QByteArray FrontDriver::scan(const QString& code)
 {
-    answer("ok");
     keepPace();
     for (const QChar c : code) {
-        if (m_window)
-            QTest::keyClick(m_window.data(), char(c.unicode()));
+        if (!m_window)
+            return "error no main window";
+        QTest::keyClick(m_window.data(), char(c.unicode()));
     }
     if (m_window)
         QTest::keyClick(m_window.data(), Qt::Key_Return);
     m_lastKey.start();
+    return "ok";
 }
 
 QQuickItem* FrontDriver::findTarget(const QString& target) const
@@ -207,32 +220,25 @@ QQuickItem* FrontDriver::findTarget(const QString& target) const
     return byText;
 }
 
-void FrontDriver::click(const QString& target)
+QByteArray FrontDriver::click(const QString& target)
 {
     QQuickItem* item = findTarget(target);
-    if (!item) {
-        answer("error nothing shown is " + target.toUtf8());
-        return;
-    }
+    if (!item)
+        return "error nothing shown is " + target.toUtf8();
     const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    answer("ok");
     QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, point);
+    return "ok";
 }
 
-void FrontDriver::shown(const QString& argument)
+QByteArray FrontDriver::shown(const QString& argument)
 {
-    const qsizetype blank = argument.indexOf(QLatin1Char(' '));
-    bool numeric = false;
-    const int ms = blank < 0 ? 0 : argument.left(blank).toInt(&numeric);
-    if (!numeric || ms < 0) {
-        answer("error shown needs <ms> <target>");
-        return;
-    }
-    const QString target = argument.mid(blank + 1);
+    int ms = 0;
+    QString target;
+    if (!splitTimeout(argument, ms, target))
+        return "error shown needs <ms> <target>";
     if (QTest::qWaitFor([&] { return !m_window || findTarget(target) != nullptr; }, ms) && m_window)
-        answer("ok");
-    else
-        answer("error timeout, nothing shown is " + target.toUtf8());
+        return "ok";
+    return "error timeout, nothing shown is " + target.toUtf8();
 }
 
 bool FrontDriver::evaluate(const QString& expression, QByteArray& json, bool* truthy)
@@ -254,6 +260,7 @@ bool FrontDriver::evaluate(const QString& expression, QByteArray& json, bool* tr
         json = QJsonDocument(QJsonArray{jsonValue}).toJson(QJsonDocument::Compact);
         json = json.mid(1, json.size() - 2);
     }
+    // JavaScript's truth: false, 0, "", null and undefined are false.
     if (truthy) {
         *truthy = !undefined && value.isValid() && !value.isNull() && !(jsonValue.isBool() && !jsonValue.toBool()) &&
                   !(jsonValue.isDouble() && jsonValue.toDouble() == 0) &&
@@ -262,48 +269,40 @@ bool FrontDriver::evaluate(const QString& expression, QByteArray& json, bool* tr
     return true;
 }
 
-void FrontDriver::eval(const QString& expression)
+QByteArray FrontDriver::eval(const QString& expression)
 {
     QByteArray json;
-    if (evaluate(expression, json))
-        answer("ok " + json);
-    else
-        answer("error " + json);
+    return (evaluate(expression, json) ? "ok " : "error ") + json;
 }
 
-void FrontDriver::wait(const QString& argument)
+QByteArray FrontDriver::wait(const QString& argument)
 {
-    const qsizetype blank = argument.indexOf(QLatin1Char(' '));
-    bool numeric = false;
-    const int ms = blank < 0 ? 0 : argument.left(blank).toInt(&numeric);
-    if (!numeric || ms < 0) {
-        answer("error wait needs <ms> <expression>");
-        return;
-    }
-    const QString expression = argument.mid(blank + 1);
+    int ms = 0;
+    QString expression;
+    if (!splitTimeout(argument, ms, expression))
+        return "error wait needs <ms> <expression>";
     QByteArray json;
     bool truthy = false;
-    const bool done = QTest::qWaitFor(
+    bool failed = false;
+    const bool ended = QTest::qWaitFor(
         [&] {
-            if (!m_window || !evaluate(expression, json, &truthy))
-                return true; // an error ends the wait
-            return truthy;
+            if (!m_window)
+                return true;
+            failed = !evaluate(expression, json, &truthy);
+            return failed || truthy; // an error ends the wait
         },
         ms);
-    if (done && truthy)
-        answer("ok " + json);
-    else if (!done || m_window)
-        answer((done ? "error " : "error timeout, last value ") + json);
-    else
-        answer("error no main window");
+    if (!m_window)
+        return "error no main window";
+    if (failed)
+        return "error " + json;
+    return (ended && truthy ? "ok " : "error timeout, last value ") + json;
 }
 
-void FrontDriver::grab(const QString& path)
+QByteArray FrontDriver::grab(const QString& path)
 {
     const QImage picture = m_window->grabWindow();
-    if (picture.isNull() || !picture.save(path)) {
-        answer("error cannot save a picture to " + path.toUtf8());
-        return;
-    }
-    answer("ok");
+    if (picture.isNull() || !picture.save(path))
+        return "error cannot save a picture to " + path.toUtf8();
+    return "ok";
 }

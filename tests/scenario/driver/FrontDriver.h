@@ -23,13 +23,18 @@
 //   grab <png path>        a picture of the main window, popups included
 //   quit                   ends the event loop (the window's close query is
 //                          not asked)
+//   post <command>         answers "ok" at once and runs the command from the
+//                          event loop, its answer dropped: for a key or a
+//                          click whose action waits (a registration that the
+//                          register holds back)
 //
-// key and type keep a person's pace: at least keyGapMs between two keys, so
-// that neither the wedge scanner filter nor the check panel's burst guard
-// takes them for a scan. key, type, scan and click answer before they act, once their target was found:
-// what they start may wait in a nested event loop (a registration held back
-// by the register), and the commands that come meanwhile are still read and
-// answered, so a test can look at the program while it waits.
+// Every other command answers once it is done. While one waits in a nested
+// event loop, the commands that come meanwhile are still read and answered,
+// so a test can look at the program while it waits.
+//
+// key, type and scan keep a person's pace: at least keyGapMs between two
+// keys (a scan's own keys excepted), so that neither the wedge scanner
+// filter nor the check panel's burst guard takes typed keys for a scan.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -56,17 +61,18 @@ public:
 
 private:
     void readInput();
-    void runLine(const QString& line);
+    // Runs one command line and gives its answer.
+    QByteArray runLine(const QString& line);
     void answer(const QByteArray& line);
 
-    void key(const QString& spec);
-    void type(const QString& text);
-    void scan(const QString& code);
-    void click(const QString& target);
-    void shown(const QString& argument);
-    void eval(const QString& expression);
-    void wait(const QString& argument);
-    void grab(const QString& path);
+    QByteArray key(const QString& spec);
+    QByteArray type(const QString& text);
+    QByteArray scan(const QString& code);
+    QByteArray click(const QString& target);
+    QByteArray shown(const QString& argument);
+    QByteArray eval(const QString& expression);
+    QByteArray wait(const QString& argument);
+    QByteArray grab(const QString& path);
 
     // The value of expression, as JSON text in `json`; false with the error
     // text in `json` when it threw or did not parse.
