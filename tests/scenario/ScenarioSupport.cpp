@@ -199,6 +199,14 @@ QJsonValue FrontProcess::eval(const QString& expression)
     return QJsonDocument::fromJson("[" + value + "]").array().at(0);
 }
 
+QJsonValue FrontProcess::prop(const QString& objectName, const QString& property)
+{
+    QByteArray value;
+    if (!send(QStringLiteral("prop %1 %2").arg(objectName, property), &value))
+        return QJsonValue(QJsonValue::Undefined);
+    return QJsonDocument::fromJson("[" + value + "]").array().at(0);
+}
+
 bool FrontProcess::waitFor(const QString& expression, int ms)
 {
     const int scaled = TestSupport::timeoutMs(ms);

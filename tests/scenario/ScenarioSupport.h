@@ -82,6 +82,8 @@ public:
     // The value of a JavaScript expression in the main window's context
     // (undefined when it failed; see failure()).
     QJsonValue eval(const QString& expression);
+    // A property of the object with that objectName (a visible one first).
+    QJsonValue prop(const QString& objectName, const QString& property);
     // Runs a statement for its effect; false when it threw.
     bool run(const QString& statement) { return send(QStringLiteral("eval ") + statement); }
     // True once the expression is true within ms (scaled).

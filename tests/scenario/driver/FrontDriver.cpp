@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -138,6 +139,8 @@ QByteArray FrontDriver::runLine(const QString& line)
         return click(argument);
     if (command == QLatin1String("shown"))
         return shown(argument);
+    if (command == QLatin1String("prop"))
+        return prop(argument);
     if (command == QLatin1String("eval"))
         return eval(argument);
     if (command == QLatin1String("wait"))
@@ -267,6 +270,33 @@ bool FrontDriver::evaluate(const QString& expression, QByteArray& json, bool* tr
                   !(jsonValue.isString() && jsonValue.toString().isEmpty());
     }
     return true;
+}
+
+QByteArray FrontDriver::prop(const QString& argument)
+{
+    const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 2)
+        return "error prop needs <objectName> <property>";
+    // Popups are no items: every object under the window is looked at.
+    QList<QObject*> found = m_window->findChildren<QObject*>(parts.at(0));
+    found += m_window->contentItem()->findChildren<QObject*>(parts.at(0));
+    if (found.isEmpty())
+        return "error no object is " + parts.at(0).toUtf8();
+    QObject* object = found.first();
+    for (QObject* candidate : std::as_const(found)) {
+        if (candidate->property("visible").toBool()) {
+            object = candidate;
+            break;
+        }
+    }
+    const QVariant value = object->property(parts.at(1).toUtf8().constData());
+    if (!value.isValid())
+        return "error " + parts.at(0).toUtf8() + " has no property " + parts.at(1).toUtf8();
+    QVariant plain = value;
+    if (plain.canConvert<QJSValue>())
+        plain = plain.value<QJSValue>().toVariant();
+    const QByteArray json = QJsonDocument(QJsonArray{toJson(plain)}).toJson(QJsonDocument::Compact);
+    return "ok " + json.mid(1, json.size() - 2);
 }
 
 QByteArray FrontDriver::eval(const QString& expression)

@@ -15,6 +15,9 @@
 //   click <target>         a left click in the middle of the topmost
 //                          visible item whose objectName is target, or
 //                          failing that whose "text" property is target
+//   prop <objectName> <property>
+//                          a property of the object with that objectName
+//                          (an item or a popup; a visible one first), as JSON
 //   eval <expression>      a JavaScript expression in the main window's QML
 //                          context (every published name, the window's ids);
 //                          answers its value as JSON
@@ -70,6 +73,7 @@ private:
     QByteArray scan(const QString& code);
     QByteArray click(const QString& target);
     QByteArray shown(const QString& argument);
+    QByteArray prop(const QString& argument);
     QByteArray eval(const QString& expression);
     QByteArray wait(const QString& argument);
     QByteArray grab(const QString& path);
