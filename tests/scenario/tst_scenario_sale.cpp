@@ -132,6 +132,108 @@ class TstScenarioSale : public QObject
         return all.isEmpty() ? QJsonObject() : all.last();
     }
 
+    // What one payment form paid, as the form showed it.
+    struct Paid
+    {
+        double total = 0;
+        double cash = 0;
+        double card = 0;
+        double other = 0;
+        double change = 0;
+    };
+
+    // Pays the open check: the pay key (Ctrl+Enter), the parts (see
+    // enterPart; qr makes the other part a QR payment), OK, the bank
+    // terminal and QR choices when they come, until the check is registered.
+    void pay(const QString& cash, const QString& card, const QString& qr, Paid& paid)
+    {
+        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+                     front.waitFocus(QStringLiteral("cashField")),
+                 qPrintable(front.failure()));
+        if (!qr.isEmpty())
+            QVERIFY2(switchOtherToQr(), qPrintable(front.failure()));
+        QVERIFY2(enterPart(QStringLiteral("cashField"), QStringLiteral("F1"), cash) &&
+                     enterPart(QStringLiteral("cardField"), QStringLiteral("F2"), card) &&
+                     enterPart(QStringLiteral("otherField"), QStringLiteral("F3"), qr),
+                 qPrintable(front.failure()));
+        paid.total = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalSum")).toDouble();
+        paid.cash = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalCash")).toDouble();
+        paid.card = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalCard")).toDouble();
+        paid.other = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalOther")).toDouble();
+        paid.change = front.prop(QStringLiteral("fmPayment"), QStringLiteral("change")).toDouble();
+        QCOMPARE(paid.total, front.prop(QStringLiteral("check"), QStringLiteral("prpTotalValue")).toDouble());
+        QCOMPARE(money(paid.cash + paid.card + paid.other - paid.change), paid.total);
+        const QString tag = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                            QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(front.grab(QStringLiteral("payment-") + tag));
+
+        QVERIFY2(front.click(QStringLiteral("Оплатить")), qPrintable(front.failure()));
+        if (paid.card > 0) {
+            QVERIFY2(front.waitShown(QStringLiteral("Провести оплату через POS терминал")) &&
+                         front.click(QStringLiteral("Провести оплату через POS терминал")) &&
+                         front.click(QStringLiteral("Выбрать")),
+                     qPrintable(front.failure()));
+        }
+        if (paid.other > 0 && !qr.isEmpty()) {
+            QVERIFY2(front.waitShown(QStringLiteral("Провести оплату через Зарн"), 10000) &&
+                         front.click(QStringLiteral("Провести оплату через Зарн")) &&
+                         front.click(QStringLiteral("Выбрать")),
+                     qPrintable(front.failure()));
+        }
+        QVERIFY2(front.waitFor(QStringLiteral("!modelCheck.getCheckIsOpen() && modelCheck.getNumber() !== ''"), 15000),
+                 qPrintable(front.failure()));
+        QVERIFY(front.waitShown(QStringLiteral("Платежный документ сформирован")));
+        QVERIFY(front.grab(QStringLiteral("paid-") + tag));
+    }
+
+    // The sale just paid, as the register, the data store and the panel
+    // have it, against what the payment form showed; the stored check.
+    QJsonObject verifySale(const Paid& paid)
+    {
+        const QJsonObject registration = lastRegistration();
+        const QString id = registration.value(QStringLiteral("Id")).toString();
+        [&] {
+            // The register: this check once, with the parts.
+            QCOMPARE(registration.value("Refund").toBool(), false);
+            QCOMPARE(standIns->registrations(id).size(), 1);
+            QCOMPARE(front.eval(QStringLiteral("modelCheck.getNumber()")).toString(),
+                     registration.value(QStringLiteral("Number")).toVariant().toString());
+            const QJsonObject counters = standIns->counters();
+            QCOMPARE(delta(counters, countersBefore, "SaleCount"), 1.0);
+            QCOMPARE(delta(counters, countersBefore, "SaleSum"), paid.total);
+            QCOMPARE(delta(counters, countersBefore, "SaleCashSum"), money(paid.cash - paid.change));
+            QCOMPARE(delta(counters, countersBefore, "SaleCashlessSum"), paid.card);
+            QCOMPARE(delta(counters, countersBefore, "SaleOtherSum"), paid.other);
+        }();
+        // The data store: registered, with the same total and parts (the
+        // change is stored once the register has registered the sale).
+        QJsonObject stored;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt() ==
+                                             Orvel::Document::StatusRegistered &&
+                                         paymentsOf(stored).change == paid.change,
+                                     TestSupport::timeoutMs(5000));
+            QCOMPARE(stored.value("TotalSum").toDouble(), paid.total);
+            QCOMPARE(stored.value("Number").toVariant().toString(),
+                     registration.value(QStringLiteral("Number")).toVariant().toString());
+            const StoredPayments parts = paymentsOf(stored);
+            QCOMPARE(parts.cash, paid.cash);
+            QCOMPARE(parts.card, paid.card);
+            QCOMPARE(parts.other, paid.other);
+            QCOMPARE(!stored.value("PosRRN").toString().isEmpty(), paid.card > 0);
+            QCOMPARE(!stored.value("RtpUid").toString().isEmpty(), paid.other > 0);
+
+            // The panel shows the registered check with its payments.
+            QCOMPARE(front.prop(QStringLiteral("check"), QStringLiteral("prpTotalValue")).toDouble(), paid.total);
+            const QString values = front.prop(QStringLiteral("check"), QStringLiteral("prpPaymentsValues")).toString();
+            for (double part : {paid.cash, paid.card, paid.other, paid.change}) {
+                if (part > 0)
+                    QVERIFY2(values.contains(QString::number(part, 'f', 2)), qPrintable(values));
+            }
+        }();
+        return stored;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -157,9 +259,13 @@ private slots:
 
     void cleanup()
     {
-        if (QTest::currentTestFailed())
-            front.grab(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction()) +
-                       QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag()));
+        if (!QTest::currentTestFailed())
+            return;
+        front.grab(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                   QString::fromLatin1(QTest::currentDataTag()));
+        // The next case starts without the forms this one left open.
+        for (int i = 0; i < 3; ++i)
+            front.key(QStringLiteral("Escape"));
     }
 
     // Sales that differ only in how they are paid.
@@ -199,79 +305,151 @@ private slots:
 
         QVERIFY2(scanGoods(codes), qPrintable(front.failure()));
         QCOMPARE(front.prop(QStringLiteral("check"), QStringLiteral("prpTotalValue")).toDouble(), total);
-
-        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
-                     front.waitFocus(QStringLiteral("cashField")),
-                 qPrintable(front.failure()));
-        if (!qr.isEmpty())
-            QVERIFY2(switchOtherToQr(), qPrintable(front.failure()));
-        QVERIFY2(enterPart(QStringLiteral("cashField"), QStringLiteral("F1"), cash) &&
-                     enterPart(QStringLiteral("cardField"), QStringLiteral("F2"), card) &&
-                     enterPart(QStringLiteral("otherField"), QStringLiteral("F3"), qr),
-                 qPrintable(front.failure()));
-        // What the form shows and will pay.
-        const double shownTotal = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalSum")).toDouble();
-        const double paidCash = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalCash")).toDouble();
-        const double paidCard = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalCard")).toDouble();
-        const double paidOther = front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalOther")).toDouble();
-        const double change = front.prop(QStringLiteral("fmPayment"), QStringLiteral("change")).toDouble();
-        QCOMPARE(shownTotal, total);
-        QCOMPARE(money(paidCash + paidCard + paidOther - change), total);
+        Paid paid;
+        pay(cash, card, qr, paid);
+        if (QTest::currentTestFailed())
+            return;
         if (cash == QLatin1String("10"))
-            QCOMPARE(change, money(10 - total));
-        QVERIFY(front.grab(QStringLiteral("payment-") + QString::fromLatin1(QTest::currentDataTag())));
+            QCOMPARE(paid.change, money(10 - total));
+        verifySale(paid);
+    }
 
-        QVERIFY2(front.click(QStringLiteral("Оплатить")), qPrintable(front.failure()));
-        if (paidCard > 0) {
-            QVERIFY2(front.waitShown(QStringLiteral("Провести оплату через POS терминал")) &&
-                         front.click(QStringLiteral("Провести оплату через POS терминал")) &&
-                         front.click(QStringLiteral("Выбрать")),
-                     qPrintable(front.failure()));
-        }
-        if (paidOther > 0) {
-            QVERIFY2(front.waitShown(QStringLiteral("Провести оплату через Зарн"), 10000) &&
-                         front.click(QStringLiteral("Провести оплату через Зарн")) &&
-                         front.click(QStringLiteral("Выбрать")),
-                     qPrintable(front.failure()));
-        }
-        QVERIFY2(front.waitFor(QStringLiteral("!modelCheck.getCheckIsOpen() && modelCheck.getNumber() !== ''"), 15000),
+    // A weighed item: its quantity form asks the scales (F7); then a
+    // discount on the whole check from the discount form (F9). The register
+    // and the store get the weighed quantity and the discount the panel
+    // shows.
+    void weighedGoodsAndDiscount()
+    {
+        QVERIFY(standIns->scales().answerWeight(456, 1)); // 0.456 kg
+        // Сыр «Гауда» 45%, 21.50 a kilogram: its quantity is asked.
+        QVERIFY(standIns->scan(QStringLiteral("4810000010413")));
+        QVERIFY2(front.waitShown(QStringLiteral("Количество товара")) && front.waitFocus(QStringLiteral("countField")),
                  qPrintable(front.failure()));
-        QVERIFY(front.waitShown(QStringLiteral("Платежный документ сформирован")));
-        QVERIFY(front.grab(QStringLiteral("paid-") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY2(front.key(QStringLiteral("F7")), qPrintable(front.failure()));
+        QTRY_COMPARE_WITH_TIMEOUT(front.prop(QStringLiteral("countField"), QStringLiteral("text")).toString(),
+                                  QStringLiteral("0.456"), TestSupport::timeoutMs(5000));
+        QVERIFY(front.grab(QStringLiteral("weighed")));
+        QVERIFY2(front.key(QStringLiteral("Return")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 1")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getQuantityOfGoods(0)")).toDouble(), 0.456);
+        QVERIFY2(scanGoods({QStringLiteral("4810000010017")}), qPrintable(front.failure()));
+        const double undiscounted = money(money(21.5 * 0.456) + 2.35);
+        QCOMPARE(front.prop(QStringLiteral("check"), QStringLiteral("prpTotalValue")).toDouble(), undiscounted);
 
-        // The register: this check once, with the parts.
+        QVERIFY2(front.key(QStringLiteral("F9")) && front.waitShown(QStringLiteral("Дисконт")) &&
+                     front.click(QStringLiteral("Скидка 10% пенсионерам")) && front.click(QStringLiteral("К чеку")),
+                 qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getDiscount() > 0")), qPrintable(front.failure()));
+        QVERIFY(front.grab(QStringLiteral("discount")));
+        const double discount = front.prop(QStringLiteral("check"), QStringLiteral("prpDiscount")).toDouble();
+        const double total = front.prop(QStringLiteral("check"), QStringLiteral("prpTotalValue")).toDouble();
+        QVERIFY2(std::fabs(discount - undiscounted * 0.1) < 0.015, qPrintable(QString::number(discount)));
+        QCOMPARE(money(total + discount), undiscounted);
+
+        Paid paid;
+        pay(QStringLiteral("rest"), QString(), QString(), paid);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject stored = verifySale(paid);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(delta(standIns->counters(), countersBefore, "DiscountSum"), discount);
+        QCOMPARE(stored.value("DiscountSum").toDouble(), discount);
+        const QJsonArray lines = stored.value("Lines").toArray();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).toObject().value("Quantity").toDouble(), 0.456);
+    }
+
+    // A refund: the returned goods scanned into a new check, the refund
+    // from the cash-operations menu, paid back in cash.
+    void refund()
+    {
+        QVERIFY2(scanGoods({QStringLiteral("4810000010093"), QStringLiteral("4810000010185")}),
+                 qPrintable(front.failure()));
+        Paid paid;
+        pay(QStringLiteral("rest"), QString(), QString(), paid);
+        if (QTest::currentTestFailed())
+            return;
+        verifySale(paid);
+        if (QTest::currentTestFailed())
+            return;
+
+        countersBefore = standIns->counters();
+        const double cashBefore = standIns->fiscalControl().state().value(QStringLiteral("CashIn")).toDouble();
+        QVERIFY2(scanGoods({QStringLiteral("4810000010093")}), qPrintable(front.failure()));
+        QVERIFY2(cashOperation(QStringLiteral("Возврат средств платежа")) &&
+                     front.waitShown(QStringLiteral("Сумма возврата денежных средств")) &&
+                     front.waitFocus(QStringLiteral("cashField")) && front.key(QStringLiteral("F1")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.prop(QStringLiteral("fmRefund"), QStringLiteral("totalCash")).toDouble(), 1.45);
+        QVERIFY(front.grab(QStringLiteral("refund-form")));
+        QVERIFY2(front.click(QStringLiteral("Возврат")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getRefund() && !modelCheck.getCheckIsOpen()"), 10000),
+                 qPrintable(front.failure()));
+        QVERIFY(front.waitShown(QStringLiteral("Документ возврата сформирован")));
+        QVERIFY(front.waitShown(QStringLiteral("Чек возврата")));
+        QVERIFY(front.grab(QStringLiteral("refunded")));
+
         const QJsonObject registration = lastRegistration();
+        QCOMPARE(registration.value("Refund").toBool(), true);
         const QString id = registration.value(QStringLiteral("Id")).toString();
         QCOMPARE(standIns->registrations(id).size(), 1);
-        QCOMPARE(front.eval(QStringLiteral("modelCheck.getNumber()")).toString(),
-                 registration.value(QStringLiteral("Number")).toVariant().toString());
         const QJsonObject counters = standIns->counters();
-        QCOMPARE(delta(counters, countersBefore, "SaleCount"), 1.0);
-        QCOMPARE(delta(counters, countersBefore, "SaleSum"), total);
-        QCOMPARE(delta(counters, countersBefore, "SaleCashSum"), money(paidCash - change));
-        QCOMPARE(delta(counters, countersBefore, "SaleCashlessSum"), paidCard);
-        QCOMPARE(delta(counters, countersBefore, "SaleOtherSum"), paidOther);
-
-        // The data store: registered, with the same total and parts.
+        QCOMPARE(delta(counters, countersBefore, "MoneyBackCount"), 1.0);
+        QCOMPARE(delta(counters, countersBefore, "MoneyBackSum"), 1.45);
+        QCOMPARE(delta(counters, countersBefore, "MoneyBackCashSum"), 1.45);
+        QCOMPARE(delta(counters, countersBefore, "SaleCount"), 0.0);
+        QCOMPARE(money(standIns->fiscalControl().state().value(QStringLiteral("CashIn")).toDouble()),
+                 money(cashBefore - 1.45));
         QJsonObject stored;
         QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
                                   int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
-        QCOMPARE(stored.value("TotalSum").toDouble(), total);
-        const StoredPayments parts = paymentsOf(stored);
-        QCOMPARE(parts.cash, paidCash);
-        QCOMPARE(parts.card, paidCard);
-        QCOMPARE(parts.other, paidOther);
-        QCOMPARE(parts.change, change);
-        QCOMPARE(!stored.value("PosRRN").toString().isEmpty(), paidCard > 0);
-        QCOMPARE(!stored.value("RtpUid").toString().isEmpty(), paidOther > 0);
+        QCOMPARE(stored.value("Refund").toBool(), true);
+        QCOMPARE(stored.value("TotalSum").toDouble(), 1.45);
+        QCOMPARE(paymentsOf(stored).cash, 1.45);
+    }
 
-        // The panel shows the registered check with its payments.
-        QCOMPARE(front.prop(QStringLiteral("check"), QStringLiteral("prpTotalValue")).toDouble(), total);
-        const QString values = front.prop(QStringLiteral("check"), QStringLiteral("prpPaymentsValues")).toString();
-        for (double part : {paidCash, paidCard, paidOther, change}) {
-            if (part > 0)
-                QVERIFY2(values.contains(QString::number(part, 'f', 2)), qPrintable(values));
-        }
+    // The last payment document annulled from the cash-operations menu:
+    // the register annuls that document once and the store marks that check.
+    void annulment()
+    {
+        QVERIFY2(scanGoods({QStringLiteral("4810000010345"), QStringLiteral("4810000010260")}),
+                 qPrintable(front.failure()));
+        Paid paid;
+        pay(QStringLiteral("rest"), QString(), QString(), paid);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject sold = verifySale(paid);
+        if (QTest::currentTestFailed())
+            return;
+        const QString number = sold.value("Number").toVariant().toString();
+
+        countersBefore = standIns->counters();
+        QVERIFY2(cashOperation(QStringLiteral("Аннулирование платежного документа")), qPrintable(front.failure()));
+        QVERIFY2(front.waitShown(QStringLiteral("ynRollback")), qPrintable(front.failure()));
+        const QString question = front.prop(QStringLiteral("ynRollback"), QStringLiteral("text")).toString();
+        QVERIFY2(question.startsWith(
+                     QStringLiteral("Вы действительно желаете аннулировать платежный документ %1 от ").arg(number)) &&
+                     question.endsWith(QStringLiteral(" на сумму %1 ?").arg(paid.total, 0, 'f', 2)),
+                 qPrintable(question));
+        QVERIFY(front.grab(QStringLiteral("annulment-question")));
+        QVERIFY2(front.click(QStringLiteral("Да")) && front.waitShown(QStringLiteral("Принять")) &&
+                     front.click(QStringLiteral("Принять")),
+                 qPrintable(front.failure()));
+        QVERIFY2(front.waitShown(QStringLiteral("Операция аннулирования успешно завершена."), 10000),
+                 qPrintable(front.failure()));
+        QVERIFY(front.grab(QStringLiteral("annulled")));
+
+        const QList<QJsonObject> rollbacks =
+            standIns->fiscal().journal(QStringLiteral("registered"), {{"Path", "/rollback"}});
+        QCOMPARE(rollbacks.size(), 1);
+        QCOMPARE(rollbacks.first().value("CanceledDocNumber").toVariant().toString(), number);
+        const QJsonObject counters = standIns->counters();
+        QCOMPARE(delta(counters, countersBefore, "RollbackCount"), 1.0);
+        QCOMPARE(delta(counters, countersBefore, "RollbackSum"), paid.total);
+        QTRY_VERIFY_WITH_TIMEOUT(standIns->storedCheck(sold.value("Id").toString()).value("rollback").toBool(),
+                                 TestSupport::timeoutMs(5000));
     }
 };
 

@@ -206,6 +206,29 @@ QByteArray FrontDriver::scan(const QString& code)
     return "ok";
 }
 
+bool FrontDriver::scrollIntoView(QQuickItem* item)
+{
+    bool moved = false;
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        // The item's rows in the list's content, and the part shown.
+        auto* content = p->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const QRectF rect = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const double top = p->property("contentY").toDouble();
+        const double height = p->height();
+        if (rect.top() >= top && rect.bottom() <= top + height)
+            continue;
+        const double most = qMax(0.0, p->property("contentHeight").toDouble() - height);
+        const double wanted = qBound(0.0, rect.top() - (height - rect.height()) / 2, most);
+        p->setProperty("contentY", p->property("originY").toDouble() + wanted);
+        moved = true;
+    }
+    return moved;
+}
+
 QQuickItem* FrontDriver::findTarget(const QString& target) const
 {
     QList<QQuickItem*> items;
@@ -220,7 +243,19 @@ QQuickItem* FrontDriver::findTarget(const QString& target) const
         if (!byText && item->property("text").toString() == target)
             byText = item;
     }
-    return byText;
+    if (byText)
+        return byText;
+    // A popup is no item: an open one with that objectName stands for its
+    // content.
+    QList<QObject*> objects = m_window->findChildren<QObject*>(target);
+    objects += m_window->contentItem()->findChildren<QObject*>(target);
+    for (QObject* object : std::as_const(objects)) {
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool()) {
+            if (auto* content = object->property("contentItem").value<QQuickItem*>())
+                return content;
+        }
+    }
+    return nullptr;
 }
 
 QByteArray FrontDriver::click(const QString& target)
@@ -228,6 +263,8 @@ QByteArray FrontDriver::click(const QString& target)
     QQuickItem* item = findTarget(target);
     if (!item)
         return "error nothing shown is " + target.toUtf8();
+    if (scrollIntoView(item))
+        QTest::qWait(50); // one frame for the moved list
     const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, point);
     return "ok";

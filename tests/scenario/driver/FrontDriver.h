@@ -14,7 +14,9 @@
 //   shown <ms> <target>    waits until an item as click finds it is shown
 //   click <target>         a left click in the middle of the topmost
 //                          visible item whose objectName is target, or
-//                          failing that whose "text" property is target
+//                          failing that whose "text" property is target,
+//                          or the content of the open popup of that name;
+//                          a list that holds it is scrolled to it first
 //   prop <objectName> <property>
 //                          a property of the object with that objectName
 //                          (an item or a popup; a visible one first), as JSON
@@ -84,6 +86,9 @@ private:
     void keepPace();
     bool evaluate(const QString& expression, QByteArray& json, bool* truthy = nullptr);
     QQuickItem* findTarget(const QString& target) const;
+    // Scrolls every list that holds item so that item is in its shown part,
+    // as a person swipes a list before touching a row; true when a list moved.
+    bool scrollIntoView(QQuickItem* item);
 
     QmlBase& m_qml;
     QPointer<QQuickWindow> m_window;
