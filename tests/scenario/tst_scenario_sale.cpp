@@ -12,6 +12,7 @@
 #include "Payment.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -67,6 +68,19 @@ double delta(const QJsonObject& after, const QJsonObject& before, const char* na
     return money(after.value(QLatin1String(name)).toDouble() - before.value(QLatin1String(name)).toDouble());
 }
 
+// The entries of one kind in a stand-in library's journal.
+QList<QJsonObject> libraryJournal(const QString& path, const QString& kind, const QJsonObject& fields = {})
+{
+    return TestSupport::filterEntries(TestSupport::parseJsonLines(TestSupport::readFile(path)), kind, fields);
+}
+
+// The amount of a bank terminal request, in cents.
+int terminalAmount(const QJsonObject& request)
+{
+    static const QRegularExpression amount(QStringLiteral("<Amount>(\\d+)</Amount>"));
+    return amount.match(request.value(QStringLiteral("Request")).toString()).captured(1).toInt();
+}
+
 } // namespace
 
 class TstScenarioSale : public QObject
@@ -76,6 +90,18 @@ class TstScenarioSale : public QObject
     std::unique_ptr<ScenarioStandIns> standIns;
     FrontProcess front;
     QJsonObject countersBefore;
+    qsizetype terminalBefore = 0; // bank terminal operations before the case
+    qsizetype qrBefore = 0; // QR payments before the case
+
+    QList<QJsonObject> terminalOperations() const
+    {
+        return libraryJournal(standIns->devices.ebridgeJournal(), QStringLiteral("request"),
+                              {{"Function", "PerformCardOperation"}});
+    }
+    QList<QJsonObject> qrPayments() const
+    {
+        return libraryJournal(standIns->devices.zarnJournal(), QStringLiteral("execute"));
+    }
 
     // A row of the cash-operations menu (F6), chosen.
     bool cashOperation(const QString& row)
@@ -220,8 +246,23 @@ class TstScenarioSale : public QObject
             QCOMPARE(parts.cash, paid.cash);
             QCOMPARE(parts.card, paid.card);
             QCOMPARE(parts.other, paid.other);
-            QCOMPARE(!stored.value("PosRRN").toString().isEmpty(), paid.card > 0);
-            QCOMPARE(!stored.value("RtpUid").toString().isEmpty(), paid.other > 0);
+            QCOMPARE(stored.value("PosSum").toDouble(), paid.card);
+
+            // The bank terminal took the card part once, the QR payment
+            // service the other part once; the check keeps their references.
+            const QList<QJsonObject> terminal = terminalOperations().mid(terminalBefore);
+            QCOMPARE(terminal.size(), paid.card > 0 ? 1 : 0);
+            if (paid.card > 0) {
+                QCOMPARE(terminalAmount(terminal.first()), int(std::lround(paid.card * 100)));
+                QVERIFY(!stored.value("PosRRN").toString().isEmpty());
+            }
+            const QList<QJsonObject> qr = qrPayments().mid(qrBefore);
+            QCOMPARE(qr.size(), paid.other > 0 ? 1 : 0);
+            if (paid.other > 0) {
+                QCOMPARE(qr.first().value("Request").toObject().value("totalSum").toDouble(), paid.other);
+                QCOMPARE(stored.value("RtpSum").toDouble(), paid.other);
+                QVERIFY(!stored.value("RtpUid").toString().isEmpty());
+            }
 
             // The panel shows the registered check with its payments.
             QCOMPARE(front.prop(QStringLiteral("check"), QStringLiteral("prpTotalValue")).toDouble(), paid.total);
@@ -255,7 +296,12 @@ private slots:
         standIns.reset();
     }
 
-    void init() { countersBefore = standIns->counters(); }
+    void init()
+    {
+        countersBefore = standIns->counters();
+        terminalBefore = terminalOperations().size();
+        qrBefore = qrPayments().size();
+    }
 
     void cleanup()
     {
