@@ -70,6 +70,14 @@ class TstScenarioCrash : public QObject
             QStringLiteral("Qt.callLater(function() { modelCheck.doPayment(%1, 0, 0, 0, false, false) })").arg(total));
     }
 
+    // The card operations the bank terminal stand-in was asked for.
+    QList<QJsonObject> terminalSales() const
+    {
+        return TestSupport::filterEntries(
+            TestSupport::parseJsonLines(TestSupport::readFile(standIns->devices.ebridgeJournal())),
+            QStringLiteral("request"), {{"Function", "PerformCardOperation"}});
+    }
+
     // The single open check of the cash box in the data store; its "Id".
     QString openCheckId()
     {
@@ -201,6 +209,62 @@ private slots:
         QCOMPARE(counters.value("SaleSum").toDouble(), total);
         QCOMPARE(counters.value("SaleCashSum").toDouble(), total);
         QVERIFY(front.grab(QStringLiteral("registration-settled-") + QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // The card part taken by the bank terminal, then the registration held
+    // and the program killed: started again, the check is open with the
+    // card payment on it, and paying it again registers it without a second
+    // card operation.
+    void cardPaymentSurvivesKill()
+    {
+        const QJsonObject conf = configuration(20000);
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        if (!front.hasMainArea())
+            QSKIP("the main window with its check panel is not in this build");
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.eval(QStringLiteral("fm.openShift()")).toBool(), qPrintable(front.failure()));
+        for (const char* code : {"4810000010239", "4810000010093"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
+        const double total = 13.35;
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+
+        QVERIFY(standIns->fiscalControl().queue(QJsonObject{{"Kind", "hang"}, {"Method", "check"}}));
+        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+                     front.key(QStringLiteral("F2")) && front.click(QStringLiteral("Оплатить")) &&
+                     front.waitShown(QStringLiteral("Провести оплату через POS терминал")) &&
+                     front.click(QStringLiteral("Провести оплату через POS терминал")) &&
+                     front.post(QStringLiteral("click Выбрать")),
+                 qPrintable(front.failure()));
+        QVERIFY(!standIns->fiscal().waitForJournal(QStringLiteral("hang"), {{"Path", "/check"}}, 10000).isEmpty());
+        QCOMPARE(terminalSales().size(), 1);
+        front.kill();
+
+        QVERIFY2(restart(conf), qPrintable(front.failure()));
+        QVERIFY2(
+            front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 2"), 10000),
+            qPrintable(front.failure()));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.isPosRrnExists()")).toBool(), true);
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getPosSum()")).toDouble(), total);
+        QVERIFY(standIns->registrations(id).isEmpty());
+
+        // The card part comes filled in and locked; no terminal choice.
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalCard")).toDouble(), total);
+        QVERIFY(front.grab(QStringLiteral("card-kept")));
+        QVERIFY2(front.click(QStringLiteral("Оплатить")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000), qPrintable(front.failure()));
+        QCOMPARE(terminalSales().size(), 1);
+        QCOMPARE(standIns->registrations(id).size(), 1);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(stored.value("PosSum").toDouble(), total);
+        QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
     }
 };
 
