@@ -472,32 +472,46 @@ void ModelCheck::sltFreeAddGoodsOrServices(QString name, double quantity, double
 
 // ------------------------------------------ senior-cashier authorisation
 
+ModelCheck::StoredUserCheck ModelCheck::checkStoredUser(const Orvel::User& chosen, const QString& password,
+                                                        int roleMask, Orvel::User* stored)
+{
+    if (!storage || !auth)
+        return StoredUserCheck::NoRole;
+    // The roles and the digest are those the data store holds, not those of
+    // the record the QML hands in.
+    const QList<Orvel::User> users = storage->loadUsers();
+    const Orvel::User* found = nullptr;
+    for (const Orvel::User& u : users) {
+        if (!chosen.Id.isEmpty() && u.Id == chosen.Id && !u.Deleted) {
+            found = &u;
+            break;
+        }
+    }
+    if (!found || !(found->RoleFlag & roleMask))
+        return StoredUserCheck::NoRole;
+    *stored = *found;
+    return auth->checkPassword(*found, password) ? StoredUserCheck::Granted : StoredUserCheck::WrongPassword;
+}
+
 bool ModelCheck::authorizeSeniorCashier(Orvel::User seniorCashier, QString password)
 {
     if (refuseWithoutUser() || !storage)
         return false;
-    // The roles and the digest are those the data store holds, not those of
-    // the record the QML hands in.
-    const QList<Orvel::User> users = storage->loadUsers();
-    const Orvel::User* stored = nullptr;
-    for (const Orvel::User& u : users) {
-        if (!seniorCashier.Id.isEmpty() && u.Id == seniorCashier.Id && !u.Deleted) {
-            stored = &u;
-            break;
-        }
-    }
-    if (!stored || !(stored->RoleFlag & Orvel::User::RoleSeniorCashier)) {
+    Orvel::User stored;
+    switch (checkStoredUser(seniorCashier, password, Orvel::User::RoleSeniorCashier, &stored)) {
+    case StoredUserCheck::NoRole:
         logInfo(logTag, this,
                 QStringLiteral("authorizeSeniorCashier: %1 is not a senior cashier").arg(seniorCashier.Id));
         emit sgnShowError(textSeniorNeeded);
         return false;
-    }
-    if (!auth->checkPassword(*stored, password)) {
-        logInfo(logTag, this, QStringLiteral("authorizeSeniorCashier: wrong password of %1").arg(stored->Name));
+    case StoredUserCheck::WrongPassword:
+        logInfo(logTag, this, QStringLiteral("authorizeSeniorCashier: wrong password of %1").arg(stored.Name));
         emit sgnShowError(textSeniorWrongPassword);
         return false;
+    case StoredUserCheck::Granted:
+        break;
     }
     reduceGrantedTo = auth->getAppUser().Id;
-    logInfo(logTag, this, QStringLiteral("senior cashier %1 authorised one edit").arg(stored->Name));
+    logInfo(logTag, this, QStringLiteral("senior cashier %1 authorised one edit").arg(stored.Name));
     return true;
 }
