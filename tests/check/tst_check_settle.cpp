@@ -43,6 +43,11 @@ private:
     std::unique_ptr<ModelCheck> model;
     // The register's next number, noted before the check was sent.
     int noted = -1;
+    // What payUndecided() paid: the check's total and lines, and the
+    // pre-check it took in (when asked to).
+    double total = 0;
+    int lines = 0;
+    QString preCheckId;
 
     OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
 
@@ -68,11 +73,20 @@ private:
             QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", docNumber}}}, {"Method", "info"}}));
     }
 
-    // Coffee paid (or refunded) in cash; the reply is lost, after the
-    // register registered the check (registerTookIt) or before it saw it,
-    // and the numbering then cannot tell.
-    void payUndecided(bool refund, bool registerTookIt, const QString& numbering = QStringLiteral("moved"))
+    // Coffee (after the bread of a pre-check, withPreCheck) paid or refunded
+    // in cash; the reply is lost, after the register registered the check
+    // (registerTookIt) or before it saw it, and the numbering then cannot
+    // tell.
+    void payUndecided(bool refund, bool registerTookIt, const QString& numbering = QStringLiteral("moved"),
+                      bool withPreCheck = false)
     {
+        if (withPreCheck) {
+            Orvel::PredCheck preCheck;
+            preCheck.Barcode = QStringLiteral("9911111111111");
+            preCheck.Lines.append(Orvel::CheckLine(SaleTestEnv::shopGoods(Bread), 1));
+            preCheckId = preCheck.Id;
+            QVERIFY(model->setPredCheck(preCheck));
+        }
         model->sltDataFound(SaleTestEnv::shopGoods(Coffee), 1);
         QVERIFY(model->getCheckIsOpen());
         QVERIFY(env->driver->readNextDocNumber(noted));
@@ -82,8 +96,10 @@ private:
             QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
                        QJsonObject{{"Kind", registerTookIt ? "dropReply" : "close"}, {"Method", "check"}}}));
         spoilNumbering(numbering);
+        total = model->getTotalValue();
+        lines = model->getLinesCount();
         const bool paid =
-            refund ? model->doRefund(11.9, 0, 0, true, false) : model->doPayment(11.9, 0, 0, 0, true, false);
+            refund ? model->doRefund(total, 0, 0, true, false) : model->doPayment(total, 0, 0, 0, true, false);
         QVERIFY(!paid);
         QCOMPARE(registered(model->check()->Id).size(), registerTookIt ? 1 : 0);
     }
@@ -100,13 +116,13 @@ private:
         if (!asRegistered) {
             QVERIFY(model->getCheckIsOpen());
             QVERIFY(model->check()->Payments.isEmpty());
-            QCOMPARE(model->getLinesCount(), 1);
+            QCOMPARE(model->getLinesCount(), lines);
             QCOMPARE(stored.value("StatusFlag").toInt(), int(Orvel::Document::StatusOpen));
             QVERIFY(stored.value("Payments").toArray().isEmpty());
             QVERIFY(!stored.contains(ModelFiscal::SettledByHandKey));
             QVERIFY(registered(id).isEmpty());
             // Paid again, it is registered once.
-            QVERIFY(refund ? model->doRefund(11.9, 0, 0, true, false) : model->doPayment(11.9, 0, 0, 0, true, false));
+            QVERIFY(refund ? model->doRefund(total, 0, 0, true, false) : model->doPayment(total, 0, 0, 0, true, false));
             QCOMPARE(registered(id).size(), 1);
             QCOMPARE(env->storedCheck(id).value("Number").toString(),
                      QString::number(registered(id).first().value("Number").toInt()));
@@ -216,8 +232,8 @@ private slots:
     }
 
     // A senior cashier or an administrator says what the control tape
-    // shows: registered (completed and stored, never sent again) or not
-    // (open again, and paid again it is registered once).
+    // shows: registered (completed and stored, its pre-check used up, never
+    // sent again) or not (open again, and paid again it is registered once).
     void settledByASenior_data()
     {
         QTest::addColumn<bool>("refund");
@@ -237,7 +253,7 @@ private slots:
         QFETCH(bool, registerTookIt);
         QFETCH(QString, decider);
         QFETCH(QString, password);
-        payUndecided(refund, registerTookIt);
+        payUndecided(refund, registerTookIt, QStringLiteral("moved"), true);
         if (QTest::currentTestFailed())
             return;
         const QString id = model->check()->Id;
@@ -245,6 +261,8 @@ private slots:
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         QVERIFY(model->settleUndecidedRegistration(registerTookIt, shopUser(decider), password));
         QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().at(0).toString()));
+        // The pre-check is used up with a registered check only.
+        QCOMPARE(env->storedPredCheck(preCheckId).value("Deleted").toBool(), registerTookIt);
         verifySettled(id, refund, registerTookIt, decider);
     }
 

@@ -276,7 +276,9 @@ public:
     // register it: the check is then open again, without payments, unless
     // the register may have it and the fiscal model is still to find out,
     // when it stays in registration and is asked about again before any
-    // change (the fiscal model's message says which). Blocks while the
+    // change (the fiscal model's message says which), or only a person can
+    // tell, when it stays in registration until settled
+    // (sgnRegistrationUndecided). The same holds for doRefund. Blocks while the
     // register is waited for (QML events go on; a second call meanwhile is
     // refused).
     Q_INVOKABLE bool doPayment(double totalCash, double totalCashLess, double totalOther, double change, bool noPrint,

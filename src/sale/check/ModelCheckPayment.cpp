@@ -224,7 +224,6 @@ bool ModelCheck::keepPossiblyRegistered(const QString& id)
     logWarning(logTag, this, QStringLiteral("check %1 may be registered: it stays in registration").arg(id));
     currentCheck = std::make_unique<Orvel::Check>(stored);
     if (!undecided.isEmpty()) {
-        pendingUnresolved = false;
         blockUndecided(undecided);
         return true;
     }
