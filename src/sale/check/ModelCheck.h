@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -448,13 +449,11 @@ protected:
     void showLineOnDisplay(int idx);
     // The user chosen in the QML as the data store holds him (not deleted),
     // when he has one of the roles of roleMask and password is his.
-    enum class StoredUserCheck {
-        Granted,
-        NoRole,
-        WrongPassword
-    };
-    StoredUserCheck checkStoredUser(const Orvel::User& chosen, const QString& password, int roleMask,
-                                    Orvel::User* stored);
+    // Otherwise nothing: the refusal is logged under `operation` and shown
+    // with roleText (no such user, or not in such a role) or passwordText.
+    std::optional<Orvel::User> storedUserWithRole(const QString& operation, const Orvel::User& chosen,
+                                                  const QString& password, int roleMask, const QString& roleText,
+                                                  const QString& passwordText);
 
     // ---- payment ----
     // Adds the sale's payments to a check whose registration has started.

@@ -263,22 +263,12 @@ bool ModelCheck::settleUndecidedRegistration(bool registered, Orvel::User senior
     // Held from the users' lookup on: a second answer meanwhile (a double
     // press) is refused above, and the check stays as it is.
     FiscalWaitScope wait(*this);
-    Orvel::User decidedBy;
-    switch (checkStoredUser(senior, password, Orvel::User::RoleSeniorCashier | Orvel::User::RoleAdmin, &decidedBy)) {
-    case StoredUserCheck::NoRole:
-        logInfo(
-            logTag, this,
-            QStringLiteral("settleUndecidedRegistration: %1 is not a senior cashier or administrator").arg(senior.Id));
-        emit sgnShowError(textSettleNeedsSenior);
+    const std::optional<Orvel::User> decidedBy = storedUserWithRole(
+        QStringLiteral("settleUndecidedRegistration"), senior, password,
+        Orvel::User::RoleSeniorCashier | Orvel::User::RoleAdmin, textSettleNeedsSenior, textSettleWrongPassword);
+    if (!decidedBy)
         return false;
-    case StoredUserCheck::WrongPassword:
-        logInfo(logTag, this, QStringLiteral("settleUndecidedRegistration: wrong password of %1").arg(decidedBy.Name));
-        emit sgnShowError(textSettleWrongPassword);
-        return false;
-    case StoredUserCheck::Granted:
-        break;
-    }
-    if (!modelFiscal->settleUndecidedCheck(*currentCheck, registered, decidedBy)) {
+    if (!modelFiscal->settleUndecidedCheck(*currentCheck, registered, *decidedBy)) {
         emit sgnShowError(modelFiscal->getLastError());
         return false;
     }
