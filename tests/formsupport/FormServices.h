@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Auth;
 class DalvexControl;
@@ -45,6 +46,11 @@ public:
         QString seedFile;
         // The "Application" section handed to Auth and StateobjectInformation.
         QJsonObject application;
+        // Keys added to the fiscal driver's settings (other-payment names,
+        // external check parameters, ...).
+        QJsonObject fiscalSettings;
+        // Arguments added to the fiscal stand-in's command line.
+        QStringList fiscalArgs;
     };
 
     Services();
