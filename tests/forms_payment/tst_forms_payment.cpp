@@ -60,8 +60,8 @@ FormTest::Services::Options serviceOptions()
     FormTest::Services::Options options;
     options.fiscalSettings = QJsonObject{
         {QStringLiteral("PaymOther"), QStringLiteral("ИНОЕ,ЗАРН")},
-        {QStringLiteral("ExternalCheckParams"),
-         QJsonObject{{QStringLiteral("1"), QStringLiteral("Доставка")}, {QStringLiteral("2"), QStringLiteral("Самовывоз")}}}};
+        {QStringLiteral("ExternalCheckParams"), QJsonObject{{QStringLiteral("1"), QStringLiteral("Доставка")},
+                                                            {QStringLiteral("2"), QStringLiteral("Самовывоз")}}}};
 #ifdef ORVEL_PAYMENT_NO_MARK
     // A register that does not work with marked goods.
     options.fiscalArgs = QStringList{QStringLiteral("--mark"), QStringLiteral("0")};
@@ -189,7 +189,7 @@ public:
     }
 
     // The documents the fiscal register recorded ("registered" entries:
-    // Id, Number, Refund) and the payments of the "check" requests it got.
+    // Id, Number, Refund).
     Q_INVOKABLE QVariantList registered() const
     {
         QVariantList result;
@@ -197,17 +197,16 @@ public:
             result.append(entry.toVariantMap());
         return result;
     }
-    Q_INVOKABLE QVariantList checkRequests() const
-    {
-        QVariantList result;
-        for (const QJsonObject& entry : m_services->pos->journal(QStringLiteral("request"))) {
-            if (entry.value(QStringLiteral("Path")).toString() == QLatin1String("/check"))
-                result.append(entry.value(QStringLiteral("Body")).toObject().toVariantMap());
-        }
-        return result;
-    }
     // The register refuses the next check.
-    Q_INVOKABLE bool refuseNextCheck() { return posControl().refuse(QStringLiteral("check"), 3, QStringLiteral("Ошибка ФП")); }
+    Q_INVOKABLE bool refuseNextCheck()
+    {
+        return posControl().refuse(QStringLiteral("check"), 3, QStringLiteral("Ошибка ФП"));
+    }
+    // The register answers the next check late (a slow register).
+    Q_INVOKABLE bool answerNextCheckLate(int ms)
+    {
+        return posControl().registerThenAnswerLate(QStringLiteral("check"), ms);
+    }
     Q_INVOKABLE bool clearFaults() { return posControl().clear(); }
 
     // The bank terminal stand-in's next answers (its control keys); an

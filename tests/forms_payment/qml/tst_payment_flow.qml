@@ -136,22 +136,44 @@ FormTestCase {
         tryCompare(error, "opened", true)
         compare(error.errorText, Str.errNoCashier)
         compare(fnForm("fmPayment").visible, false)
+        waitForRendering(tc)
+        fnShot("not-authed")
         error.close()
         payment.fnRefund()
         tryCompare(error, "opened", true)
         compare(fnForm("fmRefund").visible, false)
     }
 
-    // Cash with change: registered, the change recorded, the tooltip shown.
+    // Cash with change: the overlay while the register works, registered,
+    // the change recorded, the tooltip shown.
     function test_cash() {
         var before = fnRegisteredCount()
         var terminal = testSetup.terminalRequests().length
+        verify(testSetup.answerNextCheckLate(400))
         var form = fnPay("15", "", "")
         compare(form.change, 5)
         waitForRendering(tc)
         fnShot("cash")
+        var overlay = fnForm("fiscalOverlay")
+        var seen = {}
+        driver.begin([
+            { name: "register works", until: function() { return overlay.visible },
+              then: function() {
+                  seen.text = overlay.text
+                  seen.trap = fnFind(payment, "keyTrap").activeFocus
+                  fnShot("fiscal-overlay")
+                  payment.fnOnPayBtnClicked()
+                  seen.formShown = form.visible
+              } }
+        ])
         keyClick(Qt.Key_Return, Qt.ControlModifier)
+        tryCompare(driver, "done", true, 10000)
+        compare(driver.failure, "")
         tryCompare(payment, "busy", false)
+        compare(seen.text, "Работа с программной кассой...")
+        compare(seen.trap, true)
+        compare(seen.formShown, false)
+        compare(overlay.visible, false)
         var check = fnVerifyRegistered(before, false)
         compare(fnPayments(check), ["1:15", "1:5:СДАЧА"])
         var tooltip = fnForm("tooltip")
@@ -250,6 +272,8 @@ FormTestCase {
         compare(list.title, "Прием оплаты через Зарн")
         compare(list.model.get(0).fldText, "Провести оплату через Зарн")
         compare(list.model.get(1).fldText, "Продолжить оформление без оплаты Зарн (была произведена ранее)")
+        waitForRendering(tc)
+        fnShot("zarn-list")
         fnChoose(list, 0)
         tryCompare(payment, "busy", false)
         var check = fnVerifyRegistered(before, false)
@@ -426,6 +450,8 @@ FormTestCase {
         compare(list.title, "Возврат через POS терминал")
         compare(list.model.get(0).fldText, "Провести возврат через POS терминал")
         compare(list.model.get(1).fldText, "Продолжить оформление без POS возврата (был ранее)")
+        waitForRendering(tc)
+        fnShot("refund-list")
         fnChoose(list, 0)
         tryCompare(payment, "busy", false)
         var check = fnVerifyRegistered(before, true)
