@@ -311,27 +311,42 @@ FormTestCase {
         compare(testSetup.terminalRequests().length, requests)
     }
 
-    // A declined or unanswered terminal operation stops before the
-    // registration and stores nothing on the check.
-    function test_terminalFailed_data() {
+    // A declined or unanswered terminal operation, or a failed QR payment,
+    // stops before the registration and stores nothing on the check.
+    function test_operationFailed_data() {
         return [
-            { tag: "declined", control: { ResultCode: 5, ResultText: "Отказ" } },
-            { tag: "no reply", control: { NoReply: true } }
+            { tag: "terminal declined", terminal: { ResultCode: 5, ResultText: "Отказ" }, zarn: {}, qr: false },
+            { tag: "terminal no reply", terminal: { NoReply: true }, zarn: {}, qr: false },
+            { tag: "QR refused", terminal: {}, zarn: { Outcome: "failure" }, qr: true }
         ]
     }
 
-    function test_terminalFailed(data) {
-        verify(testSetup.setTerminal(data.control))
+    function test_operationFailed(data) {
+        formTest.allowWarning("executed result \\[0\\], last error is")
+        verify(testSetup.setTerminal(data.terminal))
+        verify(testSetup.setZarn(data.zarn))
         var before = fnRegisteredCount()
-        fnPay("", "10", "")
-        keyClick(Qt.Key_Return, Qt.ControlModifier)
-        fnChoose(fnForm("posSaleList"), 0)
+        if (data.qr) {
+            fnPay("", "", "10", true)
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            fnChoose(fnForm("zarnSaleList"), 0)
+            var zarnError = fnFind(zarnMenu, "fmError")
+            tryCompare(zarnError, "opened", true)
+            verify(zarnError.errorText.indexOf("ЗАРН:") === 0, zarnError.errorText)
+            zarnError.close()
+        } else {
+            fnPay("", "10", "")
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            fnChoose(fnForm("posSaleList"), 0)
+        }
         tryCompare(payment, "busy", false)
         compare(fnRegisteredCount(), before, "nothing registered")
         compare(modelCheck.getCheckIsOpen(), true)
         compare(modelCheck.isPosRrnExists(), false)
+        compare(modelCheck.isRtpUidExists(), false)
         var stored = testSetup.storedCurrentCheck()
         compare(stored.PosRRN === undefined || stored.PosRRN === "", true, "no RRN stored")
+        compare(stored.RtpUid === undefined || stored.RtpUid === "", true, "no QR payment stored")
         compare(fnForm("tooltip").opened, false)
         compare(fnForm("posOverlay").visible, false)
     }
