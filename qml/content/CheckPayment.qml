@@ -20,10 +20,10 @@ import "components/Strings.js" as Str
 // (setPosData, setZarnData) the moment the module reports success, before
 // any further list, question or registration: whatever happens to the rest
 // of the sequence, the next pay action finds it and shows the part locked.
-// While an operation runs its overlay is shown over the main area and the
-// keys are held here, so nothing can start a second payment or close the
-// flow; busy is true from the form's OK until the sequence ends, and a pay
-// action meanwhile starts nothing.
+// While an operation runs its overlay is shown over the main area; from the
+// form's OK until the sequence ends (busy) the main area takes neither
+// pointer nor keys, so nothing can start a second payment or close the
+// flow, and a pay action or refund meanwhile starts nothing.
 Item {
     id: root
 
@@ -363,6 +363,21 @@ Item {
         Keys.onReleased: function(event) {
             event.accepted = true
         }
+    }
+
+    // While a sequence runs the main area takes no pointer either (the
+    // lists, the QR window and the module's messages are popups above it).
+    MouseArea {
+        id: blocker
+        objectName: "blocker"
+        parent: root.prpFormsParent
+        anchors.fill: parent
+        z: 999
+        visible: root.busy
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: function(wheel) { wheel.accepted = true }
     }
 
     Timer {

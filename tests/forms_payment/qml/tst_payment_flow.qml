@@ -234,6 +234,7 @@ FormTestCase {
                   seen.text = overlay.text
                   seen.busy = payment.busy
                   seen.trap = fnFind(payment, "keyTrap").activeFocus
+                  seen.blocker = fnForm("blocker").visible
                   fnShot("pos-overlay")
                   // A second pay press and key while the terminal runs.
                   payment.fnOnPayBtnClicked()
@@ -250,6 +251,7 @@ FormTestCase {
         compare(seen.text, "Работает POS терминал...")
         compare(seen.busy, true)
         compare(seen.trap, true)
+        compare(seen.blocker, true)
         compare(seen.formShown, false, "nothing opened while the terminal ran")
         compare(overlay.visible, false)
 
@@ -262,8 +264,10 @@ FormTestCase {
         verify(sent[0].indexOf("<OperationType>Sale</OperationType>") >= 0, sent[0])
     }
 
-    // The QR part through the QR menu's sale, then the registration.
+    // The QR part through the QR menu's sale, the main area held while it
+    // runs; then the registration.
     function test_qr() {
+        verify(testSetup.setZarn({ DelayMs: 400 }))
         var before = fnRegisteredCount()
         fnPay("", "", "10", true)
         keyClick(Qt.Key_Return, Qt.ControlModifier)
@@ -274,8 +278,28 @@ FormTestCase {
         compare(list.model.get(1).fldText, "Продолжить оформление без оплаты Зарн (была произведена ранее)")
         waitForRendering(tc)
         fnShot("zarn-list")
+        var qrWindow = fnFind(zarnMenu, "qrWindow")
+        var seen = {}
+        driver.begin([
+            { name: "QR payment runs", until: function() { return qrWindow.opened },
+              then: function() {
+                  seen.busy = payment.busy
+                  seen.blocker = fnForm("blocker").visible
+                  seen.trap = fnFind(payment, "keyTrap").activeFocus || qrWindow.activeFocus
+                  payment.fnOnPayBtnClicked()
+                  payment.fnRefund()
+                  seen.formShown = fnForm("fmPayment").visible || fnForm("fmRefund").visible
+              } }
+        ])
         fnChoose(list, 0)
+        tryCompare(driver, "done", true, 10000)
+        compare(driver.failure, "")
         tryCompare(payment, "busy", false)
+        compare(seen.busy, true)
+        compare(seen.blocker, true)
+        compare(seen.trap, true)
+        compare(seen.formShown, false, "nothing opened while the QR payment ran")
+        compare(fnForm("blocker").visible, false)
         var check = fnVerifyRegistered(before, false)
         compare(fnPayments(check), ["3:10:ЗАРН"])
         verify(check.RtpUid !== undefined && check.RtpUid !== "", "QR payment recorded")
