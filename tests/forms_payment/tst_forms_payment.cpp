@@ -5,6 +5,7 @@
 #include "FormTest.h"
 #include "ModelCheck.h"
 #include "ModelFiscal.h"
+#include "StandInFiles.h"
 #include "OrvelDataModel.h"
 #include "PosTerminalEBridge.h"
 #include "Storage.h"
@@ -13,10 +14,7 @@
 
 #include <memory>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -45,15 +43,6 @@
 // terminal library's journal.
 
 namespace {
-
-bool writeControl(const QString& path, const QVariantMap& control)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(QJsonObject::fromVariantMap(control)).toJson(QJsonDocument::Compact));
-    return file.commit();
-}
 
 FormTest::Services::Options serviceOptions()
 {
@@ -143,16 +132,7 @@ public:
         m_services.reset();
     }
 
-    Q_INVOKABLE bool login(const QString& name)
-    {
-        for (const Orvel::User& user : m_services->storage()->loadUsers()) {
-            if (user.Name == name) {
-                m_services->auth()->setAppUser(user);
-                return true;
-            }
-        }
-        return false;
-    }
+    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
     Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // A new open check with one line of price × quantity. A check the test
@@ -181,11 +161,8 @@ public:
         const Orvel::Check* check = m_check->check();
         if (!check)
             return {};
-        for (const QJsonObject& stored : m_services->stored(QStringLiteral("CashDocuments"), QStringLiteral("Check"))) {
-            if (stored.value(QStringLiteral("Id")).toString() == check->Id)
-                return stored.toVariantMap();
-        }
-        return {};
+        return m_services->storedRecord(QStringLiteral("CashDocuments"), QStringLiteral("Check"), check->Id)
+            .toVariantMap();
     }
 
     // The documents the fiscal register recorded ("registered" entries:
@@ -211,21 +188,15 @@ public:
 
     // The bank terminal stand-in's next answers (its control keys); an
     // empty map approves every operation.
-    Q_INVOKABLE bool setTerminal(const QVariantMap& control) { return writeControl(m_terminalControl, control); }
-    // The operation requests the terminal library received, in order.
-    Q_INVOKABLE QStringList terminalRequests() const
+    Q_INVOKABLE bool setTerminal(const QVariantMap& control)
     {
-        QStringList result;
-        for (const QJsonObject& line : readJsonLines(m_terminalJournal)) {
-            if (line.value(QStringLiteral("Event")).toString() == QLatin1String("request") &&
-                line.value(QStringLiteral("Function")).toString() == QLatin1String("PerformCardOperation"))
-                result.append(line.value(QStringLiteral("Request")).toString());
-        }
-        return result;
+        return FormTest::writeControlFile(m_terminalControl, control);
     }
+    // The operation requests the terminal library received, in order.
+    Q_INVOKABLE QStringList terminalRequests() const { return FormTest::terminalRequests(m_terminalJournal); }
     // The QR stand-in's next payments (its control keys); an empty map:
     // paid at once.
-    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return writeControl(m_zarnControl, control); }
+    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return FormTest::writeControlFile(m_zarnControl, control); }
 
 private:
     OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }

@@ -98,6 +98,28 @@ Auth* Services::auth() const
     return store ? &store->auth() : nullptr;
 }
 
+bool Services::login(const QString& name)
+{
+    if (!store)
+        return false;
+    for (const Orvel::User& user : storage()->loadUsers()) {
+        if (user.Name == name) {
+            auth()->setAppUser(user);
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonObject Services::storedRecord(const QString& collection, const QString& type, const QString& id)
+{
+    for (const QJsonObject& record : stored(collection, type)) {
+        if (record.value(QStringLiteral("Id")).toString() == id)
+            return record;
+    }
+    return QJsonObject();
+}
+
 QList<QJsonObject> Services::storeRequests(const QString& action) const
 {
     return store ? store->requests(action) : QList<QJsonObject>();

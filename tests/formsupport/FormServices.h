@@ -72,6 +72,12 @@ public:
     Storage* storage() const;
     Auth* auth() const;
 
+    // Logs in the user of that name of the seed; false when there is none.
+    bool login(const QString& name);
+    // The record with that "Id" of a collection as stored now (of one type
+    // when given); empty when there is none.
+    QJsonObject storedRecord(const QString& collection, const QString& type, const QString& id);
+
     // The requests the data store received with that "Action", in order.
     QList<QJsonObject> storeRequests(const QString& action) const;
     // The records of a collection as stored now (of one type when given),
