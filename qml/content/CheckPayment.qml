@@ -506,7 +506,7 @@ Item {
 
     FmError {
         id: fmError
-        objectName: "fmError"
+        objectName: "paymentError"
         parent: root.prpFormsParent
     }
 }

@@ -41,7 +41,7 @@ FormTestCase {
     }
 
     readonly property var popupNames: ["fmPayment", "fmRefund", "posSaleList", "zarnSaleList", "posRefundList",
-        "fmError"]
+        "paymentError"]
 
     function fnForm(name) {
         var form = fnFind(payment, name)
@@ -132,7 +132,7 @@ FormTestCase {
     function test_aNotAuthed() {
         testSetup.lock()
         payment.fnOnPayBtnClicked()
-        var error = fnForm("fmError")
+        var error = fnForm("paymentError")
         tryCompare(error, "opened", true)
         compare(error.errorText, Str.errNoCashier)
         compare(fnForm("fmPayment").visible, false)
