@@ -144,6 +144,33 @@ FormTestCase {
         compare(fnForm("fmRefund").visible, false)
     }
 
+    // On demo data (no check model, no authentication) the form opens and
+    // its OK ends quietly; outside the demo the missing log-in refuses.
+    function test_demoWithoutModel() {
+        var savedCheck = modelCheck
+        var savedAuth = plgAuth
+        testSetup.withdraw("modelCheck")
+        testSetup.withdraw("plgAuth")
+        try {
+            payment.demoMode = true
+            payment.fnOnPayBtnClicked()
+            var form = fnForm("fmPayment")
+            tryCompare(form, "opened", true)
+            keyClick(Qt.Key_F1)
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            tryCompare(form, "visible", false)
+            compare(payment.busy, false)
+            payment.demoMode = false
+            payment.fnOnPayBtnClicked()
+            tryCompare(fnForm("paymentError"), "opened", true)
+            compare(form.visible, false)
+        } finally {
+            payment.demoMode = false
+            testSetup.republish("modelCheck", savedCheck)
+            testSetup.republish("plgAuth", savedAuth)
+        }
+    }
+
     // Cash with change: the overlay while the register works, registered,
     // the change recorded, the tooltip shown.
     function test_cash() {
