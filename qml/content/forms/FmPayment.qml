@@ -541,7 +541,7 @@ Popup {
             anchors.top: rows.bottom
             anchors.topMargin: 10
             anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.right: numpad.left
             anchors.leftMargin: 20
             anchors.rightMargin: 20
             visible: text !== ""
