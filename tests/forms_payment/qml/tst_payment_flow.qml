@@ -4,7 +4,6 @@ import QtTest
 import "qrc:/formtest"
 import "qrc:/content"
 import "qrc:/content/components/Strings.js" as Str
-import "../../forms_payments_menus/qml"
 
 // The check panel's pay action and refund against the real check model:
 // the payment form, the bank terminal on its stand-in library, the QR
