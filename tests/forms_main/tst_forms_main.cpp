@@ -11,9 +11,7 @@
 #include <memory>
 
 #include <QJsonObject>
-#include <QQuickWindow>
 #include <QStringList>
-#include <QTest>
 
 // The application window on the program's whole module set: the controller
 // started from a configuration that uses every stand-in (data store, fiscal
@@ -97,19 +95,7 @@ public:
     // store behind it.
     Q_INVOKABLE void useFullScreenInformation() { republish(QStringLiteral("soInformation"), m_fullScreen.get()); }
 
-    // A key pressed and released in a window (the test's own keys go to the
-    // test's window).
-    Q_INVOKABLE void keyClick(QObject* window, int key, int modifiers = 0)
-    {
-        QTest::keyClick(qobject_cast<QWindow*>(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    }
-    Q_INVOKABLE void keyText(QObject* window, const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(qobject_cast<QWindow*>(window), c.toLatin1());
-    }
-
-    // The open check's lines count (0 without a check) and a new empty state.
+    // The lines of the open check (0 without one).
     Q_INVOKABLE int checkLines()
     {
         auto* check = m_run->as<ModelCheck>(QStringLiteral("modelCheck"));

@@ -84,7 +84,7 @@ FormTestCase {
 
     function fnKey(key, modifiers) {
         wait(120) // the check panel takes keys closer than 100 ms as a scanner burst
-        testSetup.keyClick(app, key, modifiers === undefined ? Qt.NoModifier : modifiers)
+        formTest.keyClickIn(app, key, modifiers === undefined ? Qt.NoModifier : modifiers)
     }
 
     function fnAppShot(shot) {
@@ -277,8 +277,8 @@ FormTestCase {
         verify(testSetup.login("Иванова Анна", "1111"))
         var search = fnForm("fmGoodsSearch")
         wait(120)
-        testSetup.keyClick(app, Qt.Key_A)
-        testSetup.keyClick(app, Qt.Key_F7)
+        formTest.keyClickIn(app, Qt.Key_A)
+        formTest.keyClickIn(app, Qt.Key_F7)
         wait(200)
         compare(search.visible, false)
         fnKey(Qt.Key_F7)
@@ -454,7 +454,7 @@ FormTestCase {
         // fast burst of keys ending in Return is a scan into the check.
         tryVerify(function() { return mw.activeFocus })
         wait(300)
-        testSetup.keyText(app, "4810000010024\r")
+        formTest.keyTextIn(app, "4810000010024\r")
         tryVerify(function() { return testSetup.checkLines() === 1 })
         fnAppShot("scanned")
         waitForRendering(customer.contentItem)
