@@ -39,8 +39,15 @@ Rectangle {
             event.accepted = true
     }
 
+    function fnIsLoggedIn() {
+        return typeof plgAuth !== "undefined" && plgAuth !== null && plgAuth.isAppUserAuthed()
+    }
+
     function fnAddServiceToCheck() {
+        if (!root.fnIsLoggedIn())
+            return
         console.log(log_id, "fnAddServiceToCheck")
+        service.open()
     }
 
     function fnOnPayBtnClicked() {
@@ -53,10 +60,21 @@ Rectangle {
 
     function fnRefund() {
         console.log(log_id, "fnRefund")
+        payment.open()
     }
 
     width: parent ? (parent.width <= 1024 ? parent.width * 0.4 : 500) : 400
     color: "#DDDDDD"
+
+    Popup {
+        id: service
+        objectName: "service"
+        parent: root.parent
+        anchors.centerIn: parent
+        width: 400
+        height: 300
+        modal: true
+    }
 
     Popup {
         id: payment

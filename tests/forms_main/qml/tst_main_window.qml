@@ -184,6 +184,33 @@ FormTestCase {
         fnAppShot(data.tag)
         form.close()
         tryCompare(form, "visible", false)
+        // The keys are the main area's again.
+        tryVerify(function() { return mw.activeFocus }, 1000, "main area has the key focus")
+        fnKey(Qt.Key_F2)
+        tryCompare(app.prpCloseQuery, "opened", true)
+        app.prpCloseQuery.close()
+    }
+
+    // F11 and the cash-operations menu's refund reach the check panel, whose
+    // free-entry form and refund (or its not-logged-in error) open.
+    function test_check_panel_actions_data() {
+        return [
+            { tag: "F11 free entry", refund: false, user: "Иванова Анна", password: "1111" },
+            { tag: "refund without a cashier", refund: true, user: "", password: "" },
+        ]
+    }
+
+    function test_check_panel_actions(data) {
+        fnCreate(false)
+        if (data.user !== "")
+            verify(testSetup.login(data.user, data.password))
+        var before = fnOpenPopups()
+        if (data.refund)
+            fnForm("menuReports").refundCall()
+        else
+            fnKey(Qt.Key_F11)
+        tryVerify(function() { return fnOpenPopups() > before })
+        fnAppShot(data.tag)
     }
 
     function test_f1_about() {
