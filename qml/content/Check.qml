@@ -68,6 +68,9 @@ Rectangle {
     property int prpAuthGeneration: 0
     // The text of the undecided registration the model reported.
     property string prpUndecidedText: ""
+    property int prpFocusRetries: 0
+    // The model asked for a quantity again while the quantity form closed.
+    property bool prpAskAgain: false
     // A line the model asked to select, applied once its list has caught up.
     property int prpFocusRequest: -2
 
@@ -150,9 +153,18 @@ Rectangle {
             list.currentIndex = 0
     }
 
-    // The model resets its list right after its signals: the selection it
-    // asked for is applied once the list shows the new lines.
+    // The model resets its list after its signals, and the handlers may
+    // wait for the data store in between (the quick-sale refresh): the
+    // selection the model asked for is applied once the list shows the
+    // model's lines.
     function fnApplyFocus() {
+        if (root.fnModelReady() && list.count !== modelCheck.getLinesCount() && root.prpFocusRetries < 100) {
+            root.prpFocusRetries++
+            Qt.callLater(root.fnApplyFocus)
+            return
+        }
+        root.prpFocusRetries = 0
+        list.forceLayout()
         if (root.prpFocusRequest !== -2) {
             var idx = root.prpFocusRequest < 0 ? list.count - 1 : root.prpFocusRequest
             root.prpFocusRequest = -2
@@ -161,6 +173,20 @@ Rectangle {
             list.currentIndex = idx
         }
         root.fnSelectFirstWhenNone()
+    }
+
+    // Once the last of the panel's forms has closed, the main area takes
+    // the key focus back, so that its keys reach the panel again.
+    function fnRestoreFocus() {
+        Qt.callLater(function() {
+            var forms = [fmError, ynDelete, ynReset, ynUndecided, listSenior, queryPassword, countQuery,
+                         newCountQuery, priceQuery, changePrice, addService]
+            for (var i = 0; i < forms.length; ++i) {
+                if (forms[i].visible)
+                    return
+            }
+            root.prpFormsParent.forceActiveFocus()
+        })
     }
 
     // ---- conditions ----
@@ -288,6 +314,7 @@ Rectangle {
             if (root.prpAuthStage === stage)
                 root.fnAbandonAuthorisation()
         })
+        root.fnRestoreFocus()
     }
 
     // ---- undecided registration ----
@@ -507,6 +534,9 @@ Rectangle {
             Qt.callLater(root.fnApplyFocus)
         }
         function onSgnAskQuantityOfGoods(goods, name, fractionFlag) {
+            // Asked again from the answer of the form still closing: it
+            // opens again once it has closed.
+            root.prpAskAgain = newCountQuery.visible
             root.saved_goods = goods
             newCountQuery.name = name
             newCountQuery.barcode = modelCheck.getBarcodeOfGoods(goods)
@@ -515,6 +545,8 @@ Rectangle {
             newCountQuery.oldqnt = 0
             newCountQuery.index = 0
             newCountQuery.fractionFlag = fractionFlag
+            if (root.prpAskAgain)
+                return
             newCountQuery.startIntFocusTimer()
             newCountQuery.open()
         }
@@ -652,6 +684,7 @@ Rectangle {
         ScrollBar.vertical: ScrollBar {}
 
         delegate: CheckItemDelegate {
+            objectName: "line_" + index
             width: list.width - 10
             onPress: function(idx) { root.fnLineClicked(idx) }
             onPressAndHold: function(idx) {
@@ -829,6 +862,7 @@ Rectangle {
         id: ynDelete
         objectName: "ynDelete"
         parent: root.prpFormsParent
+        onClosed: root.fnRestoreFocus()
         title: "Подтверждение"
         text: "Удалить указанный товар из чека?"
         onDialogResultYes: root.fnDoDeleteGoods()
@@ -838,6 +872,7 @@ Rectangle {
         id: ynReset
         objectName: "ynReset"
         parent: root.prpFormsParent
+        onClosed: root.fnRestoreFocus()
         title: "Подтверждение"
         text: "Очистить чек?"
         onDialogResultYes: modelCheck.resetCheck()
@@ -880,6 +915,7 @@ Rectangle {
         id: countQuery
         objectName: "countQuery"
         parent: root.prpFormsParent
+        onClosed: root.fnRestoreFocus()
         onDialogResultYes: root.fnFmGoodsCountQueryNext()
     }
 
@@ -887,6 +923,15 @@ Rectangle {
         id: newCountQuery
         objectName: "newCountQuery"
         parent: root.prpFormsParent
+        onClosed: {
+            if (root.prpAskAgain) {
+                root.prpAskAgain = false
+                newCountQuery.startIntFocusTimer()
+                newCountQuery.open()
+                return
+            }
+            root.fnRestoreFocus()
+        }
         onDialogResultYes: modelCheck.sltAddGoods(root.saved_goods, newCountQuery.qnt)
     }
 
@@ -894,6 +939,7 @@ Rectangle {
         id: priceQuery
         objectName: "priceQuery"
         parent: root.prpFormsParent
+        onClosed: root.fnRestoreFocus()
         onDialogResultYes: {
             var goods2 = modelCheck.setGoodsPrice(priceQuery.saved_goods, priceQuery.price)
             modelCheck.sltAddGoods(goods2, priceQuery.quant)
@@ -904,6 +950,7 @@ Rectangle {
         id: changePrice
         objectName: "changePrice"
         parent: root.prpFormsParent
+        onClosed: root.fnRestoreFocus()
         changePrice: true
         onDialogResultYes: modelCheck.setPriceOfGoods(changePrice.index, changePrice.sum)
     }
@@ -912,5 +959,6 @@ Rectangle {
         id: addService
         objectName: "addService"
         parent: root.prpFormsParent
+        onClosed: root.fnRestoreFocus()
     }
 }

@@ -53,6 +53,12 @@ public:
             failure = QStringLiteral("scales init: ") + m_scales.errorString();
             return false;
         }
+        // The register's shift is open, so that checks are registered and
+        // cancelled.
+        if (!m_services->fiscal->openShift()) {
+            failure = QStringLiteral("the shift did not open: ") + m_services->fiscal->getLastError();
+            return false;
+        }
         m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
         m_hotList = std::make_unique<ModelSalesHotList>(m_services->storage());
         buildCheck(QJsonObject());
@@ -109,11 +115,16 @@ public:
         return m_check->check() ? m_check->check()->toJson(false).toVariantMap() : QVariantMap();
     }
 
+    // The line the panel last told the model it selected.
+    Q_INVOKABLE int modelCurrentIndex() const { return m_check->getCurrentIndex(); }
+
     // The scales' next answer: a weight in grams, stable or not.
     Q_INVOKABLE bool answerWeight(int grams, bool stable)
     {
         return m_scalesDevice.control().answerWeight(grams, 1, stable);
     }
+    // Weighing requests the scales received so far (8-byte frames).
+    Q_INVOKABLE int scalesRequests() const { return int(m_scalesDevice.control().received().size() / 8); }
     // Scales taken away, scales not initialised, or the real ones back.
     Q_INVOKABLE void withdrawScales() { withdraw(QStringLiteral("plgScales")); }
     Q_INVOKABLE void useUninitialisedScales() { republish(QStringLiteral("plgScales"), &m_idleScales); }
