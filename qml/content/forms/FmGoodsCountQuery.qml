@@ -53,16 +53,19 @@ Popup {
         countField.cursorPosition = countField.length
     }
 
+    // The buttons give the key focus back to the field.
     function fnPlusOne() {
         if (root.qnt < 1000)
             root.qnt = F.fnRoundTo(root.qnt + 1, 3)
         root.fnShowQnt()
+        countField.forceActiveFocus()
     }
 
     function fnMinusOne() {
         if (root.qnt > 1)
             root.qnt = F.fnRoundTo(root.qnt - 1, 3)
         root.fnShowQnt()
+        countField.forceActiveFocus()
     }
 
     function fnOk() {
@@ -154,6 +157,7 @@ Popup {
                 btnWeigh.setRedColor()
             }
             root.fnShowQnt()
+            countField.forceActiveFocus()
         }
     }
 
@@ -238,6 +242,9 @@ Popup {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                         event.accepted = true
                         root.fnTryOk()
+                    } else if (event.text === "." && root.prpDecimals === 0) {
+                        // Piece goods: whole numbers only.
+                        event.accepted = true
                     } else if (event.text === "+") {
                         event.accepted = true
                         root.fnPlusOne()
