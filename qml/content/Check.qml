@@ -175,18 +175,24 @@ Rectangle {
         root.fnSelectFirstWhenNone()
     }
 
+    // The main area takes the key focus back, but never from an open form
+    // (one of the panel's, or the payment forms): its keys must not reach
+    // the panel's key handler behind it.
+    function fnTakeFocusBack() {
+        var overlay = root.Overlay.overlay
+        if (overlay) {
+            for (var i = 0; i < overlay.children.length; ++i) {
+                if (overlay.children[i].visible)
+                    return
+            }
+        }
+        root.prpFormsParent.forceActiveFocus()
+    }
+
     // Once the last of the panel's forms has closed, the main area takes
     // the key focus back, so that its keys reach the panel again.
     function fnRestoreFocus() {
-        Qt.callLater(function() {
-            var forms = [fmError, ynDelete, ynReset, ynUndecided, listSenior, queryPassword, countQuery,
-                         newCountQuery, priceQuery, changePrice, addService]
-            for (var i = 0; i < forms.length; ++i) {
-                if (forms[i].visible)
-                    return
-            }
-            root.prpFormsParent.forceActiveFocus()
-        })
+        Qt.callLater(root.fnTakeFocusBack)
     }
 
     // ---- conditions ----
@@ -517,7 +523,7 @@ Rectangle {
         function onSgnCheckUpdated() {
             if (root.demoMode)
                 return
-            root.prpFormsParent.forceActiveFocus()
+            root.fnTakeFocusBack()
             console.log(root.log_id, "onSgnCheckUpdated")
             root.fnReadCheck()
             root.fnSelectFirstWhenNone()

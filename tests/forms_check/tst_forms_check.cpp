@@ -41,7 +41,8 @@ public:
         m_services = std::make_unique<FormTest::Services>();
         if (!m_services->start(failure))
             return false;
-        if (!m_scalesDevice.start(QStringLiteral("massak-emulator"), {QStringLiteral("--protocol"), QStringLiteral("100")})) {
+        if (!m_scalesDevice.start(QStringLiteral("massak-emulator"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("100")})) {
             failure = QStringLiteral("massak-emulator did not start");
             return false;
         }

@@ -199,18 +199,25 @@ Popup {
                 width: 1
                 height: 1
             }
-            CheckBox {
-                id: serviceBox
-                objectName: "serviceBox"
-                KeyNavigation.tab: btnAdd
-                onToggled: {
-                    root.fnDefaultName()
-                    nameField.forceActiveFocus()
+            Row {
+                spacing: 4
+                CheckBox {
+                    id: serviceBox
+                    objectName: "serviceBox"
+                    anchors.verticalCenter: parent.verticalCenter
+                    KeyNavigation.tab: btnAdd
+                    onToggled: {
+                        root.fnDefaultName()
+                        nameField.forceActiveFocus()
+                    }
                 }
-                contentItem: OText {
-                    leftPadding: serviceBox.indicator.width + serviceBox.spacing
-                    verticalAlignment: Text.AlignVCenter
+                OText {
+                    anchors.verticalCenter: parent.verticalCenter
                     text: " Услуга"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: serviceBox.click()
+                    }
                 }
             }
         }

@@ -504,7 +504,7 @@ FormTestCase {
         var count = form("newCountQuery")
         tryCompare(count, "opened", true)
         tryCompare(fnFind(count, "countField"), "activeFocus", true)
-        fnShot("question")
+        fnShot("quantity-question")
         compare(fnFind(count, "name").text, "Сыр «Гауда» 45%")
         compare(fnFind(count, "barcode").text, "4810000010413")
         compare(fnFind(count, "price").text, "21.50")
@@ -541,7 +541,7 @@ FormTestCase {
         var price = form("priceQuery")
         tryCompare(price, "opened", true)
         tryCompare(fnFind(price, "priceField"), "activeFocus", true)
-        fnShot("question")
+        fnShot("price-question")
         compare(fnFind(price, "title").text, "Изменение цены")
         compare(fnFind(price, "name").text, "Сборка подарочной корзины")
         compare(price.quant, 2)
@@ -673,6 +673,28 @@ FormTestCase {
         check.fnAddServiceToCheck()
         fnExpectError("Кассир не был аутентифицирован.\nПожалуйста, выберите кассира и войдите в систему со своим паролем.")
         verify(!add.opened)
+    }
+
+    // A check update while a form is open leaves the key focus in the form,
+    // so its keys never reach the panel behind it.
+    function test_openFormKeepsTheFocus() {
+        fnAdd(["4810000010017"])
+        check.fnAddServiceToCheck()
+        var add = form("addService")
+        tryCompare(add, "opened", true)
+        var priceField = fnFind(add, "priceField")
+        tryCompare(priceField, "activeFocus", true)
+        verify(testSetup.addGoods("4810000010093", 1))
+        tryCompare(check, "prpLinesCount", 2)
+        verify(priceField.activeFocus)
+        check.lastExecutionTime = new Date(0)
+        keyClick(Qt.Key_Delete)
+        wait(50)
+        verify(!form("listSenior").opened)
+        keyClick(Qt.Key_Escape)
+        tryCompare(add, "visible", false)
+        // Closed, the main area has the keys again.
+        tryCompare(mainArea, "activeFocus", true)
     }
 
     function test_restoresTheOpenCheck() {
