@@ -581,6 +581,24 @@ FormTestCase {
         fnShot("refund")
     }
 
+    // A marking code scanned again selects the line that holds it; the line
+    // label shows the code as read.
+    function test_duplicateMarkSelectsItsLine() {
+        var kosmosMark = "0104810000010291215Kq\"&(1)\u001d91EE06\u001d92c2lnbmF0dXJl"
+        verify(testSetup.addGoods("4810000010291", 1))
+        verify(testSetup.scanMark(kosmosMark))
+        verify(testSetup.addGoods("4810000010017", 1))
+        verify(testSetup.addGoods("4810000010291", 1))
+        tryCompare(check.prpList, "currentIndex", 2)
+        var mark = fnFind(fnLine(0), "mark1")
+        compare(mark.color, Qt.color("green"))
+        verify(mark.font.bold)
+        verify(testSetup.scanMark(kosmosMark))
+        fnExpectError("Такой код маркировки уже присвоен товару\n4810000010291 '" + modelCheck.getName(0) +
+                      "'\n(позиция в чеке 1)")
+        tryCompare(check.prpList, "currentIndex", 0)
+    }
+
     function test_doubleClickResetsMarks() {
         verify(testSetup.addGoods("4810000010291", 1))
         tryCompare(check, "prpLinesCount", 1)
