@@ -3,7 +3,8 @@ import QtTest
 import "qrc:/formtest"
 import "qrc:/content"
 
-// The panel without the check model: the fixed demo check, shown only.
+// The panel without the check model ("modelCheck" not published): the fixed
+// demo check, shown only.
 FormTestCase {
     id: tc
     name: "CheckDemo"
@@ -20,7 +21,16 @@ FormTestCase {
         }
     }
 
+    function initTestCase() {
+        testSetup.withdraw("modelCheck")
+    }
+
+    function cleanupTestCase() {
+        testSetup.resetCheck({})
+    }
+
     function test_demoCheck() {
+        verify(typeof modelCheck === "undefined")
         check.init(false)
         waitForRendering(tc)
         fnShot("demo")
@@ -34,8 +44,19 @@ FormTestCase {
         compare(fnFind(check, "totalDiscount").text, "-0.20")
         // 40 % of a main area of 1024 pixels.
         compare(check.width, 1024 * 0.4)
+        check.prpList.positionViewAtEnd()
+        compare(fnFind(check.prpList.itemAtIndex(11), "mark1").text, "МАРК1")
         // Edits do nothing on the demo check.
+        testSetup.logIn(2)
+        mainArea.forceActiveFocus()
         keyClick(Qt.Key_Delete)
+        check.lastExecutionTime = new Date(0)
+        keyClick(Qt.Key_Insert)
+        mouseClick(fnFind(check, "btnReset"))
+        wait(50)
         verify(!fnFind(check, "ynDelete").opened)
+        verify(!fnFind(check, "listSenior").opened)
+        verify(!fnFind(check, "countQuery").opened)
+        verify(!fnFind(check, "ynReset").opened)
     }
 }
