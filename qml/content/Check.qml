@@ -278,7 +278,10 @@ Rectangle {
     function fnSeniorChosen() {
         var idx = listSenior.currentIndex
         var role = modelUsers.getRole(idx)
-        if ((role & 0x04) === 0) {
+        // The senior-cashier bit; an undecided registration may also be
+        // settled by an administrator.
+        var allowed = root.prpAuthPurpose === "settle" ? 0x05 : 0x04
+        if ((role & allowed) === 0) {
             root.fnAbandonAuthorisation()
             root.fnShowError("Необходима авторизация старшего кассира")
             return
@@ -325,11 +328,29 @@ Rectangle {
 
     // ---- undecided registration ----
 
+    function fnIsRegistrationUndecided() {
+        return root.fnModelReady() && typeof modelCheck.isRegistrationUndecided === "function"
+               && modelCheck.isRegistrationUndecided()
+    }
+
+    // The model blocks a check whose registration outcome it cannot decide
+    // until a senior cashier or an administrator says whether the register
+    // has it: the list, the password, then the question.
     function fnOnRegistrationUndecided(text) {
         console.log(log_id, "onSgnRegistrationUndecided")
-        if (root.prpAuthStage !== "")
-            return
         root.prpUndecidedText = text
+        if (root.prpAuthStage !== "") {
+            console.log(log_id, "an authorisation is running, the question waits")
+            return
+        }
+        root.fnStartAuthorisation("settle")
+    }
+
+    // An error shown while the check is blocked (an edit or a payment of it
+    // refused): once it is read, the question is asked again.
+    function fnAskUndecidedAgain() {
+        if (root.prpAuthStage !== "" || !root.fnIsRegistrationUndecided())
+            return
         root.fnStartAuthorisation("settle")
     }
 
@@ -862,6 +883,7 @@ Rectangle {
         id: fmError
         objectName: "fmError"
         parent: root.prpFormsParent
+        onClosed: Qt.callLater(root.fnAskUndecidedAgain)
     }
 
     FmMessageBoxYN {

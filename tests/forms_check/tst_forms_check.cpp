@@ -1,4 +1,5 @@
 #include "Auth.h"
+#include "EmulatorClients.h"
 #include "FindOptions.h"
 #include "FormServices.h"
 #include "FormTest.h"
@@ -12,6 +13,7 @@
 #include "ScalesStandIn.h"
 #include "Storage.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QVariantMap>
 
@@ -118,6 +120,31 @@ public:
 
     // The line the panel last told the model it selected.
     Q_INVOKABLE int modelCurrentIndex() const { return m_check->getCurrentIndex(); }
+
+    // The next registration reaches the register but its reply is lost,
+    // and the register's numbering then tells nothing: its outcome stays
+    // undecided.
+    Q_INVOKABLE bool loseNextRegistration()
+    {
+        const OrvelPosControl pos(m_services->pos->port());
+        const QJsonObject normalInfo{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}};
+        const QJsonObject lostReply{{"Kind", "dropReply"}, {"Method", "check"}};
+        const QJsonObject noNumber{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", "нет"}}}, {"Method", "info"}};
+        return pos.queue(QJsonArray{normalInfo, lostReply, noNumber});
+    }
+    // How often the register registered the check with that "Id".
+    Q_INVOKABLE int registeredCount(const QString& id) const
+    {
+        return int(m_services->pos->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", id}}).size());
+    }
+    // The stored current check.
+    Q_INVOKABLE QVariantMap storedCheck()
+    {
+        if (!m_check->check())
+            return QVariantMap();
+        return m_services->store->stored(K::Check::TypeName, m_check->check()->Id, K::Check::CollectionName)
+            .toVariantMap();
+    }
 
     // The scales' next answer: a weight in grams, stable or not.
     Q_INVOKABLE bool answerWeight(int grams, bool stable)

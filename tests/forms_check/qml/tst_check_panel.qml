@@ -31,7 +31,7 @@ FormTestCase {
         }
     }
 
-    readonly property var popupNames: ["fmError", "ynDelete", "ynReset", "listSenior", "queryPassword",
+    readonly property var popupNames: ["fmError", "ynDelete", "ynReset", "ynUndecided", "listSenior", "queryPassword",
                                        "countQuery", "newCountQuery", "priceQuery", "changePrice", "addService"]
 
     function form(name) {
@@ -691,6 +691,85 @@ FormTestCase {
         check.fnAddServiceToCheck()
         fnExpectError("Кассир не был аутентифицирован.\nПожалуйста, выберите кассира и войдите в систему со своим паролем.")
         verify(!add.opened)
+    }
+
+    // A payment whose registration outcome the register's numbering cannot
+    // tell: a senior cashier or an administrator, with his password, says
+    // whether the register has the check.
+    function test_undecidedRegistration_data() {
+        return [
+            { tag: "registered, by the administrator", row: 0, password: "admin", answer: true },
+            { tag: "not registered, by the senior cashier", row: 2, password: "2222", answer: false }
+        ]
+    }
+
+    // The lost reply and the undecided outcome are logged as warnings.
+    function fnLoseNextRegistration() {
+        var patterns = ["no answer", "Нет связи с программной кассой", "Не удалось установить",
+                        "may be registered", "registration undecided", "registered as number"]
+        for (var i = 0; i < patterns.length; ++i)
+            formTest.allowWarning(patterns[i])
+        verify(testSetup.loseNextRegistration())
+    }
+
+    function test_undecidedRegistration(data) {
+        fnAdd(["4810000010093"])
+        var id = testSetup.check().Id
+        fnLoseNextRegistration()
+        verify(!modelCheck.doPayment(1.45, 0, 0, 0, true, false), "outcome unknown")
+        verify(modelCheck.isRegistrationUndecided())
+        var list = form("listSenior")
+        tryCompare(list, "opened", true)
+        compare(fnFind(list, "title").text, "Авторизация старшего кассира")
+        fnShot("undecided-list")
+        // The cashier herself cannot answer.
+        fnAuthorise(1)
+        fnExpectError("Необходима авторизация старшего кассира")
+        // The check stays blocked; the question comes back.
+        tryCompare(list, "opened", true)
+        fnAuthorise(data.row, data.password)
+        var yn = form("ynUndecided")
+        tryCompare(yn, "opened", true)
+        fnShot("undecided-question")
+        compare(yn.title, "Регистрация чека не определена")
+        verify(yn.text.length > "\nЧек был зарегистрирован кассой?".length)
+        verify(yn.text.endsWith("\nЧек был зарегистрирован кассой?"), yn.text)
+        fnClick(fnFind(yn, data.answer ? "btnYes" : "btnNo"))
+        tryCompare(yn, "visible", false)
+        verify(!modelCheck.isRegistrationUndecided())
+        compare(testSetup.registeredCount(id), 1)
+        compare(check.prpCheckOpen, !data.answer)
+        if (data.answer)
+            compare(fnFind(check, "checkTitle").text, "Кассовый чек #" + modelCheck.getNumber())
+        wait(50)
+        verify(!list.opened, "not asked again")
+    }
+
+    // Closed without an answer, the question comes back when the blocked
+    // check refuses a change.
+    function test_undecidedRegistrationAskedAgain() {
+        fnAdd(["4810000010093"])
+        fnLoseNextRegistration()
+        verify(!modelCheck.doPayment(1.45, 0, 0, 0, true, false))
+        var list = form("listSenior")
+        tryCompare(list, "opened", true)
+        fnAuthorise(2)
+        var query = form("queryPassword")
+        tryCompare(query, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(query, "visible", false)
+        modelCheck.setQuantityOfGoods(0, 2)
+        var error = form("fmError")
+        tryCompare(error, "opened", true)
+        error.close()
+        tryCompare(list, "opened", true)
+        fnAuthorise(2, "2222")
+        var yn = form("ynUndecided")
+        tryCompare(yn, "opened", true)
+        fnClick(fnFind(yn, "btnNo"))
+        tryCompare(yn, "visible", false)
+        verify(!modelCheck.isRegistrationUndecided())
+        verify(check.prpCheckOpen)
     }
 
     // A check update while a form is open leaves the key focus in the form,
