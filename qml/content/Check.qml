@@ -155,8 +155,8 @@ Rectangle {
 
     // The model resets its list after its signals, and the handlers may
     // wait for the data store in between (the quick-sale refresh): the
-    // selection the model asked for is applied once the list shows the
-    // model's lines.
+    // selection the model asked for is applied once the list has taken the
+    // reset (modelReset) and shows the model's lines.
     function fnApplyFocus() {
         if (root.fnModelReady() && list.count !== modelCheck.getLinesCount() && root.prpFocusRetries < 100) {
             root.prpFocusRetries++
@@ -547,18 +547,18 @@ Rectangle {
             root.fnTakeFocusBack()
             console.log(root.log_id, "onSgnCheckUpdated")
             root.fnReadCheck()
-            root.fnSelectFirstWhenNone()
-            Qt.callLater(root.fnApplyFocus)
             if (typeof modelSalesHotList !== "undefined" && modelSalesHotList !== null)
                 modelSalesHotList.sltRefresh()
         }
         function onSgnMoveFocusTo(newIndex) {
             root.prpFocusRequest = newIndex < 0 ? -1 : newIndex
-            Qt.callLater(root.fnApplyFocus)
         }
         function onSgnSetPosition(idx) {
             root.prpFocusRequest = idx
-            Qt.callLater(root.fnApplyFocus)
+        }
+        function onModelReset() {
+            if (!root.demoMode)
+                Qt.callLater(root.fnApplyFocus)
         }
         function onSgnAskQuantityOfGoods(goods, name, fractionFlag) {
             // Asked again from the answer of the form still closing: it
