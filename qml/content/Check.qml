@@ -68,6 +68,7 @@ Rectangle {
     property int prpAuthGeneration: 0
     // The text of the undecided registration the model reported.
     property string prpUndecidedText: ""
+    // Passes spent waiting for the list to show the model's lines.
     property int prpFocusRetries: 0
     // The model asked for a quantity again while the quantity form closed.
     property bool prpAskAgain: false
