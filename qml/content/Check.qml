@@ -912,6 +912,9 @@ Rectangle {
         objectName: "ynUndecided"
         parent: root.prpFormsParent
         title: "Регистрация чека не определена"
+        // "Нет" opens the check again for a new registration; only a
+        // pressed button answers, the cross leaves the check blocked.
+        crossAnswersNo: false
         onDialogResult: function(yesPressed) { root.fnSettle(yesPressed) }
         onClosed: root.fnAuthFormClosed("question")
     }
