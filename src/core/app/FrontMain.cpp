@@ -136,8 +136,11 @@ int runOrvelFront(int argc, char* argv[], const FrontHooks& hooks)
     if (mainShown) {
         // Armed only now that the splash has gone, so that the main window is
         // the last one when it closes.
-        if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1)
+        // The main form asks before it closes; the test close is allowed.
+        if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1) {
+            mainWindow->setProperty("closeAllowed", true);
             autoCloseWhenShown(mainWindow);
+        }
         if (hooks.mainWindowShown)
             hooks.mainWindowShown(qmlBase, mainWindow);
         exitCode = QGuiApplication::exec();
