@@ -236,34 +236,26 @@ bool FrontProcess::grab(const QString& name)
     return send(QStringLiteral("grab %1/%2.png").arg(dir, file));
 }
 
-bool FrontProcess::hasMainArea()
-{
-    return eval(QStringLiteral("typeof mainWindow !== \"undefined\"")).toBool();
-}
-
 bool FrontProcess::logIn(const QString& name, const QString& password)
 {
-    if (hasMainArea()) {
-        // The cashier selection opens half a second after the start.
-        if (!waitShown(QStringLiteral("Выбор кассира")) || !click(name) || !click(QStringLiteral("Выбрать")) ||
-            !waitShown(QStringLiteral("Введите пароль для кассира '%1'").arg(name)) ||
-            !waitFocus(QStringLiteral("input")) || !type(password) || !key(QStringLiteral("Return")))
-            return false;
-    } else {
-        // The user list gives no names to a script: each row is tried with
-        // the password (a wrong one changes nothing) until the name is the
-        // logged-in one.
-        const QJsonValue done = eval(QStringLiteral("(function() { modelUsers.loadData();"
-                                                    " for (var i = 0; i < modelUsers.rowCount(); ++i)"
-                                                    "  if (plgAuth.logInAppUser(modelUsers.getUserByIndex(i), %2)"
-                                                    "      && plgAuth.getCashierName() === %1)"
-                                                    "   return true;"
-                                                    " return false })()")
-                                         .arg(jsString(name), jsString(password)));
-        if (!done.toBool())
-            return false;
-    }
-    return waitFor(QStringLiteral("plgAuth.isUserCashier() && plgAuth.getCashierName() === %1").arg(jsString(name)));
+    // The cashier selection opens half a second after the start (and again
+    // after a lock).
+    return waitShown(QStringLiteral("Выбор кассира")) && click(name) && click(QStringLiteral("Выбрать")) &&
+           waitShown(QStringLiteral("Введите пароль для кассира '%1'").arg(name)) &&
+           waitFocus(QStringLiteral("input")) && type(password) && key(QStringLiteral("Return")) &&
+           waitFor(QStringLiteral("plgAuth.isUserCashier() && plgAuth.getCashierName() === %1").arg(jsString(name)));
+}
+
+bool FrontProcess::cashOperation(const QString& row)
+{
+    return key(QStringLiteral("F6")) && waitShown(QStringLiteral("Меню кассовых операций")) && click(row) &&
+           click(QStringLiteral("Выбрать"));
+}
+
+bool FrontProcess::openShift()
+{
+    return cashOperation(QStringLiteral("Открытие смены")) &&
+           waitFor(QStringLiteral("fm.getShiftStateText().indexOf('открыта') === 0"));
 }
 
 void FrontProcess::kill()

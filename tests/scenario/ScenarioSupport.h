@@ -106,12 +106,12 @@ public:
     // ORVEL_SCREENS_DIR is set).
     bool grab(const QString& name);
 
-    // The real main window (the main area and its check panel) is loaded.
-    bool hasMainArea();
-
-    // Logs a cashier in through the cashier selection form when the main
-    // area has it, else by the same checked call the form makes.
+    // Logs a cashier in through the cashier selection form.
     bool logIn(const QString& name, const QString& password);
+    // A row of the cash-operations menu (F6), chosen.
+    bool cashOperation(const QString& row);
+    // The shift opened from that menu.
+    bool openShift();
 
     // SIGKILL, as a power cut would end it.
     void kill();

@@ -47,27 +47,13 @@ class TstScenarioCrash : public QObject
         return conf;
     }
 
-    // Starts the program again after a kill; the check panel brings back
-    // the open check as it starts (or, while the main area is not there
-    // yet, the same call is made).
-    bool restart(const QJsonObject& conf)
+    // Pays the open check in cash through the payment form (Ctrl+Enter,
+    // F1, "Оплатить"). The payment starts and this returns at once: the
+    // register may hold its reply.
+    bool startCashPayment()
     {
-        if (!front.start(conf))
-            return false;
-        return front.hasMainArea() || front.run(QStringLiteral("modelCheck.restoreOldLastCheck()"));
-    }
-
-    // Pays the open check in cash through the payment form when it is
-    // there, else by the call the form makes. The payment starts and this
-    // returns at once: the register may hold its reply.
-    bool startCashPayment(double total)
-    {
-        if (front.hasMainArea() && front.key(QStringLiteral("Ctrl+Return")) &&
-            front.waitShown(QStringLiteral("Оплата чека"), 2000)) {
-            return front.key(QStringLiteral("F1")) && front.post(QStringLiteral("click Оплатить"));
-        }
-        return front.run(
-            QStringLiteral("Qt.callLater(function() { modelCheck.doPayment(%1, 0, 0, 0, false, false) })").arg(total));
+        return front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+               front.key(QStringLiteral("F1")) && front.post(QStringLiteral("click Оплатить"));
     }
 
     // The card operations the bank terminal stand-in was asked for.
@@ -122,7 +108,7 @@ private slots:
         QVERIFY(front.grab(QStringLiteral("before-kill")));
 
         front.kill();
-        QVERIFY2(restart(conf), qPrintable(front.failure()));
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
         QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 3")),
                  qPrintable(front.failure()));
         QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
@@ -162,7 +148,7 @@ private slots:
         const QJsonObject conf = configuration(20000);
         QVERIFY2(front.start(conf), qPrintable(front.failure()));
         QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-        QVERIFY2(front.eval(QStringLiteral("fm.openShift()")).toBool(), qPrintable(front.failure()));
+        QVERIFY2(front.openShift(), qPrintable(front.failure()));
         for (const char* code : {"4810000010185", "4810000010093"})
             QVERIFY(standIns->scan(QString::fromLatin1(code)));
         QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
@@ -172,13 +158,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
 
         QVERIFY(standIns->fiscalControl().queue(fault));
-        QVERIFY2(startCashPayment(total), qPrintable(front.failure()));
+        QVERIFY2(startCashPayment(), qPrintable(front.failure()));
         QVERIFY(!standIns->fiscal().waitForJournal(held, {{"Path", "/check"}}, 10000).isEmpty());
         QVERIFY(front.grab(QStringLiteral("registration-held-") + QString::fromLatin1(QTest::currentDataTag())));
         front.kill();
         QCOMPARE(standIns->registrations(id).size(), registered ? 1 : 0);
 
-        QVERIFY2(restart(conf), qPrintable(front.failure()));
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
         // The check comes back decided: registered with its number, or open.
         QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2 &&"
                                               " (modelCheck.getCheckIsOpen() || modelCheck.getNumber() !== '')"),
@@ -189,7 +175,7 @@ private slots:
         if (open) {
             QVERIFY(standIns->registrations(id).isEmpty());
             QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-            QVERIFY2(startCashPayment(total), qPrintable(front.failure()));
+            QVERIFY2(startCashPayment(), qPrintable(front.failure()));
             QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000),
                      qPrintable(front.failure()));
         }
@@ -219,10 +205,8 @@ private slots:
     {
         const QJsonObject conf = configuration(20000);
         QVERIFY2(front.start(conf), qPrintable(front.failure()));
-        if (!front.hasMainArea())
-            QSKIP("the main window with its check panel is not in this build");
         QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-        QVERIFY2(front.eval(QStringLiteral("fm.openShift()")).toBool(), qPrintable(front.failure()));
+        QVERIFY2(front.openShift(), qPrintable(front.failure()));
         for (const char* code : {"4810000010239", "4810000010093"})
             QVERIFY(standIns->scan(QString::fromLatin1(code)));
         QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
@@ -242,7 +226,7 @@ private slots:
         QCOMPARE(terminalSales().size(), 1);
         front.kill();
 
-        QVERIFY2(restart(conf), qPrintable(front.failure()));
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
         QVERIFY2(
             front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 2"), 10000),
             qPrintable(front.failure()));

@@ -103,13 +103,6 @@ class TstScenarioSale : public QObject
         return libraryJournal(standIns->devices.zarnJournal(), QStringLiteral("execute"));
     }
 
-    // A row of the cash-operations menu (F6), chosen.
-    bool cashOperation(const QString& row)
-    {
-        return front.key(QStringLiteral("F6")) && front.waitShown(QStringLiteral("Меню кассовых операций")) &&
-               front.click(row) && front.click(QStringLiteral("Выбрать"));
-    }
-
     // Scans each code on the serial scanner, the last one through the
     // keyboard wedge, and waits for the lines.
     bool scanGoods(const QStringList& codes)
@@ -281,12 +274,8 @@ private slots:
         standIns = std::make_unique<ScenarioStandIns>();
         QVERIFY2(standIns->start(), qPrintable(standIns->error()));
         QVERIFY2(front.start(standIns->configuration()), qPrintable(front.failure()));
-        if (!front.hasMainArea())
-            QSKIP("the main window with its check panel is not in this build");
         QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-        QVERIFY2(cashOperation(QStringLiteral("Открытие смены")), qPrintable(front.failure()));
-        QVERIFY2(front.waitFor(QStringLiteral("fm.getShiftStateText().indexOf('открыта') === 0")),
-                 qPrintable(front.failure()));
+        QVERIFY2(front.openShift(), qPrintable(front.failure()));
         QVERIFY(front.grab(QStringLiteral("shift-opened")));
     }
 
@@ -424,7 +413,7 @@ private slots:
         countersBefore = standIns->counters();
         const double cashBefore = standIns->fiscalControl().state().value(QStringLiteral("CashIn")).toDouble();
         QVERIFY2(scanGoods({QStringLiteral("4810000010093")}), qPrintable(front.failure()));
-        QVERIFY2(cashOperation(QStringLiteral("Возврат средств платежа")) &&
+        QVERIFY2(front.cashOperation(QStringLiteral("Возврат средств платежа")) &&
                      front.waitShown(QStringLiteral("Сумма возврата денежных средств")) &&
                      front.waitFocus(QStringLiteral("cashField")) && front.key(QStringLiteral("F1")),
                  qPrintable(front.failure()));
@@ -472,7 +461,8 @@ private slots:
         const QString number = sold.value("Number").toVariant().toString();
 
         countersBefore = standIns->counters();
-        QVERIFY2(cashOperation(QStringLiteral("Аннулирование платежного документа")), qPrintable(front.failure()));
+        QVERIFY2(front.cashOperation(QStringLiteral("Аннулирование платежного документа")),
+                 qPrintable(front.failure()));
         QVERIFY2(front.waitShown(QStringLiteral("ynRollback")), qPrintable(front.failure()));
         const QString question = front.prop(QStringLiteral("ynRollback"), QStringLiteral("text")).toString();
         QVERIFY2(question.startsWith(
