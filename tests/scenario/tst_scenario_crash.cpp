@@ -7,6 +7,9 @@
 #include "ScenarioSupport.h"
 
 #include "Document.h"
+#include "FiscalOrvelPos.h"
+#include "MoneyOrder.h"
+#include "User.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -249,6 +252,71 @@ private slots:
                                   int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
         QCOMPARE(stored.value("PosSum").toDouble(), total);
         QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
+    }
+
+    // Killed while the register holds the reply of a check it registered;
+    // before the program is back, another document (a deposit) is
+    // registered on the register, so that its numbering moved by two and
+    // cannot tell. Started again, the check is blocked until a senior
+    // cashier, having looked at the register, says it was registered: then
+    // it is stored registered under its number, and never sent again.
+    void undecidedRegistrationSettledBySenior()
+    {
+        const QJsonObject conf = configuration(20000);
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.openShift(), qPrintable(front.failure()));
+        for (const char* code : {"4810000010017", "4810000010185"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+        QVERIFY(
+            standIns->fiscalControl().queue(QJsonObject{{"Kind", "lateReply"}, {"Method", "check"}, {"Ms", 120000}}));
+        QVERIFY2(startCashPayment(), qPrintable(front.failure()));
+        const QJsonObject registered =
+            standIns->fiscal().waitForJournal(QStringLiteral("registered"), {{"Path", "/check"}}, 10000);
+        QVERIFY(!registered.isEmpty());
+        front.kill();
+        const QString number = registered.value("Number").toVariant().toString();
+
+        // Another program deposits cash on the register meanwhile.
+        FiscalOrvelPos other;
+        QVERIFY(other.init(conf.value(QStringLiteral("OrvelPK")).toObject()));
+        QVERIFY(other.setCashierName(QStringLiteral("Другая программа")));
+        Orvel::MoneyOrder deposit(Orvel::User(), other.getSerialId(), 5);
+        deposit.IsDeposit = true;
+        QVERIFY(other.moneyOrder(deposit));
+        other.onClose();
+
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        // The cashier selection and the senior cashier's authorisation both
+        // ask; the cashier logs in first.
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.isRegistrationUndecided()")), qPrintable(front.failure()));
+        QVERIFY2(front.waitShown(QStringLiteral("Авторизация старшего кассира")), qPrintable(front.failure()));
+        QVERIFY(front.grab(QStringLiteral("undecided-senior-list")));
+        QVERIFY2(front.click(QStringLiteral("Петров Сергей")) && front.click(QStringLiteral("Выбрать")) &&
+                     front.waitShown(QStringLiteral("Введите пароль старшего кассира 'Петров Сергей'")) &&
+                     front.waitFocus(QStringLiteral("input")) && front.type(QStringLiteral("2222")) &&
+                     front.key(QStringLiteral("Return")),
+                 qPrintable(front.failure()));
+        QVERIFY2(front.waitShown(QStringLiteral("Регистрация чека не определена")), qPrintable(front.failure()));
+        QVERIFY(front.grab(QStringLiteral("undecided-question")));
+        QCOMPARE(standIns->registrations(id).size(), 1);
+        QVERIFY2(front.click(QStringLiteral("Да")), qPrintable(front.failure()));
+
+        QVERIFY2(front.waitFor(QStringLiteral("!modelCheck.getCheckIsOpen() && modelCheck.getNumber() !== ''")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getNumber()")).toString(), number);
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.isRegistrationUndecided()")).toBool(), false);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(stored.value("Number").toVariant().toString(), number);
+        QCOMPARE(standIns->registrations(id).size(), 1);
+        QCOMPARE(standIns->counters().value("SaleCount").toInt(), 1);
+        QVERIFY(front.grab(QStringLiteral("undecided-settled")));
     }
 };
 
