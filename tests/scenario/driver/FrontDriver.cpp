@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJSValue>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QKeySequence>
@@ -195,13 +196,18 @@ QByteArray FrontDriver::type(const QString& text)
 QByteArray FrontDriver::scan(const QString& code)
 {
     keepPace();
-    for (const QChar c : code) {
-        if (!m_window)
-            return "error no main window";
-        QTest::keyClick(m_window.data(), char(c.unicode()));
+    if (!m_window)
+        return "error no main window";
+    // Posted together, the keys reach the window one right after another
+    // however busy the machine is, as a scanner's burst does.
+    for (const QChar c : code + QLatin1Char('\r')) {
+        const char ascii = char(c.unicode());
+        const Qt::Key key = ascii == '\r' ? Qt::Key_Return : QTest::asciiToKey(ascii);
+        QCoreApplication::postEvent(m_window.data(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(m_window.data(),
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
     }
-    if (m_window)
-        QTest::keyClick(m_window.data(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(m_window.data());
     m_lastKey.start();
     return "ok";
 }
