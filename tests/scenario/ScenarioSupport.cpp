@@ -278,6 +278,13 @@ int FrontProcess::quit()
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
+void FrontProcess::reportFailure(const QString& name)
+{
+    if (isRunning())
+        grab(QStringLiteral("failed-") + name);
+    qWarning().noquote() << "--- the end of the program's debug log:\n" + tail(debugLog(), 60);
+}
+
 QString FrontProcess::debugLog() const
 {
     return QString::fromUtf8(TestSupport::readFile(workDir() + QStringLiteral("/logs/debug.log")));

@@ -119,6 +119,9 @@ public:
     int quit();
 
     QString debugLog() const;
+    // After a failed case: a picture and the end of the program's debug log
+    // in the test's output, so that a failure on a CI machine can be read.
+    void reportFailure(const QString& name);
 
 private:
     void fail(const QString& why);

@@ -87,6 +87,9 @@ private slots:
 
     void cleanup()
     {
+        if (QTest::currentTestFailed())
+            front.reportFailure(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                                QString::fromLatin1(QTest::currentDataTag()));
         front.kill();
         standIns.reset();
     }

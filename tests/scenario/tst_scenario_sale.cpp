@@ -296,8 +296,8 @@ private slots:
     {
         if (!QTest::currentTestFailed())
             return;
-        front.grab(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
-                   QString::fromLatin1(QTest::currentDataTag()));
+        front.reportFailure(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                            QString::fromLatin1(QTest::currentDataTag()));
         // The next case starts without the forms this one left open.
         for (int i = 0; i < 3; ++i)
             front.key(QStringLiteral("Escape"));
