@@ -95,6 +95,18 @@ QJsonObject ScenarioStandIns::counters() const
     return fiscalControl().state().value(QStringLiteral("Counters")).toObject();
 }
 
+QList<QJsonObject> ScenarioStandIns::terminalOperations() const
+{
+    return TestSupport::filterEntries(TestSupport::parseJsonLines(TestSupport::readFile(devices.ebridgeJournal())),
+                                      QStringLiteral("request"), {{"Function", "PerformCardOperation"}});
+}
+
+QList<QJsonObject> ScenarioStandIns::qrPayments() const
+{
+    return TestSupport::filterEntries(TestSupport::parseJsonLines(TestSupport::readFile(devices.zarnJournal())),
+                                      QStringLiteral("execute"));
+}
+
 QJsonObject ScenarioStandIns::storedCheck(const QString& checkId)
 {
     return store.stored(QStringLiteral("Check"), checkId, QStringLiteral("CashDocuments"));

@@ -51,6 +51,10 @@ public:
     // and refunds) with that check "Id", and its counters now.
     QList<QJsonObject> registrations(const QString& checkId) const;
     QJsonObject counters() const;
+    // The card operations the bank terminal library was asked for, and the
+    // payments the QR payment library ran, in order.
+    QList<QJsonObject> terminalOperations() const;
+    QList<QJsonObject> qrPayments() const;
     // The check with that "Id" as the data store holds it (empty when none).
     QJsonObject storedCheck(const QString& checkId);
 

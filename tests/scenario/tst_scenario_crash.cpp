@@ -59,14 +59,6 @@ class TstScenarioCrash : public QObject
                front.key(QStringLiteral("F1")) && front.post(QStringLiteral("click Оплатить"));
     }
 
-    // The card operations the bank terminal stand-in was asked for.
-    QList<QJsonObject> terminalSales() const
-    {
-        return TestSupport::filterEntries(
-            TestSupport::parseJsonLines(TestSupport::readFile(standIns->devices.ebridgeJournal())),
-            QStringLiteral("request"), {{"Function", "PerformCardOperation"}});
-    }
-
     // The single open check of the cash box in the data store; its "Id".
     QString openCheckId()
     {
@@ -229,7 +221,7 @@ private slots:
                      front.post(QStringLiteral("click Выбрать")),
                  qPrintable(front.failure()));
         QVERIFY(!standIns->fiscal().waitForJournal(QStringLiteral("hang"), {{"Path", "/check"}}, 10000).isEmpty());
-        QCOMPARE(terminalSales().size(), 1);
+        QCOMPARE(standIns->terminalOperations().size(), 1);
         front.kill();
 
         QVERIFY2(front.start(conf), qPrintable(front.failure()));
@@ -248,7 +240,7 @@ private slots:
         QVERIFY(front.grab(QStringLiteral("card-kept")));
         QVERIFY2(front.click(QStringLiteral("Оплатить")), qPrintable(front.failure()));
         QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000), qPrintable(front.failure()));
-        QCOMPARE(terminalSales().size(), 1);
+        QCOMPARE(standIns->terminalOperations().size(), 1);
         QCOMPARE(standIns->registrations(id).size(), 1);
         QJsonObject stored;
         QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),

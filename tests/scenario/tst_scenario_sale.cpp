@@ -68,12 +68,6 @@ double delta(const QJsonObject& after, const QJsonObject& before, const char* na
     return money(after.value(QLatin1String(name)).toDouble() - before.value(QLatin1String(name)).toDouble());
 }
 
-// The entries of one kind in a stand-in library's journal.
-QList<QJsonObject> libraryJournal(const QString& path, const QString& kind, const QJsonObject& fields = {})
-{
-    return TestSupport::filterEntries(TestSupport::parseJsonLines(TestSupport::readFile(path)), kind, fields);
-}
-
 // The amount of a bank terminal request, in cents.
 int terminalAmount(const QJsonObject& request)
 {
@@ -92,16 +86,6 @@ class TstScenarioSale : public QObject
     QJsonObject countersBefore;
     qsizetype terminalBefore = 0; // bank terminal operations before the case
     qsizetype qrBefore = 0; // QR payments before the case
-
-    QList<QJsonObject> terminalOperations() const
-    {
-        return libraryJournal(standIns->devices.ebridgeJournal(), QStringLiteral("request"),
-                              {{"Function", "PerformCardOperation"}});
-    }
-    QList<QJsonObject> qrPayments() const
-    {
-        return libraryJournal(standIns->devices.zarnJournal(), QStringLiteral("execute"));
-    }
 
     // Scans each code on the serial scanner, the last one through the
     // keyboard wedge, and waits for the lines.
@@ -243,13 +227,13 @@ class TstScenarioSale : public QObject
 
             // The bank terminal took the card part once, the QR payment
             // service the other part once; the check keeps their references.
-            const QList<QJsonObject> terminal = terminalOperations().mid(terminalBefore);
+            const QList<QJsonObject> terminal = standIns->terminalOperations().mid(terminalBefore);
             QCOMPARE(terminal.size(), paid.card > 0 ? 1 : 0);
             if (paid.card > 0) {
                 QCOMPARE(terminalAmount(terminal.first()), int(std::lround(paid.card * 100)));
                 QVERIFY(!stored.value("PosRRN").toString().isEmpty());
             }
-            const QList<QJsonObject> qr = qrPayments().mid(qrBefore);
+            const QList<QJsonObject> qr = standIns->qrPayments().mid(qrBefore);
             QCOMPARE(qr.size(), paid.other > 0 ? 1 : 0);
             if (paid.other > 0) {
                 QCOMPARE(qr.first().value("Request").toObject().value("totalSum").toDouble(), paid.other);
@@ -288,8 +272,8 @@ private slots:
     void init()
     {
         countersBefore = standIns->counters();
-        terminalBefore = terminalOperations().size();
-        qrBefore = qrPayments().size();
+        terminalBefore = standIns->terminalOperations().size();
+        qrBefore = standIns->qrPayments().size();
     }
 
     void cleanup()
