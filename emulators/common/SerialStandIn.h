@@ -47,13 +47,15 @@ class SerialStandIn : public QObject
     Q_OBJECT
 
 public:
-    explicit SerialStandIn(const QString& programName, QObject* parent = nullptr);
+    explicit SerialStandIn(QObject* parent = nullptr);
     ~SerialStandIn() override;
 
     // Adds --listen, --journal and --link.
     static void addOptions(QCommandLineParser& parser);
     // Opens the journal, the terminal and the control port and prints the two
-    // lines. Returns 0, or 2 after printing the reason on standard error.
+    // lines. Returns 0, or 2 after printing the reason on standard error
+    // (Emulator::failStart, under the program's name given to
+    // Emulator::prepare).
     int start(const QCommandLineParser& parser);
 
 protected:
@@ -82,7 +84,6 @@ private:
     void onControlData(QTcpSocket* socket);
     QJsonObject runCommand(const QString& line);
 
-    QString m_programName;
     PtyDevice m_pty;
     Journal m_journal;
     QTcpServer* m_server = nullptr;

@@ -52,9 +52,7 @@ bool readFlag(const QString& text, bool* flag)
 
 } // namespace
 
-MassaKScales::MassaKScales(int protocol, QObject* parent)
-    : SerialStandIn(QStringLiteral("massak-emulator"), parent), m_protocol(protocol)
-{}
+MassaKScales::MassaKScales(int protocol, QObject* parent) : SerialStandIn(parent), m_protocol(protocol) {}
 
 QByteArray MassaKScales::requestFrame(int protocol)
 {

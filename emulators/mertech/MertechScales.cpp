@@ -32,7 +32,7 @@ QString controlName(char c)
 
 } // namespace
 
-MertechScales::MertechScales(QObject* parent) : SerialStandIn(QStringLiteral("mertech-emulator"), parent)
+MertechScales::MertechScales(QObject* parent) : SerialStandIn(parent)
 {
     resetDevice();
 }
