@@ -39,8 +39,6 @@ StandIns::StandIns(const QString& seedFile)
     massak = serialStandIn(QStringLiteral("massak-emulator"));
     mertech = serialStandIn(QStringLiteral("mertech-emulator"));
     display = serialStandIn(QStringLiteral("poledisplay-emulator"));
-    qputenv("EBRIDGE_EMULATOR_JOURNAL", ebridgeJournal().toLocal8Bit());
-    qputenv("ZARNLIB_EMULATOR_JOURNAL", zarnJournal().toLocal8Bit());
 }
 
 StandIns::~StandIns() = default;
@@ -62,16 +60,6 @@ QString StandIns::ebridgeLibrary()
 QString StandIns::zarnLibrary()
 {
     return QStringLiteral(ZARNLIB_EMULATOR_PATH);
-}
-
-QString StandIns::ebridgeJournal() const
-{
-    return TestSupport::testHome() + QStringLiteral("/ebridge.jsonl");
-}
-
-QString StandIns::zarnJournal() const
-{
-    return TestSupport::testHome() + QStringLiteral("/zarnlib.jsonl");
 }
 
 QJsonObject StandIns::configuration() const
