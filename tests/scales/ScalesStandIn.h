@@ -3,6 +3,7 @@
 // One scales stand-in for a test: the emulator program on a pseudo-terminal
 // behind a link in the test's home, its control client and its journal.
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -38,6 +39,20 @@ public:
 
     // The serial port name the driver opens.
     QString port() const { return m_link; }
+    // Configures a driver on that port with the section's other keys, its
+    // poll period set to pollMs; true when it took the configuration and
+    // opened the port.
+    template <typename Driver>
+    bool startDriver(Driver& scales, int pollMs, QJsonObject section = {}) const
+    {
+        scales.setPollInterval(pollMs);
+        section.insert(QStringLiteral("Port"), m_link);
+        if (!scales.init(section)) {
+            qWarning("driver init failed: %s", qPrintable(scales.errorString()));
+            return false;
+        }
+        return scales.isPortOpened() && scales.isInitialized();
+    }
     TestSupport::EmulatorProcess& process() { return *m_process; }
     const Control& control() const { return *m_control; }
 

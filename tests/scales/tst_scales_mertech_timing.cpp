@@ -27,8 +27,6 @@ private slots:
     void deviceLostWhileIdleIsClosed();
 
 private:
-    bool startDriver(ScalesMertech& scales, int pollMs = ShortPollMs);
-
     ScalesStandIn<MertechControl> m_device;
 };
 
@@ -41,12 +39,6 @@ void ScalesMertechTimingTest::init()
 void ScalesMertechTimingTest::cleanup()
 {
     m_device.stop();
-}
-
-bool ScalesMertechTimingTest::startDriver(ScalesMertech& scales, int pollMs)
-{
-    scales.setPollInterval(pollMs);
-    return scales.init(QJsonObject{{"Port", m_device.port()}}) && scales.isPortOpened();
 }
 
 void ScalesMertechTimingTest::failsOnSixthTick_data()
@@ -64,7 +56,7 @@ void ScalesMertechTimingTest::failsOnSixthTick()
     QVERIFY(m_device.control().run(device));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     QElapsedTimer clock;
     clock.start();
@@ -90,7 +82,7 @@ void ScalesMertechTimingTest::strayByteInPortIsDiscarded()
     QVERIFY(m_device.control().showWeight(QStringLiteral("02.500")));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().sendUnasked(QByteArray::fromHex("55")));
     QTest::qWait(100);
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
@@ -111,7 +103,7 @@ void ScalesMertechTimingTest::secondRequestReplacesFirst()
     QVERIFY(m_device.control().showWeight(QStringLiteral("01.000")));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales, MediumPollMs));
+    QVERIFY(m_device.startDriver(scales, MediumPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().size(), 16, TestSupport::timeoutMs(2500));
@@ -134,7 +126,7 @@ void ScalesMertechTimingTest::lostPortStillEndsRequest()
 {
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     QElapsedTimer clock;
@@ -156,7 +148,7 @@ void ScalesMertechTimingTest::deviceLostWhileIdleIsClosed()
     QVERIFY(m_device.control().showWeight(QStringLiteral("00.750")));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port resource error - try close")),
                              TestSupport::timeoutMs(2000));
