@@ -98,6 +98,52 @@ void SerialStandIn::fail(QJsonObject& reply, const QString& message)
     reply.insert(QStringLiteral("Message"), message);
 }
 
+bool SerialStandIn::AnswerFaults::command(const QString& name, const QStringList& args, QJsonObject& reply,
+                                          const QString& answers)
+{
+    qint64 value = 0;
+    if (name == QLatin1String("truncate")) {
+        if (!readIntArgument(args, 0, &value) || value < 0 || value > 1024)
+            fail(reply, QStringLiteral("truncate takes a byte count (0: whole %1)").arg(answers));
+        else
+            truncate = int(value);
+    } else if (name == QLatin1String("stray")) {
+        QByteArray bytes;
+        if (args.value(0) == QLatin1String("none"))
+            stray.clear();
+        else if (parseHexBytes(args.join(QString()), &bytes) && !bytes.isEmpty())
+            stray = bytes;
+        else
+            fail(reply, QStringLiteral("stray takes hexadecimal bytes or \"none\""));
+    } else if (name == QLatin1String("delay")) {
+        if (!readIntArgument(args, 0, &value) || value < 0 || value > 60000)
+            fail(reply, QStringLiteral("delay takes milliseconds (0-60000)"));
+        else
+            delayMs = int(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SerialStandIn::AnswerFaults::addState(QJsonObject& state) const
+{
+    state.insert(QStringLiteral("Truncate"), truncate);
+    state.insert(QStringLiteral("Stray"), hexBytes(stray));
+    state.insert(QStringLiteral("Delay"), delayMs);
+}
+
+void SerialStandIn::sendAnswer(const AnswerFaults& faults, QByteArray answer, QString decoded)
+{
+    if (faults.truncate > 0) {
+        answer = answer.left(faults.truncate);
+        decoded += QStringLiteral(", cut to %1 bytes").arg(faults.truncate);
+    }
+    if (!faults.stray.isEmpty())
+        decoded = QStringLiteral("stray %1, then ").arg(hexBytes(faults.stray)) + decoded;
+    sendAfter(faults.delayMs, faults.stray + answer, decoded);
+}
+
 void SerialStandIn::onReceived(const QByteArray& bytes)
 {
     m_received.append(bytes);
