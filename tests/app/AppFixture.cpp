@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 
+#include "Auth.h"
 #include "CoreApplication.h"
+#include "ModelUsers.h"
 #include "QmlBase.h"
 #include "Scaner.h"
 
@@ -150,4 +152,15 @@ bool AppRun::scanThroughDropFile(const QString& code)
         return false;
     scaner->checkBarcodeFile();
     return !QFileInfo::exists(Scaner::barcodeFilePath());
+}
+
+bool AppRun::logIn(const QString& name, const QString& password)
+{
+    auto* users = as<ModelUsers>(QStringLiteral("modelUsers"));
+    auto* auth = as<Auth>(QStringLiteral("plgAuth"));
+    for (int i = 0; users && auth && i < users->rowCount(); ++i) {
+        if (users->getUserByIndex(i).Name == name)
+            return auth->logInAppUser(users->getUserByIndex(i), password);
+    }
+    return false;
 }

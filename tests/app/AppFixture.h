@@ -86,6 +86,11 @@ public:
     // file timer would take it within 5 s).
     bool scanThroughDropFile(const QString& code);
 
+    // A user of the cashier list logs in through the checked call, with the
+    // user record the list holds; false when the name is not in the list or
+    // the password is refused.
+    bool logIn(const QString& name, const QString& password);
+
 private:
     std::unique_ptr<QmlBase> m_qml;
     std::unique_ptr<CoreApplication> m_core;
