@@ -1,7 +1,7 @@
 #pragma once
 
-// One scales stand-in for a test: the emulator program on a pseudo-terminal
-// behind a link in the test's home, its control client and its journal.
+// One scales stand-in for a test (TestSupport::SerialDevice) and what the
+// scales tests share.
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -10,56 +10,34 @@
 #include <QTest>
 
 #include <ctime>
-#include <memory>
 
 #include "SerialEmulatorClients.h"
 #include "TestSupport.h"
 
 template <typename Control>
-class ScalesStandIn
+class ScalesStandIn : public TestSupport::SerialDevice<Control>
 {
 public:
     // Starts the program (e.g. "massak-emulator") with extra arguments.
     bool start(const QString& program, const QStringList& args = {})
     {
-        m_link = TestSupport::testHome() + QStringLiteral("/ttyScales");
-        m_process = std::make_unique<TestSupport::EmulatorProcess>(
-            program, QStringList{QStringLiteral("--link"), m_link} + args);
-        m_process->withJournal().withPty();
-        if (!m_process->start())
-            return false;
-        m_control = std::make_unique<Control>(m_process->port());
-        return m_process->ptyPath() == m_link;
-    }
-    void stop()
-    {
-        m_control.reset();
-        m_process.reset();
+        return TestSupport::SerialDevice<Control>::start(program, QStringLiteral("scales"), args);
     }
 
-    // The serial port name the driver opens.
-    QString port() const { return m_link; }
-    // Configures a driver on that port with the section's other keys, its
-    // poll period set to pollMs; true when it took the configuration and
-    // opened the port.
+    // Configures a driver on the stand-in's port with the section's other
+    // keys, its poll period set to pollMs; true when it took the
+    // configuration and opened the port.
     template <typename Driver>
     bool startDriver(Driver& scales, int pollMs, QJsonObject section = {}) const
     {
         scales.setPollInterval(pollMs);
-        section.insert(QStringLiteral("Port"), m_link);
+        section.insert(QStringLiteral("Port"), this->port());
         if (!scales.init(section)) {
             qWarning("driver init failed: %s", qPrintable(scales.errorString()));
             return false;
         }
         return scales.isPortOpened() && scales.isInitialized();
     }
-    TestSupport::EmulatorProcess& process() { return *m_process; }
-    const Control& control() const { return *m_control; }
-
-private:
-    std::unique_ptr<TestSupport::EmulatorProcess> m_process;
-    std::unique_ptr<Control> m_control;
-    QString m_link;
 };
 
 // The drivers' poll period in the tests that count ticks (the drivers poll
