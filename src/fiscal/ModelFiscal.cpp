@@ -61,6 +61,17 @@ const QString TextPendingUnknown =
     QStringLiteral("Не удалось выяснить, зарегистрирован ли чек, отправленный в программную кассу ранее: %1");
 const QString TextSettleFirst =
     QStringLiteral("Сначала нужно выяснить, зарегистрирован ли чек, отправленный в программную кассу ранее. %1");
+// A person's answer for a check whose outcome is not undecided.
+const QString TextNothingToSettle =
+    QStringLiteral("Для этого чека не требуется решение о регистрации: результат его регистрации известен.");
+const QString TextNoNotedNumber =
+    QStringLiteral("Чек нельзя отметить как зарегистрированный: неизвестен номер, под которым программная касса "
+                   "могла его зарегистрировать.");
+
+// Keys of the mark a check settled by hand keeps (ModelFiscal::SettledByHandKey).
+const QString SettledUserId = QStringLiteral("UserId");
+const QString SettledUserName = QStringLiteral("UserName");
+const QString SettledAt = QStringLiteral("At");
 
 // The number of a document as an integer, or -1 when it is not one.
 int numberValue(const QString& text)
@@ -84,6 +95,7 @@ bool sameDocumentNumber(const QString& a, const QString& b)
 const QString ModelFiscal::JewelryGtin = QStringLiteral("4814130000092");
 const QString ModelFiscal::NotedDocNumberKey = QStringLiteral("FiscalDocNumber");
 const QString ModelFiscal::ReplyLostKey = QStringLiteral("FiscalReplyLost");
+const QString ModelFiscal::SettledByHandKey = QStringLiteral("FiscalSettledByHand");
 
 QString ModelFiscal::lostReplySignature(int number)
 {
@@ -425,6 +437,12 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
         logInfo(LogTag, nullptr, QStringLiteral("Skip: check was already closed."));
         return true;
     }
+    // Its first registration may have gone through: only a person can
+    // tell now, and until then it is not sent again.
+    if (const QString reason = undecided.value(check->Id); !reason.isEmpty()) {
+        showError(reason);
+        return false;
+    }
     if (!beginDocument())
         return false;
     DocumentScope scope(this);
@@ -476,6 +494,7 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
         return false;
     case Sent::Undecided:
         // Stays "registering" in the store: only a person can tell now.
+        undecided.insert(sent.Id, lastError);
         return false;
     }
     return false;
@@ -504,8 +523,6 @@ ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check
             return PendingRegistered;
         }
         storeCancelled(check);
-        check.cancelRegistration();
-        check.keptObject().remove(NotedDocNumberKey);
         return PendingNotRegistered;
     }
 
@@ -521,16 +538,16 @@ ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check
     switch (compareNumbering(noted, &seen)) {
     case Verdict::Registered:
         unresolved.remove(check.Id);
+        undecided.remove(check.Id);
         completeWithoutReply(check, noted, check.Position);
         storeRegistered(check);
         return PendingRegistered;
     case Verdict::NotRegistered:
         unresolved.remove(check.Id);
+        undecided.remove(check.Id);
         logInfo(LogTag, this,
                 QStringLiteral("check %1 was not registered (next number %2): open again").arg(check.Id).arg(seen));
         storeCancelled(check);
-        check.cancelRegistration();
-        check.keptObject().remove(NotedDocNumberKey);
         return PendingNotRegistered;
     case Verdict::CannotAsk:
         unresolved.insert(check.Id, check.toJson(false));
@@ -538,10 +555,48 @@ ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check
         return PendingUnknown;
     case Verdict::Undecided:
         unresolved.remove(check.Id);
-        showError(undecidedText(noted, seen));
+        undecided.insert(check.Id, undecidedText(noted, seen));
+        showError(undecided.value(check.Id));
         return PendingUnknown;
     }
     return PendingUnknown;
+}
+
+bool ModelFiscal::settleUndecidedCheck(Orvel::Check& check, bool registered, const Orvel::User& decidedBy)
+{
+    lastError.clear();
+    const auto refuse = [this](const QString& text) {
+        lastError = text;
+        logWarning(LogTag, this, text);
+        return false;
+    };
+    if (check.StatusFlag != Orvel::Document::StatusRegistering || undecided.value(check.Id).isEmpty())
+        return refuse(TextNothingToSettle);
+    const int noted = check.keptObject().value(NotedDocNumberKey).toInt(-1);
+    if (registered && noted < 0)
+        return refuse(TextNoNotedNumber);
+    if (!beginDocument(false))
+        return false;
+    DocumentScope scope(this);
+
+    const QString who = QStringLiteral("%1 (%2)").arg(decidedBy.Name, decidedBy.Id);
+    if (registered) {
+        completeWithoutReply(check, noted, check.Position);
+        check.keptObject().insert(SettledByHandKey,
+                                  QJsonObject{{SettledUserId, decidedBy.Id},
+                                              {SettledUserName, decidedBy.Name},
+                                              {SettledAt, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}});
+        storeRegistered(check);
+        logInfo(LogTag, this,
+                QStringLiteral("check %1 declared registered as number %2 by %3").arg(check.Id).arg(noted).arg(who));
+    } else {
+        storeCancelled(check);
+        logInfo(LogTag, this, QStringLiteral("check %1 declared not registered by %2: open again").arg(check.Id, who));
+    }
+    undecided.remove(check.Id);
+    unresolved.remove(check.Id);
+    settled.remove(check.Id);
+    return true;
 }
 
 void ModelFiscal::retryFiscalOutcome()
@@ -684,7 +739,7 @@ void ModelFiscal::completeRollbackWithoutReply(Orvel::Cancellation& document)
     }
 }
 
-void ModelFiscal::storeCancelled(Orvel::Check check)
+void ModelFiscal::storeCancelled(Orvel::Check& check)
 {
     check.cancelRegistration();
     check.keptObject().remove(NotedDocNumberKey);
@@ -710,8 +765,9 @@ bool ModelFiscal::settleUnresolved()
         case Verdict::Undecided:
             // Left "registering" in the store; resolvePendingCheck() will
             // tell the cashier.
+            undecided.insert(stored.Id, undecidedText(noted, seen));
             logWarning(LogTag, this,
-                       QStringLiteral("check %1 cannot be settled: %2").arg(stored.Id, undecidedText(noted, seen)));
+                       QStringLiteral("check %1 cannot be settled: %2").arg(stored.Id, undecided.value(stored.Id)));
             break;
         case Verdict::CannotAsk:
             showError(TextSettleFirst.arg(fiscal->errorString().isEmpty() ? TextNoConnection : fiscal->errorString()));

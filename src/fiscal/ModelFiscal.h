@@ -46,7 +46,10 @@ class User;
 // register is unreachable: one number on means the document was registered
 // under the noted number (it is completed without the register's signature
 // and stored, never sent again); no change means it was not, and the normal
-// failure path runs. Only one document is with the register at a time.
+// failure path runs. Any other answer cannot tell: a check then stays
+// "registering" until a person who has looked at the register's control
+// tape says what became of it (settleUndecidedCheck()). Only one document
+// is with the register at a time.
 class ModelFiscal : public QObject
 {
     Q_OBJECT
@@ -79,6 +82,11 @@ public:
     // the noted number, the time it was sent as its position, and
     // lostReplySignature() in place of the register's signature.
     static const QString ReplyLostKey;
+    // Kept key of a check whose registration the numbering could not decide
+    // and a senior cashier or an administrator declared registered: who
+    // ("UserId", "UserName") and when ("At", ISO date-time with
+    // milliseconds). The check also keeps the marks of a lost reply.
+    static const QString SettledByHandKey;
     // The signature kept by a document whose registration reply was lost;
     // unique per register, and never empty, so such a check is never sent
     // again.
@@ -123,6 +131,26 @@ public:
     }
     // Whether a document operation is waiting for the register.
     bool isDocumentInProgress() const { return documentInProgress; }
+
+    // Why the register's numbering could not tell whether the check with
+    // this "Id" was registered (the text the cashier was shown); empty when
+    // its outcome is not undecided. Known for a check sent by this model, or
+    // asked about with resolvePendingCheck(), since its start. Such a check
+    // stays "registering" in the store, is never sent again by check(), and
+    // leaves that state only by settleUndecidedCheck() (or by a later
+    // resolvePendingCheck() whose numbering does tell).
+    QString undecidedReason(const QString& checkId) const { return undecided.value(checkId); }
+    // A person's answer for a check whose outcome is undecided (the caller
+    // has checked that person's right and password): registered completes
+    // the check in place as one whose reply was lost (the number noted
+    // before it was sent, lostReplySignature(), its sending time as
+    // position) with SettledByHandKey naming decidedBy, and stores it; not
+    // registered puts it back to open (without payments) and stores it so.
+    // Nothing is sent to the register. False, with lastError set and
+    // nothing changed, for a check whose outcome is not undecided, while
+    // another document waits for the register, and for "registered" when no
+    // number was noted (the register gave none): a number is never made up.
+    bool settleUndecidedCheck(Orvel::Check& check, bool registered, const Orvel::User& decidedBy);
 
     // Replaces the barcode of every line whose marking code is a jewelry
     // identifier by JewelryGtin; the old barcode goes into the goods name.
@@ -241,8 +269,9 @@ private:
     // Fills an annulment registered without its reply from the register's
     // report and the stored check it annulled.
     void completeRollbackWithoutReply(Orvel::Cancellation& document);
-    // Puts a stored "registering" check back to open and stores it.
-    void storeCancelled(Orvel::Check check);
+    // Puts a "registering" check back to open (in place: no payments, no
+    // noted number) and stores it.
+    void storeCancelled(Orvel::Check& check);
     // Settles the checks left undecided because the register could not be
     // asked; false (with the message shown) while it still cannot.
     bool settleUnresolved();
@@ -299,4 +328,7 @@ private:
         QDateTime position;
     };
     QHash<QString, Settled> settled;
+    // Checks whose outcome the numbering could not tell: "Id" to the text
+    // the cashier was shown.
+    QHash<QString, QString> undecided;
 };

@@ -393,32 +393,6 @@ private slots:
         QCOMPARE(requestsTo("/check"), 1);
     }
 
-    // The answer was lost and the register's numbering moved by more than
-    // the one document: only a person can tell (the fiscal model says to
-    // look at the control tape before paying again). The check is open again
-    // for the cashier, as after a refusal; it is not held forever.
-    void undecidedRegistrationIsLeftToTheCashier()
-    {
-        add(Coffee, 1);
-        const QString id = model->check()->Id;
-        int next = -1;
-        QVERIFY(env->driver->readNextDocNumber(next));
-        QVERIFY(pos().queue(QJsonArray{
-            QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
-            QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}},
-            QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", next + 2}}}, {"Method", "info"}}}));
-        QSignalSpy fiscalErrors(env->fiscal.get(), &ModelFiscal::sgnShowFiscalError);
-        QVERIFY(!model->doPayment(11.9, 0, 0, 0, true, false));
-        QVERIFY(!fiscalErrors.isEmpty());
-        QVERIFY(fiscalErrors.last().at(0).toString().contains(QStringLiteral("контрольную ленту")));
-        QVERIFY(model->getCheckIsOpen());
-        QVERIFY(model->check()->Payments.isEmpty());
-        add(Bread, 1);
-        QCOMPARE(model->check()->Id, id);
-        QCOMPARE(model->getLinesCount(), 2);
-        QCOMPARE(env->storedCheck(id).value("StatusFlag").toInt(), int(Orvel::Document::StatusOpen));
-    }
-
     // ------------------------------------------------------ one at a time
 
     // A second payment, refund or reset arriving while the service is being

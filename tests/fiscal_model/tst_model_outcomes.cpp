@@ -239,6 +239,11 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Не удалось установить")) && text.contains(QString::number(noted + 2)),
                  qPrintable(text));
         QCOMPARE(env->model->getLastError(), text);
+        // Not sent again while only a person can tell.
+        QCOMPARE(env->model->undecidedReason(check->Id), text);
+        QVERIFY(!env->model->check(check.get(), false, false));
+        QCOMPARE(env->model->getLastError(), text);
+        QCOMPARE(env->posRequests(OrvelPos::Method::Check).size(), 1);
 
         const QJsonObject pending = env->storedDocument(C::TypeName, Orvel::Keys::DataObject::Id, check->Id);
         QCOMPARE(pending.value(D::StatusFlag).toInt(), int(Orvel::Document::StatusRegistering));
@@ -253,6 +258,79 @@ private slots:
         // The register's own numbering (one on) settles it.
         QCOMPARE(env->model->resolvePendingCheck(stored), ModelFiscal::PendingRegistered);
         QCOMPARE(stored.Number, QString::number(noted));
+        QCOMPARE(env->posRegistrations(OrvelPos::Method::Check).size(), 1);
+    }
+
+    // A person's answer for a check the numbering could not decide: taken
+    // once, never with a number made up, and the register ends up with the
+    // check once.
+    void settledByHand_data()
+    {
+        QTest::addColumn<bool>("numberNoted"); // the register gave its next number before the check left
+        QTest::addColumn<bool>("registered"); // what the register did, and what the person says
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("number noted, registered") << true << true << true;
+        QTest::newRow("number noted, not registered") << true << false << true;
+        QTest::newRow("no number noted, registered") << false << true << false;
+        QTest::newRow("no number noted, not registered") << false << false << true;
+    }
+
+    void settledByHand()
+    {
+        QFETCH(bool, numberNoted);
+        QFETCH(bool, registered);
+        QFETCH(bool, accepted);
+        const int noted = env->driver->getLastDocNumber() + 1;
+        QVERIFY(env->control().patchReply(OrvelPos::Method::Info,
+                                          numberNoted ? QJsonObject() : QJsonObject{{"DocNumber", "нет"}}));
+        if (registered)
+            QVERIFY(env->control().registerThenDrop(OrvelPos::Method::Check));
+        else
+            QVERIFY(env->control().queue(QJsonObject{{"Kind", "close"}, {"Method", OrvelPos::Method::Check}}));
+        QVERIFY(env->control().patchReply(OrvelPos::Method::Info, {{"DocNumber", noted + 2}}));
+        auto sent = paidCheck(5);
+        QVERIFY(!env->model->check(sent.get(), false, false));
+        QVERIFY(!env->model->undecidedReason(sent->Id).isEmpty());
+
+        const Orvel::User senior(QJsonObject{{Orvel::Keys::DataObject::Id, QStringLiteral("senior-1")},
+                                             {Orvel::Keys::Catalog::Name, QStringLiteral("Петров Сергей")}});
+        const QJsonObject pending = env->storedDocument(C::TypeName, Orvel::Keys::DataObject::Id, sent->Id);
+        Orvel::Check check(pending);
+        QCOMPARE(env->model->settleUndecidedCheck(check, registered, senior), accepted);
+        const QJsonObject after = env->storedDocument(C::TypeName, Orvel::Keys::DataObject::Id, sent->Id);
+        if (!accepted) {
+            QVERIFY2(env->model->getLastError().contains(QStringLiteral("неизвестен номер")),
+                     qPrintable(env->model->getLastError()));
+            QCOMPARE(after, pending);
+            QCOMPARE(check.toJson(false), Orvel::Check(pending).toJson(false));
+            QVERIFY(!env->model->undecidedReason(sent->Id).isEmpty());
+            return;
+        }
+        QVERIFY(env->model->undecidedReason(sent->Id).isEmpty());
+        QVERIFY(!after.contains(ModelFiscal::NotedDocNumberKey));
+        // Asked again, it is taken no more.
+        QVERIFY(!env->model->settleUndecidedCheck(check, !registered, senior));
+        QCOMPARE(env->storedDocument(C::TypeName, Orvel::Keys::DataObject::Id, sent->Id), after);
+
+        if (registered) {
+            QCOMPARE(after.value(D::StatusFlag).toInt(), int(Orvel::Document::StatusRegistered));
+            QCOMPARE(after.value(D::Number).toString(), QString::number(noted));
+            QCOMPARE(after.value(D::Signature).toString(), ModelFiscal::lostReplySignature(noted));
+            QCOMPARE(after.value(D::Position).toString(), pending.value(D::Position).toString());
+            QCOMPARE(after.value(ModelFiscal::SettledByHandKey).toObject().value("UserId").toString(),
+                     QStringLiteral("senior-1"));
+            // Never sent again.
+            QVERIFY(env->model->check(&check, false, false));
+        } else {
+            QCOMPARE(check.StatusFlag, int(Orvel::Document::StatusOpen));
+            QVERIFY(check.Payments.isEmpty());
+            QCOMPARE(after.value(D::StatusFlag).toInt(), int(Orvel::Document::StatusOpen));
+            QVERIFY(!after.contains(ModelFiscal::SettledByHandKey));
+            // Paid again, it is registered once.
+            check.startRegistration(QString());
+            check.addPayment(Orvel::Payment(1, check.TotalSum, QString()), false);
+            QVERIFY(env->model->check(&check, false, false));
+        }
         QCOMPARE(env->posRegistrations(OrvelPos::Method::Check).size(), 1);
     }
 

@@ -51,6 +51,15 @@ const QString ModelCheck::textCannotClearRtp = QStringLiteral("\nПричина:
 const QString ModelCheck::textFreeSumExceeded = QStringLiteral("Превышение максимально разрешенной суммы %1");
 const QString ModelCheck::textPaymentDataRefused =
     QStringLiteral("Нет открытого чека: данные платежа не записаны в чек.");
+const QString ModelCheck::textRegistrationUndecided =
+    QStringLiteral("Не установлено, зарегистрирован ли чек в кассе. Старший кассир или администратор должен "
+                   "проверить контрольную ленту программной кассы и указать, зарегистрирован ли чек.");
+const QString ModelCheck::textNothingUndecided =
+    QStringLiteral("Нет чека, для которого требуется решение о регистрации.");
+const QString ModelCheck::textSettleNeedsSenior =
+    QStringLiteral("Необходима авторизация старшего кассира или администратора");
+const QString ModelCheck::textSettleWrongPassword =
+    QStringLiteral("Неверный пароль старшего кассира или администратора");
 
 namespace {
 
@@ -246,8 +255,15 @@ bool ModelCheck::refuseWhileRegistering()
     }
     if (!isRegistering())
         return false;
+    if (registrationUndecided) {
+        logDebug(logTag, this, QStringLiteral("refused: the check's registration is undecided"));
+        emit sgnShowError(textRegistrationUndecided);
+        return true;
+    }
     if (pendingUnresolved && resolvePendingCurrentCheck())
         return false;
+    if (registrationUndecided)
+        return true; // just found out: sgnRegistrationUndecided has told the cashier
     logDebug(logTag, this, QStringLiteral("refused: the check is being registered"));
     emit sgnShowError(pendingUnresolved ? textPendingUnresolved : textCheckBeingRegistered);
     return true;
@@ -332,8 +348,11 @@ void ModelCheck::restoreOldLastCheck()
                 QStringLiteral("restoreOldLastCheck - check %1 was left in registration").arg(pending->Id));
         currentCheck = std::move(pending);
         pendingUnresolved = true;
-        if (!resolvePendingCurrentCheck())
-            checkUpdated(); // shown as it is, asked about again before any change
+        registrationUndecided = false;
+        // Shown as it is when not resolved: asked about again before any
+        // change, or blocked until settled.
+        if (!resolvePendingCurrentCheck() && !registrationUndecided)
+            checkUpdated();
         return;
     }
 
@@ -342,6 +361,7 @@ void ModelCheck::restoreOldLastCheck()
         return;
     currentCheck = std::move(stored);
     pendingUnresolved = false;
+    registrationUndecided = false;
     checkUpdated();
 }
 
@@ -380,11 +400,15 @@ bool ModelCheck::resolvePendingCurrentCheck()
     case ModelFiscal::PendingNotRegistered:
         logInfo(logTag, this, QStringLiteral("check %1 left in registration is open again").arg(currentCheck->Id));
         break;
-    case ModelFiscal::PendingUnknown:
+    case ModelFiscal::PendingUnknown: {
         logWarning(logTag, this,
                    QStringLiteral("check %1 left in registration: the register could not tell (%2)")
                        .arg(currentCheck->Id, modelFiscal->getLastError()));
+        const QString undecided = modelFiscal->undecidedReason(currentCheck->Id);
+        if (!undecided.isEmpty())
+            blockUndecided(undecided);
         return false;
+    }
     }
     // The fiscal model has stored the check as it now is.
     pendingUnresolved = false;
@@ -457,6 +481,7 @@ void ModelCheck::openCheckIfNeeded()
     const Orvel::User author = auth ? auth->getAppUser() : Orvel::User();
     currentCheck = std::make_unique<Orvel::Check>(author, serialId(), 0);
     pendingUnresolved = false;
+    registrationUndecided = false;
 }
 
 void ModelCheck::addGoods(const Orvel::Goods& goods, double quantity)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -33,7 +34,8 @@ class ModuleStorage;
 //   ModelCheckMarks.cpp    marking codes: validation, scans, defective codes
 //   ModelCheckPayment.cpp  sale limits, bank-terminal and QR payment data,
 //                          payment, refund, reset with fiscal cancellation,
-//                          the check content for the QR payment module
+//                          the check content for the QR payment module, a
+//                          registration whose outcome only a person can tell
 //   ModelCheckEditing.cpp  the getters the check panel and the customer
 //                          window reread, line edits, discounts and
 //                          surcharges, free entry, taxes, the senior-cashier
@@ -88,7 +90,9 @@ class ModuleStorage;
 //   - removing a line and lowering a quantity: in addition a senior cashier
 //     is logged in, or "FreeDelete" is set, or a senior cashier has
 //     authorised this one edit (authorizeSeniorCashier);
-//   - clearing the check (resetCheck): a senior cashier is logged in.
+//   - clearing the check (resetCheck): a senior cashier is logged in;
+//   - settling a registration whose outcome is undecided: a senior cashier
+//     or an administrator, chosen with his password, whoever is logged in.
 class ModelCheck : public QAbstractListModel
 {
     Q_OBJECT
@@ -131,6 +135,11 @@ public:
     static const QString textCannotClearRtp;
     static const QString textFreeSumExceeded; // %1 the limit, 2 decimals
     static const QString textPaymentDataRefused; // payment data for no open check
+    // A change of a check whose registration outcome is undecided.
+    static const QString textRegistrationUndecided;
+    static const QString textNothingUndecided; // settleUndecidedRegistration without such a check
+    static const QString textSettleNeedsSenior; // the chosen user is no senior cashier or administrator
+    static const QString textSettleWrongPassword;
 
     // section: the configuration section "modelCheck". storage, auth and
     // modelFiscal are required for every operation that touches the check;
@@ -160,6 +169,13 @@ signals:
     // Synchronous query answered by the sales-group list: the department of
     // a sales group, 0 when unknown (also when nothing is connected).
     int sgnGetDepartamentOfSalesGroup(QString groupId);
+    // The current check may or may not have been registered and the
+    // register's numbering cannot tell (text: the fiscal model's
+    // explanation, with the numbers). Emitted once when that is found out:
+    // after a payment or refund, or when such a check is restored. The
+    // check is blocked (every change refused with
+    // textRegistrationUndecided) until settleUndecidedRegistration().
+    void sgnRegistrationUndecided(QString text);
 
 public slots:
     // A goods item or service typed in by the cashier (FmAddService):
@@ -261,7 +277,9 @@ public:
     // register it: the check is then open again, without payments, unless
     // the register may have it and the fiscal model is still to find out,
     // when it stays in registration and is asked about again before any
-    // change (the fiscal model's message says which). Blocks while the
+    // change (the fiscal model's message says which), or only a person can
+    // tell, when it stays in registration until settled
+    // (sgnRegistrationUndecided). The same holds for doRefund. Blocks while the
     // register is waited for (QML events go on; a second call meanwhile is
     // refused).
     Q_INVOKABLE bool doPayment(double totalCash, double totalCashLess, double totalOther, double change, bool noPrint,
@@ -332,6 +350,21 @@ public:
     // textSeniorNeeded or textSeniorWrongPassword shown.
     Q_INVOKABLE bool authorizeSeniorCashier(Orvel::User seniorCashier, QString password);
 
+    // The current check's registration outcome is undecided (see
+    // sgnRegistrationUndecided).
+    Q_INVOKABLE bool isRegistrationUndecided();
+    // The answer, after a look at the register's control tape, for a check
+    // whose outcome is undecided. senior (modelUsers.getUserByIndex) must be
+    // a senior cashier or an administrator as the data store holds him, and
+    // password his. registered: the check is completed as registered under
+    // the number noted before it was sent, marked as settled by hand by
+    // that user, and stored (never sent again); otherwise it is open again,
+    // without payments, and can be paid again. True when it was done; false
+    // with sgnShowError (textNothingUndecided, textSettleNeedsSenior,
+    // textSettleWrongPassword, or the fiscal model's reason) and nothing
+    // changed.
+    Q_INVOKABLE bool settleUndecidedRegistration(bool registered, Orvel::User senior, QString password);
+
     // ---- operations for the program's own code ----
 
     // Validates a marking code (stored form, in and out) for goods with that
@@ -387,6 +420,8 @@ protected:
     // fiscal wait of this class runs, or the current check is in
     // registration. A check that an earlier run left in registration is
     // asked about again first, and becomes changeable once it is resolved.
+    // One whose outcome is undecided is refused (textRegistrationUndecided)
+    // without asking, until it is settled.
     bool refuseWhileRegistering();
     // True (and the cashier told, with the QML's text) unless a user is
     // logged in / a cashier is logged in.
@@ -412,16 +447,27 @@ protected:
     bool refuseCheckEdit(bool changesTotal);
     // Shows line idx on the pole display (when one exists and idx is a line).
     void showLineOnDisplay(int idx);
+    // The user chosen in the QML as the data store holds him (not deleted),
+    // when he has one of the roles of roleMask and password is his.
+    // Otherwise nothing: the refusal is logged under `operation` and shown
+    // with roleText (no such user, or not in such a role) or passwordText.
+    std::optional<Orvel::User> storedUserWithRole(const QString& operation, const Orvel::User& chosen,
+                                                  const QString& password, int roleMask, const QString& roleText,
+                                                  const QString& passwordText);
 
     // ---- payment ----
     // Adds the sale's payments to a check whose registration has started.
     void addPayments(Orvel::Check& check, double cash, double card, double other);
     // After a registration the fiscal model did not complete: true when
-    // the register may have the check (this "Id") and the fiscal model will
-    // find out (the register could not be asked), and the data store holds
-    // it as "registering"; that stored check then becomes current and is
-    // asked about again before any change.
+    // the register may have the check (this "Id") and the data store holds
+    // it as "registering"; that stored check then becomes current. Either
+    // the fiscal model will find out (the register could not be asked): it
+    // is asked about again before any change; or only a person can tell: it
+    // is blocked until settled (sgnRegistrationUndecided).
     bool keepPossiblyRegistered(const QString& id);
+    // The current check (registering) is one whose outcome only a person
+    // can tell: blocks it and tells the QML.
+    void blockUndecided(const QString& text);
 
     // The add-goods pipeline behind sltDataFound and sltAddGoods.
     void addGoods(const Orvel::Goods& goods, double quantity);
@@ -487,4 +533,7 @@ protected:
     // The current check was left in registration by an earlier run and the
     // fiscal service could not yet tell whether it was registered.
     bool pendingUnresolved = false;
+    // The current check (registering) may be registered and the register's
+    // numbering cannot tell: it waits for settleUndecidedRegistration().
+    bool registrationUndecided = false;
 };

@@ -472,32 +472,43 @@ void ModelCheck::sltFreeAddGoodsOrServices(QString name, double quantity, double
 
 // ------------------------------------------ senior-cashier authorisation
 
+std::optional<Orvel::User> ModelCheck::storedUserWithRole(const QString& operation, const Orvel::User& chosen,
+                                                          const QString& password, int roleMask,
+                                                          const QString& roleText, const QString& passwordText)
+{
+    // The roles and the digest are those the data store holds, not those of
+    // the record the QML hands in.
+    const QList<Orvel::User> users = storage && auth ? storage->loadUsers() : QList<Orvel::User>();
+    const Orvel::User* found = nullptr;
+    for (const Orvel::User& u : users) {
+        if (!chosen.Id.isEmpty() && u.Id == chosen.Id && !u.Deleted) {
+            found = &u;
+            break;
+        }
+    }
+    if (!found || !(found->RoleFlag & roleMask)) {
+        logInfo(logTag, this, QStringLiteral("%1: %2 does not have the role needed").arg(operation, chosen.Id));
+        emit sgnShowError(roleText);
+        return std::nullopt;
+    }
+    if (!auth->checkPassword(*found, password)) {
+        logInfo(logTag, this, QStringLiteral("%1: wrong password of %2").arg(operation, found->Name));
+        emit sgnShowError(passwordText);
+        return std::nullopt;
+    }
+    return *found;
+}
+
 bool ModelCheck::authorizeSeniorCashier(Orvel::User seniorCashier, QString password)
 {
     if (refuseWithoutUser() || !storage)
         return false;
-    // The roles and the digest are those the data store holds, not those of
-    // the record the QML hands in.
-    const QList<Orvel::User> users = storage->loadUsers();
-    const Orvel::User* stored = nullptr;
-    for (const Orvel::User& u : users) {
-        if (!seniorCashier.Id.isEmpty() && u.Id == seniorCashier.Id && !u.Deleted) {
-            stored = &u;
-            break;
-        }
-    }
-    if (!stored || !(stored->RoleFlag & Orvel::User::RoleSeniorCashier)) {
-        logInfo(logTag, this,
-                QStringLiteral("authorizeSeniorCashier: %1 is not a senior cashier").arg(seniorCashier.Id));
-        emit sgnShowError(textSeniorNeeded);
+    const std::optional<Orvel::User> senior =
+        storedUserWithRole(QStringLiteral("authorizeSeniorCashier"), seniorCashier, password,
+                           Orvel::User::RoleSeniorCashier, textSeniorNeeded, textSeniorWrongPassword);
+    if (!senior)
         return false;
-    }
-    if (!auth->checkPassword(*stored, password)) {
-        logInfo(logTag, this, QStringLiteral("authorizeSeniorCashier: wrong password of %1").arg(stored->Name));
-        emit sgnShowError(textSeniorWrongPassword);
-        return false;
-    }
     reduceGrantedTo = auth->getAppUser().Id;
-    logInfo(logTag, this, QStringLiteral("senior cashier %1 authorised one edit").arg(stored->Name));
+    logInfo(logTag, this, QStringLiteral("senior cashier %1 authorised one edit").arg(senior->Name));
     return true;
 }

@@ -1,8 +1,9 @@
 // ModelCheck: closing the current check. The sale limits the payment and
 // refund forms test first, the bank-terminal and QR payment data recorded on
 // the open check, the payment and the refund registered through the fiscal
-// model, the reset of a check with its fiscal cancellation, and the check
-// content the QR payment module asks for.
+// model, the reset of a check with its fiscal cancellation, the check
+// content the QR payment module asks for, and the senior cashier's answer
+// for a check whose registration the register's numbering cannot decide.
 //
 // One at a time: doPayment, doRefund and resetCheck wait for the register in
 // a nested event loop (the QML keeps running). While they wait, the check is
@@ -197,11 +198,15 @@ void ModelCheck::addPayments(Orvel::Check& check, double cash, double card, doub
 
 bool ModelCheck::keepPossiblyRegistered(const QString& id)
 {
-    // Only a check the fiscal model will settle by itself stays in
-    // registration. One whose outcome the register's numbering cannot tell
-    // is open again: the fiscal model has told the cashier to look at the
-    // register's control tape before paying it again.
-    if (!storage || !modelFiscal || !modelFiscal->isOutcomePending(id))
+    // A check the fiscal model will settle by itself stays in registration;
+    // so does one whose outcome the register's numbering cannot tell, until
+    // a senior cashier who has looked at the register's control tape says
+    // whether it was registered. Paying it again before that could register
+    // it twice.
+    if (!storage || !modelFiscal)
+        return false;
+    const QString undecided = modelFiscal->undecidedReason(id);
+    if (undecided.isEmpty() && !modelFiscal->isOutcomePending(id))
         return false;
     FindOptions o;
     o.type = K::Document::CollectionName;
@@ -215,11 +220,65 @@ bool ModelCheck::keepPossiblyRegistered(const QString& id)
     if (stored.value(K::Document::StatusFlag).toInt() != Orvel::Document::StatusRegistering)
         return false;
     // The fiscal model could not tell whether the register took it: it stays
-    // in registration, as stored, and is asked about before any change.
+    // in registration, as stored.
     logWarning(logTag, this, QStringLiteral("check %1 may be registered: it stays in registration").arg(id));
     currentCheck = std::make_unique<Orvel::Check>(stored);
-    pendingUnresolved = true;
+    if (!undecided.isEmpty()) {
+        blockUndecided(undecided);
+        return true;
+    }
+    pendingUnresolved = true; // asked about before any change
     checkUpdated();
+    return true;
+}
+
+void ModelCheck::blockUndecided(const QString& text)
+{
+    logWarning(logTag, this,
+               QStringLiteral("check %1: registration undecided, waits for a senior cashier").arg(currentCheck->Id));
+    pendingUnresolved = false;
+    registrationUndecided = true;
+    checkUpdated();
+    emit sgnRegistrationUndecided(text);
+}
+
+bool ModelCheck::isRegistrationUndecided()
+{
+    return registrationUndecided && isRegistering();
+}
+
+bool ModelCheck::settleUndecidedRegistration(bool registered, Orvel::User senior, QString password)
+{
+    if (fiscalWaits > 0) {
+        emit sgnShowError(textCheckBeingRegistered);
+        return false;
+    }
+    if (refuseWhileFiscalBusy())
+        return false;
+    if (!isRegistrationUndecided() || !modelFiscal) {
+        logDebug(logTag, this, QStringLiteral("settleUndecidedRegistration: no check waits for it"));
+        emit sgnShowError(textNothingUndecided);
+        return false;
+    }
+    // Held from the users' lookup on: a second answer meanwhile (a double
+    // press) is refused above, and the check stays as it is.
+    FiscalWaitScope wait(*this);
+    const std::optional<Orvel::User> decidedBy = storedUserWithRole(
+        QStringLiteral("settleUndecidedRegistration"), senior, password,
+        Orvel::User::RoleSeniorCashier | Orvel::User::RoleAdmin, textSettleNeedsSenior, textSettleWrongPassword);
+    if (!decidedBy)
+        return false;
+    if (!modelFiscal->settleUndecidedCheck(*currentCheck, registered, *decidedBy)) {
+        emit sgnShowError(modelFiscal->getLastError());
+        return false;
+    }
+    // The fiscal model has stored the check as it now is (and logged who
+    // decided). A registered check is saved once more, as after a payment,
+    // so that its used pre-checks are deleted.
+    registrationUndecided = false;
+    checkUpdated();
+    if (registered)
+        saveCheck();
     return true;
 }
 
