@@ -3,6 +3,7 @@
 // One scales stand-in for a test (TestSupport::SerialDevice) and what the
 // scales tests share.
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStringList>
@@ -58,6 +59,28 @@ inline WeightAnswer weightAnswer(const QSignalSpy& spy, int index = 0)
 {
     const QList<QVariant> args = spy.at(index);
     return {args.at(0).toBool(), args.at(1).toDouble(), args.at(2).toDouble()};
+}
+
+// Starts one request of a driver that polls every ShortPollMs and waits (at
+// most `ticks` ticks and some slack) for its answer: the milliseconds from
+// getWeight to the answer, -1 when none came.
+template <typename Driver>
+qint64 timeRequest(Driver& scales, const QSignalSpy& spy, int ticks)
+{
+    const qsizetype before = spy.count();
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    if (!QTest::qWaitFor([&] { return spy.count() > before; }, TestSupport::timeoutMs(ticks * ShortPollMs + 3000)))
+        return -1;
+    return clock.elapsed();
+}
+
+// True when a request that took elapsed ms ended on that poll tick (of
+// ShortPollMs): not before half a tick earlier, and not much later.
+inline bool endedOnTick(qint64 elapsed, int tick)
+{
+    return elapsed >= (tick - 0.5) * ShortPollMs && elapsed < TestSupport::timeoutMs(tick * ShortPollMs + 1000);
 }
 
 // Processor time (ms) this test process used while it kept its event loop

@@ -56,14 +56,9 @@ void ScalesMassaKTimingTest::failsOnFifthTick()
     ScalesMassaK scales;
     QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
-    const qint64 elapsed = clock.elapsed();
-
-    QVERIFY2(elapsed >= 4.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(5 * ShortPollMs + 1000),
-             qPrintable(QString::number(elapsed)));
+    const qint64 elapsed = timeRequest(scales, spy, 5);
+    QVERIFY2(endedOnTick(elapsed, 5), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     for (int tick = 1; tick <= 4; ++tick)
         QVERIFY(logs.contains(QStringLiteral("onTimer wait %1 anseer from scales...").arg(tick)));
@@ -82,14 +77,9 @@ void ScalesMassaKTimingTest::lostPortStillEndsRequest()
     QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
-    const qint64 elapsed = clock.elapsed();
-
-    QVERIFY2(elapsed >= 4.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(5 * ShortPollMs + 1000),
-             qPrintable(QString::number(elapsed)));
+    const qint64 elapsed = timeRequest(scales, spy, 5);
+    QVERIFY2(endedOnTick(elapsed, 5), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port resource error - try close")));
     QVERIFY(logs.matching(QStringLiteral("Serial port - unable open port")).size() >= 3);

@@ -58,14 +58,9 @@ void ScalesMertechTimingTest::failsOnSixthTick()
     ScalesMertech scales;
     QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(6 * ShortPollMs + 3000));
-    const qint64 elapsed = clock.elapsed();
-
-    QVERIFY2(elapsed >= 5.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(6 * ShortPollMs + 1000),
-             qPrintable(QString::number(elapsed)));
+    const qint64 elapsed = timeRequest(scales, spy, 6);
+    QVERIFY2(endedOnTick(elapsed, 6), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     QCOMPARE(m_device.control().received(), received);
     for (int tick = 2; tick <= 5; ++tick)
@@ -129,12 +124,9 @@ void ScalesMertechTimingTest::lostPortStillEndsRequest()
     QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(6 * ShortPollMs + 3000));
-    QVERIFY2(clock.elapsed() >= 5.5 * ShortPollMs && clock.elapsed() < TestSupport::timeoutMs(6 * ShortPollMs + 1000),
-             qPrintable(QString::number(clock.elapsed())));
+    const qint64 elapsed = timeRequest(scales, spy, 6);
+    QVERIFY2(endedOnTick(elapsed, 6), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port - unable open port")));
 }
