@@ -114,6 +114,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("reply received") << "reply";
+        QTest::newRow("reply lost, found registered at once") << "at once";
         QTest::newRow("reply lost, found registered at restart") << "restart";
         QTest::newRow("reply lost, found registered before the next document") << "next document";
         QTest::newRow("reply lost, declared registered by a senior cashier") << "by hand";
@@ -133,19 +134,22 @@ private slots:
         int noted = -1;
         QVERIFY(env->driver->readNextDocNumber(noted));
         if (path != QLatin1String("reply")) {
-            // The register registers the check and its reply is lost; then
-            // it is busy when asked for its numbering (a person has to tell:
-            // its numbering has moved by two).
-            const QJsonObject afterwards =
-                path == QLatin1String("by hand")
-                    ? QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", noted + 2}}}, {"Method", "info"}}
-                    : QJsonObject{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}};
-            QVERIFY(pos().queue(QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
-                                           QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}}, afterwards}));
+            // The register registers the check and its reply is lost; then,
+            // asked for its numbering, it tells at once, or it is busy, or
+            // its numbering has moved by two (a person has to tell).
+            QJsonArray faults{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
+                              QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}}};
+            if (path == QLatin1String("by hand"))
+                faults.append(
+                    QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", noted + 2}}}, {"Method", "info"}});
+            else if (path != QLatin1String("at once"))
+                faults.append(
+                    QJsonObject{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}});
+            QVERIFY(pos().queue(faults));
         }
 
         const bool paid = model->doPayment(Cash, 0, 0, Change, true, false);
-        QCOMPARE(paid, path == QLatin1String("reply"));
+        QCOMPARE(paid, path == QLatin1String("reply") || path == QLatin1String("at once"));
         QCOMPARE(registered(id).size(), 1);
 
         if (path == QLatin1String("restart")) {
