@@ -475,24 +475,34 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
     const QDateTime sentAt = QDateTime::currentDateTime();
 
     // Stored as "registering" with the noted number before it leaves, so
-    // that a restart never offers it for a second registration.
-    Orvel::Check sent(check->toJson(false));
-    if (sent.StatusFlag != Orvel::Document::StatusRegistering)
-        sent.startRegistration(sent.Number);
-    sent.Position = sentAt;
-    sent.keptObject().insert(NotedDocNumberKey, noted);
-    // The change too: a check found registered after a restart is finished
-    // as one whose reply came.
-    if (change != 0)
-        sent.keptObject().insert(ChangeKey, std::fabs(change));
-    if (storage) {
-        const StorageResult saved = storage->save(sent.collectionName(), sent.typeName(), sent.toJson(false));
-        if (!saved.isOk())
-            logCritical(LogTag, this,
-                        QStringLiteral("check %1 not stored before registration: %2").arg(sent.Id, saved.message));
-    }
+    // that a restart never offers it for a second registration; and with the
+    // change, so that a check found registered later is finished as one
+    // whose reply came.
+    const auto storeAsSent = [&] {
+        Orvel::Check sent(check->toJson(false));
+        if (sent.StatusFlag != Orvel::Document::StatusRegistering)
+            sent.startRegistration(sent.Number);
+        sent.Position = sentAt;
+        sent.keptObject().insert(NotedDocNumberKey, noted);
+        if (change != 0)
+            sent.keptObject().insert(ChangeKey, std::fabs(change));
+        if (storage) {
+            const StorageResult saved = storage->save(sent.collectionName(), sent.typeName(), sent.toJson(false));
+            if (!saved.isOk())
+                logCritical(LogTag, this,
+                            QStringLiteral("check %1 not stored before registration: %2").arg(sent.Id, saved.message));
+        }
+        return sent;
+    };
+    Orvel::Check sent = storeAsSent();
 
-    switch (sendDocument(*check, noted, sentAt, [&](ModuleFiscal& f) { return f.check(*check); })) {
+    const Sent outcome = sendDocument(*check, noted, sentAt, [&](ModuleFiscal& f) { return f.check(*check); });
+    if (outcome == Sent::CannotAsk || outcome == Sent::Undecided) {
+        // Stored again as it left: the driver adds the keys of the external
+        // parameter while it sends, and a registered check keeps them.
+        sent = storeAsSent();
+    }
+    switch (outcome) {
     case Sent::Registered:
     case Sent::RegisteredWithoutReply:
         finishRegisteredCheck(*check, change);

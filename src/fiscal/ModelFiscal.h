@@ -64,7 +64,7 @@ public:
     enum PendingOutcome {
         // The register registered it: the check is completed as registered
         // (number noted before sending, no signature from the register) and
-        // stored.
+        // finished as one whose reply came (finishRegisteredCheck()).
         PendingRegistered,
         // The register did not: the check is open again, without payments,
         // stored so, and can be paid again.
@@ -154,7 +154,8 @@ public:
     // has checked that person's right and password): registered completes
     // the check in place as one whose reply was lost (the number noted
     // before it was sent, lostReplySignature(), its sending time as
-    // position) with SettledByHandKey naming decidedBy, and stores it; not
+    // position) with SettledByHandKey naming decidedBy, and finishes it as
+    // one whose reply came (finishRegisteredCheck()); not
     // registered puts it back to open (without payments) and stores it so.
     // Nothing is sent to the register. False, with lastError set and
     // nothing changed, for a check whose outcome is not undecided, while

@@ -3,8 +3,8 @@
 // or, the reply lost, found registered by the register's numbering when the
 // program starts again or before its next document, or declared registered
 // by a senior cashier. In every case the stored check holds the payments
-// with the change, the pre-check is deleted, and the register has the check
-// once. Through the real check model, fiscal model, fiscal driver,
+// with the change and the keys the driver added while sending it, the
+// pre-check is deleted, and the register has the check once. Through the real check model, fiscal model, fiscal driver,
 // data-store module and authentication module against both emulators.
 
 #include <memory>
@@ -85,6 +85,9 @@ private:
         QCOMPARE(stored.value("Lines").toArray().size(), 2);
         QCOMPARE(paymentsOf(stored.value("Payments").toArray()), PaidWithChange);
         QCOMPARE(stored.value("PredChecks").toArray().size(), 1);
+        QCOMPARE(stored.value("ExternalParam").toString(), QStringLiteral("Скидка"));
+        QCOMPARE(stored.value("Header").toString(), QStringLiteral("Скидочная карта"));
+        QCOMPARE(stored.value("Noprint"), QJsonValue(true));
         QVERIFY(!stored.contains(ModelFiscal::ChangeKey));
         QVERIFY(!stored.contains(ModelFiscal::NotedDocNumberKey));
         QCOMPARE(stored.value(ModelFiscal::ReplyLostKey).toBool(), replyLost);
@@ -96,7 +99,13 @@ private slots:
     {
         env = std::make_unique<SaleTestEnv>();
         env->posTransferTimeoutMs = 1000;
+        // An external parameter printed on the check: the driver adds its
+        // keys to the check while it sends it.
+        env->posSettings = QJsonObject{{"ExternalCheckParams", QJsonObject{{"Скидка", "Скидочная карта"}}},
+                                       {"ExternalCheckParamsPrint", true}};
         QVERIFY2(env->start(true), qPrintable(env->failure));
+        env->fiscal->switchExternalCheckParam();
+        QCOMPARE(env->fiscal->getExternalCheckParam(), QStringLiteral("Скидочная карта"));
         QVERIFY(env->fiscal->openShift());
         QVERIFY(pos().setCash(1000));
         QVERIFY(env->logIn(Orvel::User::RoleCashier));

@@ -411,12 +411,9 @@ bool ModelCheck::resolvePendingCurrentCheck()
     }
     }
     // The fiscal model has stored the check as it now is; a registered one
-    // finished as after a payment (change, used pre-checks). Saved once
-    // more, as after a payment, so that a store failure is shown.
+    // finished as after a payment (change, used pre-checks).
     pendingUnresolved = false;
     checkUpdated();
-    if (outcome == ModelFiscal::PendingRegistered)
-        saveCheck();
     return true;
 }
 
