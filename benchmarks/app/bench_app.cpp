@@ -156,6 +156,8 @@ int runChild(int argc, char* argv[])
     QCoreApplication::processEvents();
     report(qPrintable(QStringLiteral("lines %1 %2 %3").arg(check->rowCount()).arg(residentKb()).arg(adding.elapsed())));
 
+    // The main form asks before it closes; this close is allowed.
+    window->setProperty("closeAllowed", true);
     window->close();
     core.stopModules();
     core.waitShutdown();

@@ -17,7 +17,7 @@ import "components/Functions.js" as F
 Window {
     id: root
 
-    property string log_id: "QCUSTDISPL  "
+    property string log_id: "AUX_DISPLAY_"
 
     // Layout, taken from the model each time the window is shown.
     property int prpTotalFontSize: 30

@@ -11,7 +11,7 @@ import "components/ColorsMain.js" as Colors
 Rectangle {
     id: root
 
-    property string log_id: "QSALESGROUP "
+    property string log_id: "FM_SGLIST   "
     property string title: ""
     readonly property int prpFontSize: typeof appFontSize !== "undefined" ? appFontSize : 12
     readonly property color prpTextColor: root.enabled ? "white" : Qt.darker("white", 1.6)

@@ -12,7 +12,7 @@ import "components/Functions.js" as F
 Rectangle {
     id: root
 
-    property string log_id: "QSALESHOT   "
+    property string log_id: "FM_SHOTLIST "
     property string title: ""
     readonly property int prpFontSize: typeof appFontSize !== "undefined" ? appFontSize : 12
     readonly property int prpColumns: Math.max(1, Math.floor(root.width / 150))

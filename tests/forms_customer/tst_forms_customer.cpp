@@ -118,16 +118,7 @@ public:
     }
 
     // Logs in the sample shop's user of that name; false when there is none.
-    Q_INVOKABLE bool login(const QString& name)
-    {
-        for (const Orvel::User& user : m_services->storage()->loadUsers()) {
-            if (user.Name == name) {
-                m_services->auth()->setAppUser(user);
-                return true;
-            }
-        }
-        return false;
-    }
+    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
     Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // Goods into the check, as the quick-sale list hands them over.

@@ -11,6 +11,7 @@
 #include "OrvelDataModel.h"
 #include "PosTerminalEBridge.h"
 #include "ScannerStandIn.h"
+#include "StandInFiles.h"
 #include "Storage.h"
 #include "TestSupport.h"
 
@@ -21,7 +22,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -176,13 +176,7 @@ public:
     // Logs in the sample shop's user of that name; false when there is none.
     Q_INVOKABLE bool login(const QString& name)
     {
-        for (const Orvel::User& user : m_services->storage()->loadUsers()) {
-            if (user.Name == name) {
-                m_services->auth()->setAppUser(user);
-                return true;
-            }
-        }
-        return false;
+        return m_services->login(name);
     }
     Q_INVOKABLE void lock()
     {
@@ -292,22 +286,12 @@ public:
     // keys); an empty map approves every operation.
     Q_INVOKABLE bool setTerminal(const QVariantMap& control)
     {
-        QSaveFile file(m_terminalControl);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(QJsonDocument(QJsonObject::fromVariantMap(control)).toJson(QJsonDocument::Compact));
-        return file.commit();
+        return FormTest::writeControlFile(m_terminalControl, control);
     }
     // The request texts the terminal library received, in order.
     Q_INVOKABLE QStringList terminalRequests() const
     {
-        QStringList result;
-        for (const QJsonObject& line : readJsonLines(m_terminalJournal)) {
-            if (line.value(QStringLiteral("Event")).toString() == QLatin1String("request") &&
-                line.value(QStringLiteral("Function")).toString() == QLatin1String("PerformCardOperation"))
-                result.append(line.value(QStringLiteral("Request")).toString());
-        }
-        return result;
+        return FormTest::terminalRequests(m_terminalJournal);
     }
 
     // How many requests with that "Action" the data store received whose

@@ -12,15 +12,14 @@
 #include "QrCodeImage.h"
 #include "QrDecode.h"
 #include "Scaner.h"
+#include "StandInFiles.h"
 #include "Storage.h"
 #include "TestSupport.h"
 #include "ZarnLibIntegration.h"
 
 #include <memory>
 
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -48,29 +47,6 @@
 //                     authentication: the check the QR module pays, where the
 //                     QR refunds are recorded
 //   "modelCustomerDisplay"  the real ModelCustomerDisplay on that check model
-
-namespace {
-
-QVariantList journalEntries(const QString& path, const QString& event, const QString& eventKey)
-{
-    QVariantList result;
-    for (const QJsonObject& line : readJsonLines(path)) {
-        if (line.value(eventKey).toString() == event)
-            result.append(line.toVariantMap());
-    }
-    return result;
-}
-
-bool writeControl(const QString& path, const QVariantMap& control)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(QJsonObject::fromVariantMap(control)).toJson(QJsonDocument::Compact));
-    return file.commit();
-}
-
-} // namespace
 
 class PaymentMenusSetup : public FormTest::Setup
 {
@@ -182,16 +158,7 @@ public:
         m_services.reset();
     }
 
-    Q_INVOKABLE bool login(const QString& name)
-    {
-        for (const Orvel::User& user : m_services->storage()->loadUsers()) {
-            if (user.Name == name) {
-                m_services->auth()->setAppUser(user);
-                return true;
-            }
-        }
-        return false;
-    }
+    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
     Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // Goods into the check, as the quick-sale list hands them over.
@@ -224,37 +191,27 @@ public:
         const Orvel::Check* check = m_check->check();
         if (!check)
             return {};
-        for (const QJsonObject& stored : m_services->stored(QStringLiteral("CashDocuments"), QStringLiteral("Check"))) {
-            if (stored.value(QStringLiteral("Id")).toString() == check->Id)
-                return stored.toVariantMap();
-        }
-        return {};
+        return m_services->storedRecord(QStringLiteral("CashDocuments"), QStringLiteral("Check"), check->Id)
+            .toVariantMap();
     }
 
     // The bank terminal stand-in's next answers (the emulator's control
     // keys); an empty map approves every operation.
-    Q_INVOKABLE bool setTerminal(const QVariantMap& control) { return writeControl(m_terminalControl, control); }
-    // The request texts the terminal library received, in order.
-    Q_INVOKABLE QStringList terminalRequests() const
+    Q_INVOKABLE bool setTerminal(const QVariantMap& control)
     {
-        QStringList result;
-        for (const QVariant& entry :
-             journalEntries(m_terminalJournal, QStringLiteral("request"), QStringLiteral("Event"))) {
-            const QVariantMap map = entry.toMap();
-            if (map.value(QStringLiteral("Function")).toString() == QLatin1String("PerformCardOperation"))
-                result.append(map.value(QStringLiteral("Request")).toString());
-        }
-        return result;
+        return FormTest::writeControlFile(m_terminalControl, control);
     }
+    // The request texts the terminal library received, in order.
+    Q_INVOKABLE QStringList terminalRequests() const { return FormTest::terminalRequests(m_terminalJournal); }
 
     // The QR stand-in's next payments (the emulator's control keys); an
     // empty map: paid at once, a pay link shown.
-    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return writeControl(m_zarnControl, control); }
+    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return FormTest::writeControlFile(m_zarnControl, control); }
     // What crossed the QR library's boundary: the journal's entries of one
     // kind ("execute", "setCncp", "interrupt", "reply", ...), in order.
     Q_INVOKABLE QVariantList zarnEvents(const QString& event) const
     {
-        return journalEntries(m_zarnJournal, event, QStringLiteral("Event"));
+        return FormTest::journalEntries(m_zarnJournal, event);
     }
     // Configures the QR module again: the payer's code asked for or not,
     // its report shown or not.

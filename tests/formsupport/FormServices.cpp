@@ -41,16 +41,17 @@ bool Services::start(QString& failure)
     // number, so the fiscal part comes first, as in the program.
     QString serialId = QStringLiteral("FORMTEST");
     if (options.fiscal) {
-        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"));
+        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"), options.fiscalArgs);
         pos->withJournal(QStringLiteral("orvelpos.jsonl"));
         if (!pos->start()) {
             failure = QStringLiteral("orvelpos-emulator did not start: ") + pos->startError();
             return false;
         }
         driver = std::make_unique<FiscalOrvelPos>();
-        const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
-                                      {OrvelPos::Setting::Port, int(pos->port())},
-                                      {OrvelPos::Setting::TransferTimeout, 3000}};
+        QJsonObject posSettings = options.fiscalSettings;
+        posSettings.insert(OrvelPos::Setting::Host, QStringLiteral("127.0.0.1"));
+        posSettings.insert(OrvelPos::Setting::Port, int(pos->port()));
+        posSettings.insert(OrvelPos::Setting::TransferTimeout, 3000);
         if (!driver->init(posSettings)) {
             failure = QStringLiteral("fiscal driver init: ") + driver->errorString();
             return false;
@@ -95,6 +96,28 @@ Storage* Services::storage() const
 Auth* Services::auth() const
 {
     return store ? &store->auth() : nullptr;
+}
+
+bool Services::login(const QString& name)
+{
+    if (!store)
+        return false;
+    for (const Orvel::User& user : storage()->loadUsers()) {
+        if (user.Name == name) {
+            auth()->setAppUser(user);
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonObject Services::storedRecord(const QString& collection, const QString& type, const QString& id)
+{
+    for (const QJsonObject& record : stored(collection, type)) {
+        if (record.value(QStringLiteral("Id")).toString() == id)
+            return record;
+    }
+    return QJsonObject();
 }
 
 QList<QJsonObject> Services::storeRequests(const QString& action) const

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Auth;
 class DalvexControl;
@@ -45,6 +46,11 @@ public:
         QString seedFile;
         // The "Application" section handed to Auth and StateobjectInformation.
         QJsonObject application;
+        // Keys added to the fiscal driver's settings (other-payment names,
+        // external check parameters, ...).
+        QJsonObject fiscalSettings;
+        // Arguments added to the fiscal stand-in's command line.
+        QStringList fiscalArgs;
     };
 
     Services();
@@ -65,6 +71,12 @@ public:
     // before start()).
     Storage* storage() const;
     Auth* auth() const;
+
+    // Logs in the user of that name of the seed; false when there is none.
+    bool login(const QString& name);
+    // The record with that "Id" of a collection as stored now (of one type
+    // when given); empty when there is none.
+    QJsonObject storedRecord(const QString& collection, const QString& type, const QString& id);
 
     // The requests the data store received with that "Action", in order.
     QList<QJsonObject> storeRequests(const QString& action) const;

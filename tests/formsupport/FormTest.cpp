@@ -164,6 +164,17 @@ QString Helper::localeDecimalPoint() const
     return QLocale().decimalPoint();
 }
 
+void Helper::keyClickIn(QObject* window, int key, int modifiers)
+{
+    QTest::keyClick(qobject_cast<QWindow*>(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+}
+
+void Helper::keyTextIn(QObject* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(qobject_cast<QWindow*>(window), c.toLatin1());
+}
+
 Setup::Setup(QObject* parent) : QObject(parent) {}
 
 Setup::~Setup() = default;

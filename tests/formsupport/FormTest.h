@@ -57,6 +57,12 @@ public:
     // The decimal point of the default locale, so that a test can make sure
     // it really runs under the locale it is meant for.
     Q_INVOKABLE QString localeDecimalPoint() const;
+
+    // Keys for another window than the test's own (keyClick() of a test
+    // always goes to the test's window): a key with modifiers, or each
+    // character of an ASCII text, pressed and released at once.
+    Q_INVOKABLE void keyClickIn(QObject* window, int key, int modifiers = 0);
+    Q_INVOKABLE void keyTextIn(QObject* window, const QString& text);
 };
 
 // The C++ side of a suite. Derive from it, build the objects the forms need

@@ -64,6 +64,7 @@ private slots:
     void keyTiming_data();
     void keyTiming();
     void skippedKeysAreNotAccepted();
+    void enterWithoutCharactersIsNoScan();
     void lockedFilterPassesEverything();
     void passwordFieldIsNeverScanned();
     void burstDoesNotSpanALock();
@@ -135,6 +136,21 @@ void TstScannerWedge::skippedKeysAreNotAccepted()
     QVERIFY(!press(keyFor(QLatin1Char(' '))));
     QVERIFY(!press({Qt::Key_Shift, QString()}));
     QVERIFY(press(keyFor(QLatin1Char('2'))));
+}
+
+// Ctrl+Enter pressed quickly (the pay key of the main window): the Ctrl press
+// starts a burst with no text, and the Enter closes nothing; likewise an
+// Enter right after a scan's Enter.
+void TstScannerWedge::enterWithoutCharactersIsNoScan()
+{
+    Scaner scaner;
+    scaner.listenTo(&target);
+    ScanReceiver receiver(scaner);
+    press({Qt::Key_Control, QString()});
+    press(keyFor(QLatin1Char('\r')));
+    QCOMPARE(receiver.got, QStringList{});
+    type(QStringLiteral("123\r\r"), 0);
+    QCOMPARE(receiver.got, QStringList{"goods:123"});
 }
 
 void TstScannerWedge::lockedFilterPassesEverything()

@@ -19,7 +19,7 @@ import "../components/Functions.js" as F
 Popup {
     id: root
 
-    property string log_id: "QFM_ADDGOODS"
+    property string log_id: "FM_ADDGOODS"
     property string db_id: ""
     property real price: fnReadPrice(priceField.text)
     property int rating: fnReadRating(ratingField.text)

@@ -16,7 +16,7 @@ import "../static_data"
 Popup {
     id: root
 
-    property string log_id: "QFM_DISCOUNT"
+    property string log_id: "FM_DISCOUNT"
     property bool modelReady: false
     property bool prpCheckIsOpen: false
     readonly property alias selectedRow: table.selectedRow

@@ -16,7 +16,7 @@ import "../components/Functions.js" as F
 Popup {
     id: root
 
-    property string log_id: "QFM_DISCSUM "
+    property string log_id: "FM_DISCSUM_"
     property real prpSum: -1
     property bool prpCheckIsOpen: false
     readonly property bool prpSumValid: root.prpCheckIsOpen && root.prpSum > 0

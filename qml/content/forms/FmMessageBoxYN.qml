@@ -8,12 +8,15 @@ import "../components/Params.js" as Params
 // has the focus on opening; Return or Enter presses the button that has the
 // focus. "Да" closes it and emits dialogResult(true) and dialogResultYes();
 // "Нет" and the cross close it and emit dialogResult(false); Escape or a
-// press outside close it without a result signal.
+// press outside close it without a result signal. With crossAnswersNo false
+// the cross, too, closes it without a result: for a question whose "Нет"
+// has consequences of its own.
 Popup {
     id: root
 
     property string title: "Запрос"
     property string text: ""
+    property bool crossAnswersNo: true
 
     signal dialogResult(bool yesPressed)
     signal dialogResultYes()
@@ -57,7 +60,7 @@ Popup {
 
         CrossButton {
             objectName: "btnCross"
-            onClicked: root.fnNo()
+            onClicked: root.crossAnswersNo ? root.fnNo() : root.close()
         }
 
         OText {

@@ -134,8 +134,11 @@ int main(int argc, char* argv[])
     if (mainShown) {
         // Armed only now that the splash has gone, so that the main window is
         // the last one when it closes.
-        if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1)
+        // The main form asks before it closes; the test close is allowed.
+        if (qEnvironmentVariableIntValue("ORVEL_TEST_AUTOCLOSE_MAIN") == 1) {
+            mainWindow->setProperty("closeAllowed", true);
             autoCloseWhenShown(mainWindow);
+        }
         exitCode = QGuiApplication::exec();
     } else {
         // Without a window the event loop would never end.

@@ -259,7 +259,10 @@ bool Scaner::eventFilter(QObject* watched, QEvent* event)
     if (text == QLatin1String("\r")) {
         const QString scan = keyBuffer;
         keyBuffer.clear();
-        routeEvent(scan);
+        // An Enter that closes no characters is the cashier's key (Ctrl+Enter
+        // typed quickly: the Ctrl press starts a burst), not an empty scan.
+        if (!scan.isEmpty())
+            routeEvent(scan);
     } else if (key->key() > 128 || (key->key() >= 1 && key->key() <= 32) || text.isEmpty()) {
         // Space, control and special keys, and keys without text, are no
         // part of a code.

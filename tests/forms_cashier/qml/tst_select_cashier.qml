@@ -59,16 +59,17 @@ FormTestCase {
         fnShot("list")
         compare(fnFind(listUsers, "title").text, "Выбор кассира")
         compare(listUsers.width, mainArea.width * 0.7)
-        // Administrator, cashier, senior cashier; neither the consultant nor
-        // the deleted cashier.
+        // Administrator, cashier, senior cashier, the manager with every
+        // role; neither the consultant nor the deleted cashier.
         var view = fnFind(listUsers, "list")
-        compare(view.count, 3)
+        compare(view.count, 4)
         var names = []
         for (var i = 0; i < view.count; ++i) {
             view.currentIndex = i
             names.push(listUsers.selectedText + "|" + listUsers.selectedValue)
         }
-        compare(names, ["Администратор|АДМ", "Иванова Анна|КАССИР", "Петров Сергей|СТ.КАССИР,КАССИР"])
+        compare(names, ["Администратор|АДМ", "Иванова Анна|КАССИР", "Петров Сергей|СТ.КАССИР,КАССИР",
+                       "Смирнова Елена|АДМ,СТ.КАССИР,КАССИР"])
         compare(plgDisplay.calls(), ["showLock"])
     }
 

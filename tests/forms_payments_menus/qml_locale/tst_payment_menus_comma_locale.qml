@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtTest
 import "qrc:/formtest"
 import "qrc:/content"
-import "../qml"
 
 // The QR and bank terminal menus under a system locale whose decimal
 // separator is a comma: the QR refund sum is proposed and read with a point

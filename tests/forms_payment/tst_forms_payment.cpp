@@ -1,0 +1,217 @@
+#include "Auth.h"
+#include "EmulatorClients.h"
+#include "FiscalOrvelPos.h"
+#include "FormServices.h"
+#include "FormTest.h"
+#include "ModelCheck.h"
+#include "ModelFiscal.h"
+#include "StandInFiles.h"
+#include "OrvelDataModel.h"
+#include "PosTerminalEBridge.h"
+#include "Storage.h"
+#include "TestSupport.h"
+#include "ZarnLibIntegration.h"
+
+#include <memory>
+
+#include <QJsonObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#ifndef EBRIDGE_EMULATOR_PATH
+#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
+#endif
+#ifndef ZARNLIB_EMULATOR_PATH
+#error "ZARNLIB_EMULATOR_PATH must name the QR payment stand-in library"
+#endif
+
+// The payment and refund of a check with the objects the program publishes,
+// wired as the module set wires them:
+//
+//   "fm"              ModelFiscal on FiscalOrvelPos on orvelpos-emulator
+//                     (other payments "ИНОЕ,ЗАРН", two external check
+//                     parameters), storing into Storage on dalvex-emulator
+//   "plgAuth"         Auth, a cashier of the sample shop logged in by the tests
+//   "modelCheck"      the real ModelCheck on the same store, fiscal model and
+//                     authentication: the check being paid
+//   "plgPosTerminal"  PosTerminalEBridge on the ebridge-emulator library
+//   "plgZarn"         ZarnLibIntegration on the zarnlib-emulator library,
+//                     paying the open check of "modelCheck"
+//
+// What reached the fiscal register is read from its journal ("registered"
+// entries and the "check" requests), what reached the terminal from the
+// terminal library's journal.
+
+namespace {
+
+FormTest::Services::Options serviceOptions()
+{
+    FormTest::Services::Options options;
+    options.fiscalSettings = QJsonObject{
+        {QStringLiteral("PaymOther"), QStringLiteral("ИНОЕ,ЗАРН")},
+        {QStringLiteral("ExternalCheckParams"), QJsonObject{{QStringLiteral("1"), QStringLiteral("Доставка")},
+                                                            {QStringLiteral("2"), QStringLiteral("Самовывоз")}}}};
+#ifdef ORVEL_PAYMENT_NO_MARK
+    // A register that does not work with marked goods.
+    options.fiscalArgs = QStringList{QStringLiteral("--mark"), QStringLiteral("0")};
+#endif
+    return options;
+}
+
+} // namespace
+
+class PaymentSetup : public FormTest::Setup
+{
+    Q_OBJECT
+
+public:
+    bool setUp(QString& failure) override
+    {
+        Orvel::registerMetaTypes();
+        m_services = std::make_unique<FormTest::Services>(serviceOptions());
+        // Starting wipes the test's home: the files of this suite come after.
+        if (!m_services->start(failure))
+            return false;
+        const QString home = TestSupport::testHome();
+        ModelFiscal* fiscal = m_services->fiscal.get();
+
+        // The stand-in libraries read their control files at every call.
+        m_terminalControl = home + QStringLiteral("/ebridge-control.json");
+        m_terminalJournal = home + QStringLiteral("/ebridge.jsonl");
+        m_zarnControl = home + QStringLiteral("/zarnlib-control.json");
+        qputenv("EBRIDGE_EMULATOR_CONTROL", m_terminalControl.toLocal8Bit());
+        qputenv("EBRIDGE_EMULATOR_JOURNAL", m_terminalJournal.toLocal8Bit());
+        qputenv("ZARNLIB_EMULATOR_CONTROL", m_zarnControl.toLocal8Bit());
+        qputenv("ZARNLIB_EMULATOR_JOURNAL", (home + QStringLiteral("/zarnlib.jsonl")).toLocal8Bit());
+        setTerminal(QVariantMap());
+        setZarn(QVariantMap());
+
+        m_terminal = std::make_unique<PosTerminalEBridge>();
+        if (!m_terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), QStringLiteral(EBRIDGE_EMULATOR_PATH)},
+                                          {QStringLiteral("Print"), false},
+                                          {QStringLiteral("ShowReport"), false}})) {
+            failure = QStringLiteral("bank terminal init: ") + m_terminal->errorString();
+            return false;
+        }
+        m_zarn = std::make_unique<ZarnLibIntegration>();
+        if (!m_zarn->init(QJsonObject{{QStringLiteral("LibPath"), QStringLiteral(ZARNLIB_EMULATOR_PATH)},
+                                      {QStringLiteral("IntegrationName"), QStringLiteral("OVZARN")},
+                                      {QStringLiteral("ModeScanMobileQrCode"), false},
+                                      {QStringLiteral("ShowReport"), false}})) {
+            failure = QStringLiteral("QR payment module init: ") + m_zarn->errorString();
+            return false;
+        }
+
+        m_check =
+            std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(), fiscal, nullptr);
+
+        // As the module set wires them.
+        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnPrintText, fiscal, &ModelFiscal::printText);
+        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal,
+                         &ModelFiscal::sltGetNextCheckNumber);
+        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetCheckContent, m_check.get(),
+                         &ModelCheck::sltGetCheck);
+
+        if (!fiscal->openShift()) {
+            failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
+            return false;
+        }
+
+        m_services->publishTo(*this);
+        publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
+        publish(QStringLiteral("plgZarn"), m_zarn.get());
+        publish(QStringLiteral("modelCheck"), m_check.get());
+        return true;
+    }
+
+    void tearDown() override
+    {
+        m_check.reset();
+        m_zarn.reset();
+        m_terminal.reset();
+        m_services.reset();
+    }
+
+    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
+    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
+
+    // A new open check with one line of price × quantity. A check the test
+    // before left open is paid in cash first.
+    Q_INVOKABLE bool newCheck(double price, double quantity)
+    {
+        if (m_check->getCheckIsOpen() && m_check->getLinesCount() > 0 &&
+            !m_check->doPayment(m_check->getTotalValue(), 0, 0, 0, true, false))
+            return false;
+        Orvel::Goods goods;
+        goods.Name = QStringLiteral("Молоко 3,2%");
+        goods.Barcode = QStringLiteral("4810000000460");
+        goods.Price = price;
+        m_check->sltAddGoods(goods, quantity);
+        return m_check->getCheckIsOpen() && m_check->getLinesCount() == 1;
+    }
+    // The current check as JSON.
+    Q_INVOKABLE QVariantMap currentCheck() const
+    {
+        const Orvel::Check* check = m_check->check();
+        return check ? check->toJson(false).toVariantMap() : QVariantMap();
+    }
+    // The current check as the data store holds it now.
+    Q_INVOKABLE QVariantMap storedCurrentCheck()
+    {
+        const Orvel::Check* check = m_check->check();
+        if (!check)
+            return {};
+        return m_services->storedRecord(QStringLiteral("CashDocuments"), QStringLiteral("Check"), check->Id)
+            .toVariantMap();
+    }
+
+    // The documents the fiscal register recorded ("registered" entries:
+    // Id, Number, Refund).
+    Q_INVOKABLE QVariantList registered() const
+    {
+        QVariantList result;
+        for (const QJsonObject& entry : m_services->pos->journal(QStringLiteral("registered")))
+            result.append(entry.toVariantMap());
+        return result;
+    }
+    // The register refuses the next check.
+    Q_INVOKABLE bool refuseNextCheck()
+    {
+        return posControl().refuse(QStringLiteral("check"), 3, QStringLiteral("Ошибка ФП"));
+    }
+    // The register answers the next check late (a slow register).
+    Q_INVOKABLE bool answerNextCheckLate(int ms)
+    {
+        return posControl().registerThenAnswerLate(QStringLiteral("check"), ms);
+    }
+    Q_INVOKABLE bool clearFaults() { return posControl().clear(); }
+
+    // The bank terminal stand-in's next answers (its control keys); an
+    // empty map approves every operation.
+    Q_INVOKABLE bool setTerminal(const QVariantMap& control)
+    {
+        return FormTest::writeControlFile(m_terminalControl, control);
+    }
+    // The operation requests the terminal library received, in order.
+    Q_INVOKABLE QStringList terminalRequests() const { return FormTest::terminalRequests(m_terminalJournal); }
+    // The QR stand-in's next payments (its control keys); an empty map:
+    // paid at once.
+    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return FormTest::writeControlFile(m_zarnControl, control); }
+
+private:
+    OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }
+
+    std::unique_ptr<FormTest::Services> m_services;
+    std::unique_ptr<PosTerminalEBridge> m_terminal;
+    std::unique_ptr<ZarnLibIntegration> m_zarn;
+    std::unique_ptr<ModelCheck> m_check;
+    QString m_terminalControl;
+    QString m_terminalJournal;
+    QString m_zarnControl;
+};
+
+#ifndef ORVEL_SUITE_NAME
+#define ORVEL_SUITE_NAME tst_forms_payment
+#endif
+ORVEL_FORM_TEST_MAIN(ORVEL_SUITE_NAME, PaymentSetup)
+#include "tst_forms_payment.moc"
