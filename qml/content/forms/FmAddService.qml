@@ -211,6 +211,7 @@ Popup {
                     objectName: "serviceBox"
                     anchors.verticalCenter: parent.verticalCenter
                     KeyNavigation.tab: btnAdd
+                    Keys.onPressed: function(event) { root.fnKey(event) }
                     onToggled: {
                         root.fnDefaultName()
                         nameField.forceActiveFocus()
