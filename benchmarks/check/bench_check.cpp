@@ -27,6 +27,7 @@
 
 #include "FakeLogin.h"
 #include "FiscalOrvelPos.h"
+#include "BenchSupport.h"
 #include "FiscalOrvelPosKeys.h"
 #include "ModelCheck.h"
 #include "ModelFiscal.h"
@@ -37,51 +38,15 @@
 
 namespace {
 
-QString barcodeOf(int i)
-{
-    return QStringLiteral("481%1").arg(i, 10, 10, QLatin1Char('0'));
-}
-
-QByteArray makeSeed(int count)
-{
-    static const char* const words[] = {"Молоко", "Хлеб", "Сыр",     "Кефир",   "Вода",  "Сок",
-                                        "Чай",    "Кофе", "Печенье", "Конфеты", "Масло", "Крупа"};
-    QJsonArray goods;
-    for (int i = 0; i < count; ++i) {
-        goods.append(QJsonObject{{"Id", QStringLiteral("goods-%1").arg(i)},
-                                 {"Deleted", i % 97 == 0},
-                                 {"Name", QStringLiteral("%1 сорт %2").arg(QString::fromUtf8(words[i % 12])).arg(i)},
-                                 {"Barcode", barcodeOf(i)},
-                                 {"CodeType", 1},
-                                 {"Price", 0.5 + (i % 400) * 0.25},
-                                 {"FractionFlag", 0},
-                                 {"VendorCode", QStringLiteral("V%1").arg(i)},
-                                 {"Sale", false},
-                                 {"Measure", QStringLiteral("шт")},
-                                 {"FractionMeasure", QString()},
-                                 {"Country", QStringLiteral("Беларусь")},
-                                 {"SalesGroup", QStringLiteral("group-%1").arg(i % 40)},
-                                 {"RatingFlag", i % 50 == 0 ? 1 : 0},
-                                 {"MarkType", 0},
-                                 {"VATrate", i % 3 == 0 ? 10 : 20},
-                                 {"Departament", 1}});
-    }
-    return QJsonDocument(QJsonObject{{"Goods", goods}}).toJson(QJsonDocument::Compact);
-}
-
-double ms(qint64 ns)
-{
-    return double(ns) / 1e6;
-}
+using Bench::barcodeOf;
+using Bench::ms;
 
 void report(const char* what, QVector<qint64> samples)
 {
     std::sort(samples.begin(), samples.end());
-    const auto at = [&](int percent) {
-        return samples.at(qMin<qsizetype>(samples.size() - 1, samples.size() * percent / 100));
-    };
     std::printf("%-52s median %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%d runs)\n", what,
-                ms(samples.at(samples.size() / 2)), ms(at(99)), ms(samples.last()), int(samples.size()));
+                ms(Bench::percentile(samples, 50)), ms(Bench::percentile(samples, 99)), ms(samples.last()),
+                int(samples.size()));
 }
 
 } // namespace
@@ -99,7 +64,7 @@ int main(int argc, char* argv[])
 
     QTemporaryDir dir;
     const QString seed = dir.filePath(QStringLiteral("goods.json"));
-    if (!TestSupport::writeFile(seed, makeSeed(count)))
+    if (!TestSupport::writeFile(seed, Bench::goodsSeed(count, [](int i) { return i % 3 == 0 ? 10 : 20; })))
         return 1;
 
     QElapsedTimer t;

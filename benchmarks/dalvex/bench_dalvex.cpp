@@ -7,6 +7,7 @@
 //    the gzip inflation and the JSON parse of that reply, separately.
 // Run: bench_dalvex [COUNT] (default 100000). Prints one line per figure.
 
+#include "BenchSupport.h"
 #include "EventWait.h"
 #include "Gzip.h"
 #include "TestSupport.h"
@@ -25,39 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-QString barcodeOf(int i)
-{
-    return QStringLiteral("481%1").arg(i, 10, 10, QLatin1Char('0'));
-}
-
-QByteArray makeSeed(int count)
-{
-    static const char* const words[] = {"Молоко", "Хлеб", "Сыр",     "Кефир",   "Вода",  "Сок",
-                                        "Чай",    "Кофе", "Печенье", "Конфеты", "Масло", "Крупа"};
-    QJsonArray goods;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1 сорт %2").arg(QString::fromUtf8(words[i % 12])).arg(i);
-        goods.append(QJsonObject{{"Id", QStringLiteral("goods-%1").arg(i)},
-                                 {"Deleted", i % 97 == 0},
-                                 {"Name", name},
-                                 {"Barcode", barcodeOf(i)},
-                                 {"CodeType", 1},
-                                 {"Price", 0.5 + (i % 400) * 0.25},
-                                 {"FractionFlag", 0},
-                                 {"VendorCode", QStringLiteral("V%1").arg(i)},
-                                 {"Sale", false},
-                                 {"Measure", QStringLiteral("шт")},
-                                 {"FractionMeasure", QString()},
-                                 {"Country", QStringLiteral("Беларусь")},
-                                 {"SalesGroup", QStringLiteral("group-%1").arg(i % 40)},
-                                 {"RatingFlag", i % 50 == 0 ? 1 : 0},
-                                 {"MarkType", 0},
-                                 {"VATrate", 20},
-                                 {"Departament", 1}});
-    }
-    return QJsonDocument(QJsonObject{{"Goods", goods}}).toJson(QJsonDocument::Compact);
-}
 
 class Link
 {
@@ -109,16 +77,14 @@ int hits(const QByteArray& reply)
     return int(QJsonDocument::fromJson(json).object().value("Data").toArray().size());
 }
 
-double ms(qint64 ns)
-{
-    return double(ns) / 1e6;
-}
+using Bench::barcodeOf;
+using Bench::ms;
 
 void report(const char* what, QVector<qint64> samples)
 {
     std::sort(samples.begin(), samples.end());
-    const qint64 median = samples.at(samples.size() / 2);
-    const qint64 p95 = samples.at(qMin<qsizetype>(samples.size() - 1, samples.size() * 95 / 100));
+    const qint64 median = Bench::percentile(samples, 50);
+    const qint64 p95 = Bench::percentile(samples, 95);
     std::printf("%-44s median %8.3f ms  p95 %8.3f ms  max %8.3f ms  (%d runs)\n", what, ms(median), ms(p95),
                 ms(samples.last()), int(samples.size()));
 }
@@ -138,7 +104,7 @@ int main(int argc, char* argv[])
     const QString seed = dir.filePath(QStringLiteral("goods.json"));
     QElapsedTimer t;
     t.start();
-    if (!TestSupport::writeFile(seed, makeSeed(count)))
+    if (!TestSupport::writeFile(seed, Bench::goodsSeed(count, [](int) { return 20; })))
         return 1;
     std::printf("seed file: %d goods, %.1f MB, written in %.0f ms\n", count, QFileInfo(seed).size() / 1048576.0,
                 double(t.elapsed()));

@@ -1,6 +1,6 @@
 #include "SerialStandIn.h"
 
-#include "ListenAddress.h"
+#include "EmulatorMain.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -13,29 +13,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
-
 namespace {
 
 const QString StatusKey = QStringLiteral("Status");
 
-// The link is removed when the stand-in is stopped by a signal (a test ends
-// it with SIGTERM), so no dangling name is left behind.
-char g_linkPath[4096] = {0};
-
-extern "C" void removeLinkAndExit(int)
-{
-    if (g_linkPath[0] != '\0')
-        ::unlink(g_linkPath);
-    ::_exit(0);
-}
-
 } // namespace
 
-SerialStandIn::SerialStandIn(const QString& programName, QObject* parent) : QObject(parent), m_programName(programName)
+SerialStandIn::SerialStandIn(QObject* parent) : QObject(parent)
 {
     connect(&m_pty, &PtyDevice::received, this, &SerialStandIn::onReceived);
 }
@@ -44,10 +28,9 @@ SerialStandIn::~SerialStandIn() = default;
 
 void SerialStandIn::addOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("listen"), QStringLiteral("Control address and port (port 0 picks a free one)."),
-                      QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:0")});
-    parser.addOption({QStringLiteral("journal"), QStringLiteral("JSON lines of every byte received and sent."),
-                      QStringLiteral("FILE")});
+    parser.addOption(Emulator::listenOption(QStringLiteral("127.0.0.1:0"),
+                                            QStringLiteral("Control address and port (port 0 picks a free one).")));
+    parser.addOption(Emulator::journalOption(QStringLiteral("JSON lines of every byte received and sent.")));
     parser.addOption({QStringLiteral("link"),
                       QStringLiteral("A symbolic link to the terminal, kept across unplug and plug."),
                       QStringLiteral("PATH")});
@@ -55,43 +38,28 @@ void SerialStandIn::addOptions(QCommandLineParser& parser)
 
 int SerialStandIn::start(const QCommandLineParser& parser)
 {
-    const auto failStart = [this](const QString& message) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(m_programName), qPrintable(message));
-        return 2;
-    };
-
-    const QString listen = parser.value(QStringLiteral("listen"));
-    QHostAddress address;
-    quint16 port = 0;
-    if (!parseListenAddress(listen, &address, &port))
-        return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address, got \"%1\"").arg(listen));
+    using Emulator::failStart;
 
     QString error;
-    if (parser.isSet(QStringLiteral("journal")) && !m_journal.open(parser.value(QStringLiteral("journal")), &error))
+    QHostAddress address;
+    quint16 port = 0;
+    if (!Emulator::readListen(parser, &address, &port, &error) || !Emulator::openJournal(parser, m_journal, &error))
         return failStart(error);
 
     m_linkPath = parser.value(QStringLiteral("link"));
-    if (!m_linkPath.isEmpty()) {
+    if (!m_linkPath.isEmpty())
         m_linkPath = QFileInfo(m_linkPath).absoluteFilePath();
-        const QByteArray encoded = QFile::encodeName(m_linkPath);
-        if (encoded.size() >= int(sizeof g_linkPath))
-            return failStart(QStringLiteral("--link path too long"));
-        std::memcpy(g_linkPath, encoded.constData(), size_t(encoded.size()) + 1);
-    }
-    std::signal(SIGTERM, removeLinkAndExit);
-    std::signal(SIGINT, removeLinkAndExit);
-
-    if (!m_pty.open(m_linkPath, &error))
+    if (!Emulator::removeLinkOnStop(m_linkPath, &error) || !m_pty.open(m_linkPath, &error))
         return failStart(error);
 
     m_server = new QTcpServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &SerialStandIn::onConnection);
     if (!m_server->listen(address, port))
-        return failStart(QStringLiteral("cannot listen on %1: %2").arg(listen, m_server->errorString()));
+        return failStart(QStringLiteral("cannot listen on %1: %2")
+                             .arg(parser.value(QStringLiteral("listen")), m_server->errorString()));
 
-    std::printf("pty %s\n", QFile::encodeName(m_pty.portPath()).constData());
-    std::printf("listening on %u\n", unsigned(m_server->serverPort()));
-    std::fflush(stdout);
+    Emulator::announcePty(m_pty.portPath());
+    Emulator::announceListening(m_server->serverPort());
     journal(QStringLiteral("plugged"), {{QStringLiteral("Path"), m_pty.portPath()},
                                         {QStringLiteral("Terminal"), m_pty.terminalPath()},
                                         {QStringLiteral("ControlPort"), int(m_server->serverPort())}});
@@ -128,6 +96,52 @@ void SerialStandIn::fail(QJsonObject& reply, const QString& message)
 {
     reply.insert(StatusKey, QStringLiteral("error"));
     reply.insert(QStringLiteral("Message"), message);
+}
+
+bool SerialStandIn::AnswerFaults::command(const QString& name, const QStringList& args, QJsonObject& reply,
+                                          const QString& answers)
+{
+    qint64 value = 0;
+    if (name == QLatin1String("truncate")) {
+        if (!readIntArgument(args, 0, &value) || value < 0 || value > 1024)
+            fail(reply, QStringLiteral("truncate takes a byte count (0: whole %1)").arg(answers));
+        else
+            truncate = int(value);
+    } else if (name == QLatin1String("stray")) {
+        QByteArray bytes;
+        if (args.value(0) == QLatin1String("none"))
+            stray.clear();
+        else if (parseHexBytes(args.join(QString()), &bytes) && !bytes.isEmpty())
+            stray = bytes;
+        else
+            fail(reply, QStringLiteral("stray takes hexadecimal bytes or \"none\""));
+    } else if (name == QLatin1String("delay")) {
+        if (!readIntArgument(args, 0, &value) || value < 0 || value > 60000)
+            fail(reply, QStringLiteral("delay takes milliseconds (0-60000)"));
+        else
+            delayMs = int(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SerialStandIn::AnswerFaults::addState(QJsonObject& state) const
+{
+    state.insert(QStringLiteral("Truncate"), truncate);
+    state.insert(QStringLiteral("Stray"), hexBytes(stray));
+    state.insert(QStringLiteral("Delay"), delayMs);
+}
+
+void SerialStandIn::sendAnswer(const AnswerFaults& faults, QByteArray answer, QString decoded)
+{
+    if (faults.truncate > 0) {
+        answer = answer.left(faults.truncate);
+        decoded += QStringLiteral(", cut to %1 bytes").arg(faults.truncate);
+    }
+    if (!faults.stray.isEmpty())
+        decoded = QStringLiteral("stray %1, then ").arg(hexBytes(faults.stray)) + decoded;
+    sendAfter(faults.delayMs, faults.stray + answer, decoded);
 }
 
 void SerialStandIn::onReceived(const QByteArray& bytes)

@@ -47,13 +47,15 @@ class SerialStandIn : public QObject
     Q_OBJECT
 
 public:
-    explicit SerialStandIn(const QString& programName, QObject* parent = nullptr);
+    explicit SerialStandIn(QObject* parent = nullptr);
     ~SerialStandIn() override;
 
     // Adds --listen, --journal and --link.
     static void addOptions(QCommandLineParser& parser);
     // Opens the journal, the terminal and the control port and prints the two
-    // lines. Returns 0, or 2 after printing the reason on standard error.
+    // lines. Returns 0, or 2 after printing the reason on standard error
+    // (Emulator::failStart, under the program's name given to
+    // Emulator::prepare).
     int start(const QCommandLineParser& parser);
 
 protected:
@@ -74,6 +76,27 @@ protected:
     void sendAfter(int ms, const QByteArray& bytes, const QString& decoded);
     void journal(const QString& event, const QJsonObject& fields);
     static void fail(QJsonObject& reply, const QString& message);
+
+    // How a device spoils its answers on command (the scales stand-ins):
+    //   truncate N       answers cut to N bytes (0: whole answers)
+    //   stray HEX|none   bytes sent just before each answer
+    //   delay MS         each answer held back MS milliseconds (0-60000)
+    struct AnswerFaults
+    {
+        int truncate = 0;
+        QByteArray stray;
+        int delayMs = 0;
+
+        // One of the three commands: false when name is none of them. A
+        // refused one fails the reply; `answers` names the device's answers
+        // in the refusal of truncate ("replies", "packets").
+        bool command(const QString& name, const QStringList& args, QJsonObject& reply, const QString& answers);
+        // "Truncate", "Stray" (hex) and "Delay" for the device state.
+        void addState(QJsonObject& state) const;
+    };
+    // Sends an answer as the faults spoil it; its reading says how
+    // ("stray 00, then ..., cut to 8 bytes").
+    void sendAnswer(const AnswerFaults& faults, QByteArray answer, QString decoded);
     bool isPlugged() const { return m_pty.isOpen(); }
 
 private:
@@ -82,7 +105,6 @@ private:
     void onControlData(QTcpSocket* socket);
     QJsonObject runCommand(const QString& line);
 
-    QString m_programName;
     PtyDevice m_pty;
     Journal m_journal;
     QTcpServer* m_server = nullptr;

@@ -1,5 +1,7 @@
 #include "WebSocketServer.h"
 
+#include "HttpStatus.h"
+
 #include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QUrl>
@@ -19,28 +21,6 @@ enum Opcode : quint8 {
 constexpr char kAcceptGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 constexpr int kHandshakeTimeoutMs = 10000;
 constexpr int kCloseWaitMs = 2000;
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 426:
-        return "Upgrade Required";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Error";
-    }
-}
 
 bool hasToken(const QByteArray& headerValue, const QByteArray& token)
 {
@@ -295,7 +275,7 @@ void WsListener::onNewConnection()
 
 void WsListener::reject(QTcpSocket* socket, int status, const WsHandshake& handshake)
 {
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
     if (status == 426)
         response += "Sec-WebSocket-Version: 13\r\n";
     response += "Content-Length: 0\r\nConnection: close\r\n\r\n";

@@ -9,8 +9,8 @@
 
 #include "DalvexServer.h"
 #include "DocumentStore.h"
+#include "EmulatorMain.h"
 #include "Journal.h"
-#include "ListenAddress.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,27 +20,14 @@
 
 #include <cstdio>
 
-namespace {
-
-int failWith(const QString& message)
-{
-    std::fprintf(stderr, "dalvex-emulator: %s\n", qPrintable(message));
-    return 2;
-}
-
-} // namespace
+using Emulator::failStart;
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("dalvex-emulator"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in for the Dalvex data store"));
-    parser.addHelpOption();
-    const QCommandLineOption listenOpt(QStringLiteral("listen"),
-                                       QStringLiteral("Address and port to listen on (port 0 picks a free one)."),
-                                       QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:0"));
+    Emulator::prepare(parser, QStringLiteral("dalvex-emulator"), QStringLiteral("Stand-in for the Dalvex data store"));
+    const QCommandLineOption listenOpt = Emulator::listenOption(QStringLiteral("127.0.0.1:0"));
     const QCommandLineOption dbOpt(QStringLiteral("db"),
                                    QStringLiteral("SQLite file holding the records (default: in memory)."),
                                    QStringLiteral("FILE"));
@@ -48,46 +35,41 @@ int main(int argc, char* argv[])
         QStringLiteral("seed"),
         QStringLiteral("JSON object mapping collections to arrays of records, stored at start."),
         QStringLiteral("FILE"));
-    const QCommandLineOption journalOpt(
-        QStringLiteral("journal"),
-        QStringLiteral("JSON-lines journal of handshakes, requests, replies, pings and closes."),
-        QStringLiteral("FILE"));
+    const QCommandLineOption journalOpt = Emulator::journalOption(
+        QStringLiteral("JSON-lines journal of handshakes, requests, replies, pings and closes."));
     const QCommandLineOption dumpOpt(
         QStringLiteral("dump"),
         QStringLiteral("Print the stored records of COLLECTION (one JSON object a line) and exit."),
         QStringLiteral("COLLECTION"));
     parser.addOptions({listenOpt, dbOpt, seedOpt, journalOpt, dumpOpt});
     parser.process(app);
-    if (!parser.positionalArguments().isEmpty())
-        return failWith(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-
+    QString error;
     QHostAddress address;
     quint16 port = 0;
-    if (!parseListenAddress(parser.value(listenOpt), &address, &port))
-        return failWith(QStringLiteral("bad --listen value %1 (want HOST:PORT)").arg(parser.value(listenOpt)));
+    if (!Emulator::noPositionalArguments(parser, &error) || !Emulator::readListen(parser, &address, &port, &error))
+        return failStart(error);
 
     DocumentStore store;
-    QString error;
     if (!store.open(parser.value(dbOpt), &error))
-        return failWith(error);
+        return failStart(error);
 
     if (parser.isSet(seedOpt)) {
         QFile file(parser.value(seedOpt));
         if (!file.open(QIODevice::ReadOnly))
-            return failWith(QStringLiteral("cannot read the seed %1: %2").arg(file.fileName(), file.errorString()));
+            return failStart(QStringLiteral("cannot read the seed %1: %2").arg(file.fileName(), file.errorString()));
         QJsonParseError pe{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &pe);
         if (pe.error != QJsonParseError::NoError || !doc.isObject())
-            return failWith(
+            return failStart(
                 QStringLiteral("the seed %1 is not a JSON object: %2").arg(file.fileName(), pe.errorString()));
         if (!store.seed(doc.object(), &error))
-            return failWith(QStringLiteral("cannot seed from %1: %2").arg(file.fileName(), error));
+            return failStart(QStringLiteral("cannot seed from %1: %2").arg(file.fileName(), error));
     }
 
     if (parser.isSet(dumpOpt)) {
         const QString collection = parser.value(dumpOpt);
         if (!DocumentStore::isValidCollectionName(collection))
-            return failWith(QStringLiteral("bad collection name %1").arg(collection));
+            return failStart(QStringLiteral("bad collection name %1").arg(collection));
         for (const QByteArray& line : store.all(collection)) {
             std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
             std::fputc('\n', stdout);
@@ -97,15 +79,14 @@ int main(int argc, char* argv[])
     }
 
     Journal journal;
-    if (parser.isSet(journalOpt) && !journal.open(parser.value(journalOpt), &error))
-        return failWith(error);
+    if (!Emulator::openJournal(parser, journal, &error))
+        return failStart(error);
 
     DalvexServer server(&store, &journal);
     if (!server.listen(address, port, &error))
-        return failWith(QStringLiteral("cannot listen on %1: %2").arg(parser.value(listenOpt), error));
+        return failStart(QStringLiteral("cannot listen on %1: %2").arg(parser.value(listenOpt), error));
 
-    std::printf("listening on %u\n", unsigned(server.port()));
-    std::fflush(stdout);
+    Emulator::announceListening(server.port());
     journal.write(QStringLiteral("listening"), {{QStringLiteral("Port"), int(server.port())}});
     return app.exec();
 }

@@ -60,6 +60,19 @@ int ToolControl::exit(int code)
     return code;
 }
 
+int ToolControl::sharedMode(const QString& mode)
+{
+    if (mode == QLatin1String("fail"))
+        return exit(1);
+    if (mode == QLatin1String("keep"))
+        return exit(0);
+    if (mode == QLatin1String("crash"))
+        crash();
+    if (mode == QLatin1String("hang"))
+        hang();
+    return -1;
+}
+
 void ToolControl::hang()
 {
     const int ms = number("hangMs", 120000);

@@ -60,6 +60,10 @@ public:
     [[noreturn]] void hang();
     // Writes "crashing" and aborts.
     [[noreturn]] void crash();
+    // The modes both tools know besides "ok": "fail" and "keep" give their
+    // exit code (after "exit"), "crash" and "hang" do not return; -1 for
+    // any other mode.
+    int sharedMode(const QString& mode);
 };
 
 // Prints a message to standard error, prefixed with the program's name.

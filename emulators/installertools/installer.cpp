@@ -74,14 +74,8 @@ int main(int argc, char* argv[])
         }
         return control.exit(0);
     }
-    if (mode == QLatin1String("fail"))
-        return control.exit(1);
-    if (mode == QLatin1String("keep"))
-        return control.exit(0);
-    if (mode == QLatin1String("crash"))
-        control.crash();
-    if (mode == QLatin1String("hang"))
-        control.hang();
+    if (const int code = control.sharedMode(mode); code >= 0)
+        return code;
     if (mode == QLatin1String("partial")) {
         const QString target = control.text("targetDir");
         QDir().mkpath(target);

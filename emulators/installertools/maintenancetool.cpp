@@ -73,14 +73,8 @@ int main(int argc, char* argv[])
     }
     if (mode == QLatin1String("ok"))
         return control.exit(removeInstallation(control, folder) ? 0 : 1);
-    if (mode == QLatin1String("fail"))
-        return control.exit(1);
-    if (mode == QLatin1String("keep"))
-        return control.exit(0);
-    if (mode == QLatin1String("crash"))
-        control.crash();
-    if (mode == QLatin1String("hang"))
-        control.hang();
+    if (const int code = control.sharedMode(mode); code >= 0)
+        return code;
     if (mode == QLatin1String("remove-then-hang")) {
         removeInstallation(control, folder);
         control.hang();

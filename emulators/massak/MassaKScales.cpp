@@ -52,9 +52,7 @@ bool readFlag(const QString& text, bool* flag)
 
 } // namespace
 
-MassaKScales::MassaKScales(int protocol, QObject* parent)
-    : SerialStandIn(QStringLiteral("massak-emulator"), parent), m_protocol(protocol)
-{}
+MassaKScales::MassaKScales(int protocol, QObject* parent) : SerialStandIn(parent), m_protocol(protocol) {}
 
 QByteArray MassaKScales::requestFrame(int protocol)
 {
@@ -122,10 +120,7 @@ void MassaKScales::answer()
 {
     if (m_mode == Mode::Silent)
         return;
-    QByteArray reply = replyFrame();
-    if (m_truncate > 0)
-        reply = reply.left(m_truncate);
-    sendAfter(m_delayMs, m_stray + reply, describeReply());
+    sendAnswer(m_faults, replyFrame(), describeReply());
 }
 
 QString MassaKScales::describeReply() const
@@ -140,10 +135,6 @@ QString MassaKScales::describeReply() const
         if (m_code >= 0)
             text += QStringLiteral(" code %1").arg(m_code, 2, 16, QLatin1Char('0')).toUpper();
     }
-    if (!m_stray.isEmpty())
-        text = QStringLiteral("stray %1, then ").arg(hexBytes(m_stray)) + text;
-    if (m_truncate > 0)
-        text += QStringLiteral(", cut to %1 bytes").arg(m_truncate);
     return text;
 }
 
@@ -202,25 +193,7 @@ bool MassaKScales::deviceCommand(const QString& name, const QStringList& args, Q
             m_mode = Mode::Overload;
         else
             fail(reply, QStringLiteral("mode is normal, silent or overload"));
-    } else if (name == QLatin1String("truncate")) {
-        if (!readIntArgument(args, 0, &value) || value < 0 || value > 1024)
-            fail(reply, QStringLiteral("truncate takes a byte count (0: whole replies)"));
-        else
-            m_truncate = int(value);
-    } else if (name == QLatin1String("stray")) {
-        QByteArray stray;
-        if (args.value(0) == QLatin1String("none"))
-            m_stray.clear();
-        else if (parseHexBytes(args.join(QString()), &stray) && !stray.isEmpty())
-            m_stray = stray;
-        else
-            fail(reply, QStringLiteral("stray takes hexadecimal bytes or \"none\""));
-    } else if (name == QLatin1String("delay")) {
-        if (!readIntArgument(args, 0, &value) || value < 0 || value > 60000)
-            fail(reply, QStringLiteral("delay takes milliseconds (0-60000)"));
-        else
-            m_delayMs = int(value);
-    } else {
+    } else if (!m_faults.command(name, args, reply, QStringLiteral("replies"))) {
         return false;
     }
     return true;
@@ -229,18 +202,17 @@ bool MassaKScales::deviceCommand(const QString& name, const QStringList& args, Q
 QJsonObject MassaKScales::deviceState() const
 {
     static const char* const modes[] = {"normal", "silent", "overload"};
-    return {{QStringLiteral("Protocol"), m_protocol},
-            {QStringLiteral("Weight"), m_weight},
-            {QStringLiteral("Division"), m_division},
-            {QStringLiteral("Stable"), m_stable},
-            {QStringLiteral("Tare"), m_tare},
-            {QStringLiteral("Code"), m_code},
-            {QStringLiteral("Mode"), QString::fromLatin1(modes[int(m_mode)])},
-            {QStringLiteral("Truncate"), m_truncate},
-            {QStringLiteral("Stray"), hexBytes(m_stray)},
-            {QStringLiteral("Delay"), m_delayMs},
-            {QStringLiteral("Requests"), m_requests},
-            {QStringLiteral("Reply"), hexBytes(replyFrame())}};
+    QJsonObject state{{QStringLiteral("Protocol"), m_protocol},
+                      {QStringLiteral("Weight"), m_weight},
+                      {QStringLiteral("Division"), m_division},
+                      {QStringLiteral("Stable"), m_stable},
+                      {QStringLiteral("Tare"), m_tare},
+                      {QStringLiteral("Code"), m_code},
+                      {QStringLiteral("Mode"), QString::fromLatin1(modes[int(m_mode)])},
+                      {QStringLiteral("Requests"), m_requests},
+                      {QStringLiteral("Reply"), hexBytes(replyFrame())}};
+    m_faults.addState(state);
+    return state;
 }
 
 void MassaKScales::resetDevice()
@@ -251,7 +223,5 @@ void MassaKScales::resetDevice()
     m_tare = 0;
     m_code = -1;
     m_mode = Mode::Normal;
-    m_truncate = 0;
-    m_stray.clear();
-    m_delayMs = 0;
+    m_faults = AnswerFaults();
 }

@@ -63,8 +63,6 @@ private:
     qint32 m_tare = 0;
     int m_code = -1; // -1: the variant's own answer code
     Mode m_mode = Mode::Normal;
-    int m_truncate = 0;
-    QByteArray m_stray;
-    int m_delayMs = 0;
+    AnswerFaults m_faults;
     int m_requests = 0;
 };

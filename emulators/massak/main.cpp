@@ -8,29 +8,25 @@
 // Standard output: "pty PATH", then "listening on PORT".
 
 #include "MassaKScales.h"
+#include "EmulatorMain.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("massak-emulator"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in for Massa-K scales on a pseudo-terminal"));
-    parser.addHelpOption();
+    Emulator::prepare(parser, QStringLiteral("massak-emulator"),
+                      QStringLiteral("Stand-in for Massa-K scales on a pseudo-terminal"));
     SerialStandIn::addOptions(parser);
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("Protocol variant, 1 or 100."),
                       QStringLiteral("1|100"), QStringLiteral("100")});
     parser.process(app);
 
     const QString protocol = parser.value(QStringLiteral("protocol"));
-    if (protocol != QLatin1String("1") && protocol != QLatin1String("100")) {
-        std::fprintf(stderr, "massak-emulator: --protocol takes 1 or 100\n");
-        return 2;
-    }
+    if (protocol != QLatin1String("1") && protocol != QLatin1String("100"))
+        return Emulator::failStart(QStringLiteral("--protocol takes 1 or 100"));
     MassaKScales scales(protocol.toInt());
     if (const int code = scales.start(parser))
         return code;

@@ -32,7 +32,7 @@ QString controlName(char c)
 
 } // namespace
 
-MertechScales::MertechScales(QObject* parent) : SerialStandIn(QStringLiteral("mertech-emulator"), parent)
+MertechScales::MertechScales(QObject* parent) : SerialStandIn(parent)
 {
     resetDevice();
 }
@@ -74,13 +74,7 @@ void MertechScales::bytesReceived(const QByteArray& bytes)
             QString decoded = m_packet.isEmpty()
                                   ? QStringLiteral("packet weight \"%1\" unit \"%2\"").arg(weightField(), m_unit)
                                   : QStringLiteral("set packet");
-            if (m_truncate > 0) {
-                answer = answer.left(m_truncate);
-                decoded += QStringLiteral(", cut to %1 bytes").arg(m_truncate);
-            }
-            if (!m_stray.isEmpty())
-                decoded = QStringLiteral("stray %1, then ").arg(hexBytes(m_stray)) + decoded;
-            sendAfter(m_delayMs, m_stray + answer, decoded);
+            sendAnswer(m_faults, answer, decoded);
         } else {
             journal(QStringLiteral("ignored"), {{QStringLiteral("Hex"), hexBytes(QByteArray(1, c))}});
         }
@@ -97,7 +91,6 @@ QString MertechScales::describeReceived(const QByteArray& bytes) const
 
 bool MertechScales::deviceCommand(const QString& name, const QStringList& args, QJsonObject& reply)
 {
-    qint64 value = 0;
     QByteArray bytes;
     const QString arg = args.value(0);
     if (name == QLatin1String("weight")) {
@@ -142,24 +135,7 @@ bool MertechScales::deviceCommand(const QString& name, const QStringList& args, 
             m_packet = bytes;
         else
             fail(reply, QStringLiteral("packet takes hexadecimal bytes or \"default\""));
-    } else if (name == QLatin1String("truncate")) {
-        if (!readIntArgument(args, 0, &value) || value < 0 || value > 1024)
-            fail(reply, QStringLiteral("truncate takes a byte count (0: whole packets)"));
-        else
-            m_truncate = int(value);
-    } else if (name == QLatin1String("stray")) {
-        if (arg == QLatin1String("none"))
-            m_stray.clear();
-        else if (parseHexBytes(args.join(QString()), &bytes) && !bytes.isEmpty())
-            m_stray = bytes;
-        else
-            fail(reply, QStringLiteral("stray takes hexadecimal bytes or \"none\""));
-    } else if (name == QLatin1String("delay")) {
-        if (!readIntArgument(args, 0, &value) || value < 0 || value > 60000)
-            fail(reply, QStringLiteral("delay takes milliseconds (0-60000)"));
-        else
-            m_delayMs = int(value);
-    } else {
+    } else if (!m_faults.command(name, args, reply, QStringLiteral("packets"))) {
         return false;
     }
     return true;
@@ -168,17 +144,16 @@ bool MertechScales::deviceCommand(const QString& name, const QStringList& args, 
 QJsonObject MertechScales::deviceState() const
 {
     static const char* const modes[] = {"normal", "silent", "nopacket", "overload"};
-    return {{QStringLiteral("Weight"), m_weight},
-            {QStringLiteral("Unit"), m_unit},
-            {QStringLiteral("Stable"), m_stable},
-            {QStringLiteral("Mode"), QString::fromLatin1(modes[int(m_mode)])},
-            {QStringLiteral("Ack"), hexBytes(m_ack)},
-            {QStringLiteral("Packet"), hexBytes(m_packet.isEmpty() ? packet() : m_packet)},
-            {QStringLiteral("Truncate"), m_truncate},
-            {QStringLiteral("Stray"), hexBytes(m_stray)},
-            {QStringLiteral("Delay"), m_delayMs},
-            {QStringLiteral("Enq"), m_enqCount},
-            {QStringLiteral("Dc1"), m_dc1Count}};
+    QJsonObject state{{QStringLiteral("Weight"), m_weight},
+                      {QStringLiteral("Unit"), m_unit},
+                      {QStringLiteral("Stable"), m_stable},
+                      {QStringLiteral("Mode"), QString::fromLatin1(modes[int(m_mode)])},
+                      {QStringLiteral("Ack"), hexBytes(m_ack)},
+                      {QStringLiteral("Packet"), hexBytes(m_packet.isEmpty() ? packet() : m_packet)},
+                      {QStringLiteral("Enq"), m_enqCount},
+                      {QStringLiteral("Dc1"), m_dc1Count}};
+    m_faults.addState(state);
+    return state;
 }
 
 void MertechScales::resetDevice()
@@ -189,7 +164,5 @@ void MertechScales::resetDevice()
     m_mode = Mode::Normal;
     m_ack = QByteArray(1, ACK);
     m_packet.clear();
-    m_truncate = 0;
-    m_stray.clear();
-    m_delayMs = 0;
+    m_faults = AnswerFaults();
 }

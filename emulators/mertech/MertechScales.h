@@ -55,9 +55,7 @@ private:
     Mode m_mode = Mode::Normal;
     QByteArray m_ack;
     QByteArray m_packet; // empty: the packet built from the state
-    int m_truncate = 0;
-    QByteArray m_stray;
-    int m_delayMs = 0;
+    AnswerFaults m_faults;
     int m_enqCount = 0;
     int m_dc1Count = 0;
 };

@@ -7,6 +7,7 @@
 // Standard output: "pty PATH", then "listening on PORT".
 
 #include "MertechScales.h"
+#include "EmulatorMain.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,11 +15,9 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("mertech-emulator"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in for Mertech scales on a pseudo-terminal"));
-    parser.addHelpOption();
+    Emulator::prepare(parser, QStringLiteral("mertech-emulator"),
+                      QStringLiteral("Stand-in for Mertech scales on a pseudo-terminal"));
     SerialStandIn::addOptions(parser);
     parser.process(app);
 

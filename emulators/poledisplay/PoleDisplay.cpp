@@ -12,8 +12,7 @@ constexpr QChar FormFeed(0x0C);
 } // namespace
 
 PoleDisplay::PoleDisplay(QTextCodec* codec, int columns, QObject* parent)
-    : SerialStandIn(QStringLiteral("poledisplay-emulator"), parent), m_codec(codec), m_decoder(codec->makeDecoder()),
-      m_columns(columns)
+    : SerialStandIn(parent), m_codec(codec), m_decoder(codec->makeDecoder()), m_columns(columns)
 {}
 
 PoleDisplay::~PoleDisplay() = default;

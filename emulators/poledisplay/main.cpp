@@ -8,20 +8,18 @@
 // Standard output: "pty PATH", then "listening on PORT".
 
 #include "PoleDisplay.h"
+#include "EmulatorMain.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextCodec>
-#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("poledisplay-emulator"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in for a customer pole display on a pseudo-terminal"));
-    parser.addHelpOption();
+    Emulator::prepare(parser, QStringLiteral("poledisplay-emulator"),
+                      QStringLiteral("Stand-in for a customer pole display on a pseudo-terminal"));
     SerialStandIn::addOptions(parser);
     parser.addOption({QStringLiteral("codec"), QStringLiteral("Text codec of the display."), QStringLiteral("NAME"),
                       QStringLiteral("Windows-1251")});
@@ -32,14 +30,12 @@ int main(int argc, char* argv[])
     const QString codecName = parser.value(QStringLiteral("codec"));
     QTextCodec* codec = QTextCodec::codecForName(codecName.toLatin1());
     if (!codec) {
-        std::fprintf(stderr, "poledisplay-emulator: no text codec named \"%s\"\n", qPrintable(codecName));
-        return 2;
+        return Emulator::failStart(QStringLiteral("no text codec named \"%1\"").arg(codecName));
     }
     bool ok = false;
     const int columns = parser.value(QStringLiteral("columns")).toInt(&ok);
     if (!ok || columns < 1 || columns > 256) {
-        std::fprintf(stderr, "poledisplay-emulator: --columns takes 1 to 256\n");
-        return 2;
+        return Emulator::failStart(QStringLiteral("--columns takes 1 to 256"));
     }
 
     PoleDisplay display(codec, columns);

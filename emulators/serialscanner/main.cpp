@@ -19,6 +19,7 @@
 //
 // The journal holds one JSON line per command, piece written and answer.
 
+#include "EmulatorMain.h"
 #include "Journal.h"
 #include "ScanBytes.h"
 #include "ScannerPty.h"
@@ -31,28 +32,11 @@
 #include <QJsonObject>
 #include <QThread>
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
+
+using Emulator::failStart;
 
 namespace {
-
-// The link to remove when the program is stopped by a signal.
-char g_linkPath[4096] = {};
-
-extern "C" void onStopSignal(int)
-{
-    if (g_linkPath[0] != '\0')
-        ::unlink(g_linkPath);
-    ::_exit(0);
-}
-
-int failStart(const QString& message)
-{
-    std::fprintf(stderr, "serialscanner-emulator: %s\n", qPrintable(message));
-    return 2;
-}
 
 void answer(Journal& journal, const QJsonObject& reply)
 {
@@ -100,34 +84,21 @@ QJsonObject send(ScannerPty& pty, Journal& journal, const QJsonObject& command)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("serialscanner-emulator"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A barcode scanner on a pseudo-terminal"));
-    parser.addHelpOption();
+    Emulator::prepare(parser, QStringLiteral("serialscanner-emulator"),
+                      QStringLiteral("A barcode scanner on a pseudo-terminal"));
     const QCommandLineOption linkOption(QStringLiteral("link"),
                                         QStringLiteral("Symbolic link that always points at the current device."),
                                         QStringLiteral("PATH"));
-    const QCommandLineOption journalOption(QStringLiteral("journal"),
-                                           QStringLiteral("JSON lines of every command, write and answer."),
-                                           QStringLiteral("FILE"));
-    parser.addOptions({linkOption, journalOption});
+    parser.addOptions(
+        {linkOption, Emulator::journalOption(QStringLiteral("JSON lines of every command, write and answer."))});
     parser.process(app);
-    if (!parser.positionalArguments().isEmpty())
-        return failStart(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
 
     const QString link = parser.value(linkOption);
-    const QByteArray encodedLink = QFile::encodeName(link);
-    if (encodedLink.size() >= qsizetype(sizeof g_linkPath))
-        return failStart(QStringLiteral("--link path too long"));
-    std::memcpy(g_linkPath, encodedLink.constData(), size_t(encodedLink.size()));
-    std::signal(SIGTERM, onStopSignal);
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGHUP, onStopSignal);
-
     Journal journal;
     QString error;
-    if (parser.isSet(journalOption) && !journal.open(parser.value(journalOption), &error))
+    if (!Emulator::noPositionalArguments(parser, &error) || !Emulator::removeLinkOnStop(link, &error) ||
+        !Emulator::openJournal(parser, journal, &error))
         return failStart(error);
 
     ScannerPty pty(link);
@@ -135,8 +106,7 @@ int main(int argc, char* argv[])
         return failStart(error);
     journal.write(QStringLiteral("pty"),
                   {{QStringLiteral("Path"), pty.path()}, {QStringLiteral("Device"), pty.devicePath()}});
-    std::printf("pty %s\n", qPrintable(pty.path()));
-    std::fflush(stdout);
+    Emulator::announcePty(pty.path());
 
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))

@@ -1,5 +1,7 @@
 #include "UpdateServer.h"
 
+#include "HttpStatus.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,28 +15,6 @@ constexpr qint64 kMaxBodyBytes = 1024 * 1024;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kSocketBacklog = 256 * 1024;
 constexpr int kRateTickMs = 20;
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
 
 QJsonObject headersJson(const QHash<QByteArray, QByteArray>& headers)
 {
@@ -291,7 +271,7 @@ void UpdateConnection::handle(const UpdateRequest& request)
             return; // stays busy: never answered
         }
         if (b.versionStatus != 200) {
-            sendSimple(request, b.versionStatus, reasonPhrase(b.versionStatus), "text/plain");
+            sendSimple(request, b.versionStatus, httpReasonPhrase(b.versionStatus), "text/plain");
             return;
         }
         const QByteArray body = b.versionBody.isEmpty()
@@ -302,19 +282,19 @@ void UpdateConnection::handle(const UpdateRequest& request)
     }
     if (getOrHead && request.path == base + QUrl::toPercentEncoding(b.filename, "/")) {
         if (b.fileStatus != 200) {
-            sendSimple(request, b.fileStatus, reasonPhrase(b.fileStatus), "text/plain");
+            sendSimple(request, b.fileStatus, httpReasonPhrase(b.fileStatus), "text/plain");
             return;
         }
         startFile(request);
         return;
     }
-    sendSimple(request, getOrHead ? 404 : 405, reasonPhrase(getOrHead ? 404 : 405), "text/plain");
+    sendSimple(request, getOrHead ? 404 : 405, httpReasonPhrase(getOrHead ? 404 : 405), "text/plain");
 }
 
 void UpdateConnection::sendSimple(const UpdateRequest& request, int status, const QByteArray& body,
                                   const QByteArray& contentType)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
     head += "Content-Type: " + contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += m_closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";

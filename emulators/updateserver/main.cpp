@@ -38,8 +38,8 @@
 // Complete, End: complete | client-closed | broken | short), "stalled",
 // "control".
 
+#include "EmulatorMain.h"
 #include "Journal.h"
-#include "ListenAddress.h"
 #include "UpdateServer.h"
 
 #include <QCommandLineParser>
@@ -49,15 +49,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
+using Emulator::failStart;
 
 namespace {
-
-int failStart(const QString& message)
-{
-    std::fprintf(stderr, "updateserver-emulator: %s\n", qPrintable(message));
-    return 2;
-}
 
 // Filler after the installer's own bytes: a fixed pseudo-random sequence, so
 // that the same options always give the same file (and checksum).
@@ -80,14 +74,12 @@ void pad(QByteArray* content, qint64 size)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("updateserver-emulator"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in for the update server of OrvelUpdater"));
-    parser.addHelpOption();
-    const QCommandLineOption listenOption("listen", "Address and port to listen on (port 0 picks a free one).",
-                                          "HOST:PORT", "127.0.0.1:8088");
-    const QCommandLineOption journalOption("journal", "JSON lines of every request and reply.", "FILE");
+    Emulator::prepare(parser, QStringLiteral("updateserver-emulator"),
+                      QStringLiteral("Stand-in for the update server of OrvelUpdater"));
+    const QCommandLineOption listenOption = Emulator::listenOption(QStringLiteral("127.0.0.1:8088"));
+    const QCommandLineOption journalOption =
+        Emulator::journalOption(QStringLiteral("JSON lines of every request and reply."));
     const QCommandLineOption installerOption("installer", "File whose bytes start the installer file.", "FILE");
     const QCommandLineOption sizeOption("size", "Size of the installer file in bytes.", "BYTES", "40000001");
     const QCommandLineOption versionOption("version", "Version described.", "TEXT", "3.0.10");
@@ -98,10 +90,11 @@ int main(int argc, char* argv[])
                        baseOption, setOption});
     parser.process(app);
 
+    QString error;
     QHostAddress address;
     quint16 port = 0;
-    if (!parseListenAddress(parser.value(listenOption), &address, &port))
-        return failStart(QStringLiteral("--listen needs HOST:PORT with a numeric address"));
+    if (!Emulator::readListen(parser, &address, &port, &error))
+        return failStart(error);
     QString base = parser.value(baseOption);
     if (!base.startsWith(QLatin1Char('/')) || !base.endsWith(QLatin1Char('/')))
         return failStart(QStringLiteral("--base must start and end with \"/\""));
@@ -131,25 +124,19 @@ int main(int argc, char* argv[])
         // The value as JSON (numbers, true/false, "quoted text"), else as text.
         const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]");
         const QJsonValue value = doc.isArray() && doc.array().size() == 1 ? doc.array().at(0) : QJsonValue(text);
-        QString error;
         if (!behaviour.apply(QJsonObject{{key, value}}, &error))
             return failStart(QStringLiteral("--set %1: %2").arg(item, error));
     }
 
     Journal journal;
-    if (parser.isSet(journalOption)) {
-        QString error;
-        if (!journal.open(parser.value(journalOption), &error))
-            return failStart(error);
-    }
+    if (!Emulator::openJournal(parser, journal, &error))
+        return failStart(error);
 
     UpdateServer server(content, behaviour, base, &journal);
-    QString error;
     if (!server.listen(address, port, &error))
         return failStart(QStringLiteral("cannot listen: %1").arg(error));
 
-    std::printf("listening on %u\n", unsigned(server.port()));
-    std::fflush(stdout);
+    Emulator::announceListening(server.port());
     journal.write(QStringLiteral("listening"), {{QStringLiteral("Port"), int(server.port())},
                                                 {QStringLiteral("Size"), qint64(server.content().size())},
                                                 {QStringLiteral("Md5"), server.md5Upper()},

@@ -1,5 +1,6 @@
 #include "ModelFiscal.h"
 
+#include <cmath>
 #include <memory>
 
 #include <QByteArray>
@@ -96,6 +97,8 @@ const QString ModelFiscal::JewelryGtin = QStringLiteral("4814130000092");
 const QString ModelFiscal::NotedDocNumberKey = QStringLiteral("FiscalDocNumber");
 const QString ModelFiscal::ReplyLostKey = QStringLiteral("FiscalReplyLost");
 const QString ModelFiscal::SettledByHandKey = QStringLiteral("FiscalSettledByHand");
+const QString ModelFiscal::ChangeKey = QStringLiteral("FiscalChange");
+const QString ModelFiscal::ChangeDescription = QStringLiteral("СДАЧА");
 
 QString ModelFiscal::lostReplySignature(int number)
 {
@@ -430,6 +433,11 @@ bool ModelFiscal::rollback(bool noprint, bool elCheck, QString rrn)
 
 bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintCloudUrl)
 {
+    return this->check(check, noPrint, elCheckPrintCloudUrl, 0);
+}
+
+bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintCloudUrl, double change)
+{
     lastError.clear();
     if (!check || !fiscal)
         return false;
@@ -449,7 +457,7 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
     // A check sent before and since found registered is never sent again.
     if (const std::optional<Settled> found = takeSettled(check->Id); found && found->number > 0) {
         completeWithoutReply(*check, found->number, found->position);
-        storeRegistered(*check);
+        finishRegisteredCheck(*check, change);
         slotStateChanged();
         return true;
     }
@@ -467,23 +475,37 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
     const QDateTime sentAt = QDateTime::currentDateTime();
 
     // Stored as "registering" with the noted number before it leaves, so
-    // that a restart never offers it for a second registration.
-    Orvel::Check sent(check->toJson(false));
-    if (sent.StatusFlag != Orvel::Document::StatusRegistering)
-        sent.startRegistration(sent.Number);
-    sent.Position = sentAt;
-    sent.keptObject().insert(NotedDocNumberKey, noted);
-    if (storage) {
-        const StorageResult saved = storage->save(sent.collectionName(), sent.typeName(), sent.toJson(false));
-        if (!saved.isOk())
-            logCritical(LogTag, this,
-                        QStringLiteral("check %1 not stored before registration: %2").arg(sent.Id, saved.message));
-    }
+    // that a restart never offers it for a second registration; and with the
+    // change, so that a check found registered later is finished as one
+    // whose reply came.
+    const auto storeAsSent = [&] {
+        Orvel::Check sent(check->toJson(false));
+        if (sent.StatusFlag != Orvel::Document::StatusRegistering)
+            sent.startRegistration(sent.Number);
+        sent.Position = sentAt;
+        sent.keptObject().insert(NotedDocNumberKey, noted);
+        if (change != 0)
+            sent.keptObject().insert(ChangeKey, std::fabs(change));
+        if (storage) {
+            const StorageResult saved = storage->save(sent.collectionName(), sent.typeName(), sent.toJson(false));
+            if (!saved.isOk())
+                logCritical(LogTag, this,
+                            QStringLiteral("check %1 not stored before registration: %2").arg(sent.Id, saved.message));
+        }
+        return sent;
+    };
+    Orvel::Check sent = storeAsSent();
 
-    switch (sendDocument(*check, noted, sentAt, [&](ModuleFiscal& f) { return f.check(*check); })) {
+    const Sent outcome = sendDocument(*check, noted, sentAt, [&](ModuleFiscal& f) { return f.check(*check); });
+    if (outcome == Sent::CannotAsk || outcome == Sent::Undecided) {
+        // Stored again as it left: the driver adds the keys of the external
+        // parameter while it sends, and a registered check keeps them.
+        sent = storeAsSent();
+    }
+    switch (outcome) {
     case Sent::Registered:
     case Sent::RegisteredWithoutReply:
-        storeRegistered(*check);
+        finishRegisteredCheck(*check, change);
         return true;
     case Sent::Failed:
         storeCancelled(sent);
@@ -519,7 +541,7 @@ ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check
     if (const std::optional<Settled> found = takeSettled(check.Id)) {
         if (found->number > 0) {
             completeWithoutReply(check, found->number, found->position);
-            storeRegistered(check);
+            finishRegisteredCheck(check, notedChange(check));
             return PendingRegistered;
         }
         storeCancelled(check);
@@ -540,7 +562,7 @@ ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check
         unresolved.remove(check.Id);
         undecided.remove(check.Id);
         completeWithoutReply(check, noted, check.Position);
-        storeRegistered(check);
+        finishRegisteredCheck(check, notedChange(check));
         return PendingRegistered;
     case Verdict::NotRegistered:
         unresolved.remove(check.Id);
@@ -586,7 +608,7 @@ bool ModelFiscal::settleUndecidedCheck(Orvel::Check& check, bool registered, con
                                   QJsonObject{{SettledUserId, decidedBy.Id},
                                               {SettledUserName, decidedBy.Name},
                                               {SettledAt, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}});
-        storeRegistered(check);
+        finishRegisteredCheck(check, notedChange(check));
         logInfo(LogTag, this,
                 QStringLiteral("check %1 declared registered as number %2 by %3").arg(check.Id).arg(noted).arg(who));
     } else {
@@ -739,10 +761,45 @@ void ModelFiscal::completeRollbackWithoutReply(Orvel::Cancellation& document)
     }
 }
 
+void ModelFiscal::finishRegisteredCheck(Orvel::Check& check, double change)
+{
+    check.keptObject().remove(ChangeKey);
+    // Registered: only a forced payment is taken now.
+    if (change != 0)
+        check.addPayment(Orvel::Payment(Orvel::Payment::TypeCash, std::fabs(change), ChangeDescription), true);
+    storeRegistered(check);
+    for (const QString& failure : deleteUsedPreChecks(storage, check.PredChecks))
+        logCritical(LogTag, this,
+                    QStringLiteral("check %1: a used pre-check was not deleted: %2").arg(check.Id, failure));
+}
+
+QStringList ModelFiscal::deleteUsedPreChecks(ModuleStorage* storage, const QList<Orvel::PredCheck>& preChecks)
+{
+    QStringList failures;
+    if (!storage)
+        return failures;
+    for (const Orvel::PredCheck& preCheck : preChecks) {
+        if (preCheck.Template)
+            continue;
+        Orvel::PredCheck used(preCheck);
+        used.Deleted = true;
+        const StorageResult result = storage->save(used.collectionName(), used.typeName(), used.toJson(false));
+        if (!result.isOk())
+            failures.append(result.message);
+    }
+    return failures;
+}
+
+double ModelFiscal::notedChange(const Orvel::Check& check)
+{
+    return check.keptObject().value(ChangeKey).toDouble(0);
+}
+
 void ModelFiscal::storeCancelled(Orvel::Check& check)
 {
     check.cancelRegistration();
     check.keptObject().remove(NotedDocNumberKey);
+    check.keptObject().remove(ChangeKey);
     store(check);
 }
 
@@ -755,7 +812,7 @@ bool ModelFiscal::settleUnresolved()
         switch (compareNumbering(noted, &seen)) {
         case Verdict::Registered:
             completeWithoutReply(stored, noted, stored.Position);
-            storeRegistered(stored);
+            finishRegisteredCheck(stored, notedChange(stored));
             settled.insert(stored.Id, {noted, stored.Position});
             break;
         case Verdict::NotRegistered:

@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 class EventWait;
@@ -19,6 +21,7 @@ namespace Orvel {
 class Cancellation;
 class Check;
 class Document;
+class PredCheck;
 class User;
 } // namespace Orvel
 
@@ -61,7 +64,7 @@ public:
     enum PendingOutcome {
         // The register registered it: the check is completed as registered
         // (number noted before sending, no signature from the register) and
-        // stored.
+        // finished as one whose reply came (finishRegisteredCheck()).
         PendingRegistered,
         // The register did not: the check is open again, without payments,
         // stored so, and can be paid again.
@@ -87,6 +90,13 @@ public:
     // ("UserId", "UserName") and when ("At", ISO date-time with
     // milliseconds). The check also keeps the marks of a lost reply.
     static const QString SettledByHandKey;
+    // Kept key of a sale check stored as "registering": the change the
+    // cashier gives back in cash (its magnitude). It is never sent to the
+    // register; once the check is registered, by whichever way that is
+    // found out, it becomes the cash payment ChangeDescription.
+    static const QString ChangeKey;
+    // The description of the cash payment that records the change.
+    static const QString ChangeDescription;
     // The signature kept by a document whose registration reply was lost;
     // unique per register, and never empty, so such a check is never sent
     // again.
@@ -144,13 +154,18 @@ public:
     // has checked that person's right and password): registered completes
     // the check in place as one whose reply was lost (the number noted
     // before it was sent, lostReplySignature(), its sending time as
-    // position) with SettledByHandKey naming decidedBy, and stores it; not
+    // position) with SettledByHandKey naming decidedBy, and finishes it as
+    // one whose reply came (finishRegisteredCheck()); not
     // registered puts it back to open (without payments) and stores it so.
     // Nothing is sent to the register. False, with lastError set and
     // nothing changed, for a check whose outcome is not undecided, while
     // another document waits for the register, and for "registered" when no
     // number was noted (the register gave none): a number is never made up.
     bool settleUndecidedCheck(Orvel::Check& check, bool registered, const Orvel::User& decidedBy);
+
+    // Marks these pre-checks, used by a registered check, deleted in the
+    // store (templates stay). The store's messages for those it refused.
+    static QStringList deleteUsedPreChecks(ModuleStorage* storage, const QList<Orvel::PredCheck>& preChecks);
 
     // Replaces the barcode of every line whose marking code is a jewelry
     // identifier by JewelryGtin; the old barcode goes into the goods name.
@@ -196,6 +211,11 @@ public:
     Q_INVOKABLE bool issuingCash(double sum, QString rrn);
     // Registers the caller's check (completed in place) and stores it.
     Q_INVOKABLE bool check(Orvel::Check* check, bool noPrint, bool elCheckPrintCloudUrl);
+    // The same for a sale paid in cash with change (the magnitude of
+    // `change` counts): once registered, the check also holds the change as
+    // a cash payment ChangeDescription. The register is sent the check
+    // without it.
+    bool check(Orvel::Check* check, bool noPrint, bool elCheckPrintCloudUrl, double change);
     // Annuls the register's last payment document and stores the annulment.
     Q_INVOKABLE bool rollback(bool noprint, bool elCheck, QString rrn);
     Q_INVOKABLE bool printCopy(int number);
@@ -269,6 +289,15 @@ private:
     // Fills an annulment registered without its reply from the register's
     // report and the stored check it annulled.
     void completeRollbackWithoutReply(Orvel::Cancellation& document);
+    // What every registration of a check ends with, whether its reply came
+    // or it was found registered later (by the numbering, or by a person):
+    // the change (magnitude, 0 for none) becomes a cash payment, the check
+    // is stored as registered, and its used pre-checks (not templates) are
+    // deleted from the store (a refusal is logged; the check model shows it
+    // when it saves the check).
+    void finishRegisteredCheck(Orvel::Check& check, double change);
+    // The change noted on a check stored as "registering" (0: none).
+    static double notedChange(const Orvel::Check& check);
     // Puts a "registering" check back to open (in place: no payments, no
     // noted number) and stores it.
     void storeCancelled(Orvel::Check& check);

@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 
+#include "Auth.h"
 #include "CoreApplication.h"
+#include "ModelUsers.h"
 #include "QmlBase.h"
 #include "Scaner.h"
 
@@ -39,8 +41,6 @@ StandIns::StandIns(const QString& seedFile)
     massak = serialStandIn(QStringLiteral("massak-emulator"));
     mertech = serialStandIn(QStringLiteral("mertech-emulator"));
     display = serialStandIn(QStringLiteral("poledisplay-emulator"));
-    qputenv("EBRIDGE_EMULATOR_JOURNAL", ebridgeJournal().toLocal8Bit());
-    qputenv("ZARNLIB_EMULATOR_JOURNAL", zarnJournal().toLocal8Bit());
 }
 
 StandIns::~StandIns() = default;
@@ -62,16 +62,6 @@ QString StandIns::ebridgeLibrary()
 QString StandIns::zarnLibrary()
 {
     return QStringLiteral(ZARNLIB_EMULATOR_PATH);
-}
-
-QString StandIns::ebridgeJournal() const
-{
-    return TestSupport::testHome() + QStringLiteral("/ebridge.jsonl");
-}
-
-QString StandIns::zarnJournal() const
-{
-    return TestSupport::testHome() + QStringLiteral("/zarnlib.jsonl");
 }
 
 QJsonObject StandIns::configuration() const
@@ -162,4 +152,15 @@ bool AppRun::scanThroughDropFile(const QString& code)
         return false;
     scaner->checkBarcodeFile();
     return !QFileInfo::exists(Scaner::barcodeFilePath());
+}
+
+bool AppRun::logIn(const QString& name, const QString& password)
+{
+    auto* users = as<ModelUsers>(QStringLiteral("modelUsers"));
+    auto* auth = as<Auth>(QStringLiteral("plgAuth"));
+    for (int i = 0; users && auth && i < users->rowCount(); ++i) {
+        if (users->getUserByIndex(i).Name == name)
+            return auth->logInAppUser(users->getUserByIndex(i), password);
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 // the configuration that uses them all, and one run of the controller driven
 // through the program entry's sequence.
 
+#include "LibraryStandIn.h"
 #include "TestSupport.h"
 
 #include <QJsonObject>
@@ -38,14 +39,15 @@ public:
 
     static QString ebridgeLibrary();
     static QString zarnLibrary();
-    QString ebridgeJournal() const;
-    QString zarnJournal() const;
 
     std::unique_ptr<TestSupport::EmulatorProcess> store;
     std::unique_ptr<TestSupport::EmulatorProcess> fiscal;
     std::unique_ptr<TestSupport::EmulatorProcess> massak;
     std::unique_ptr<TestSupport::EmulatorProcess> mertech;
     std::unique_ptr<TestSupport::EmulatorProcess> display;
+    // The bank terminal's and QR payment's library stand-ins.
+    TestSupport::LibraryStandIn ebridge{"EBRIDGE_EMULATOR", QStringLiteral("ebridge")};
+    TestSupport::LibraryStandIn zarn{"ZARNLIB_EMULATOR", QStringLiteral("zarnlib")};
 
 private:
     QString m_error;
@@ -83,6 +85,11 @@ public:
     // The scanner's drop file gets code; the scanner takes it at once (the
     // file timer would take it within 5 s).
     bool scanThroughDropFile(const QString& code);
+
+    // A user of the cashier list logs in through the checked call, with the
+    // user record the list holds; false when the name is not in the list or
+    // the password is refused.
+    bool logIn(const QString& name, const QString& password);
 
 private:
     std::unique_ptr<QmlBase> m_qml;

@@ -88,19 +88,6 @@ QJsonObject shopRecord(const QString& collection, const QString& key, const QStr
     return {};
 }
 
-// A cashier of the sample shop logs in through the checked call, with the
-// user record the cashier list holds.
-bool logIn(AppRun& app, const QString& name, const QString& password)
-{
-    auto* users = app.as<ModelUsers>(QStringLiteral("modelUsers"));
-    auto* auth = app.as<Auth>(QStringLiteral("plgAuth"));
-    for (int i = 0; users && auth && i < users->rowCount(); ++i) {
-        if (users->getUserByIndex(i).Name == name)
-            return auth->logInAppUser(users->getUserByIndex(i), password);
-    }
-    return false;
-}
-
 QStringList lineBarcodes(const ModelCheck* model)
 {
     QStringList barcodes;
@@ -222,7 +209,7 @@ private slots:
     void saleWiring()
     {
         QVERIFY2(app.start(withoutDisplay(standIns.configuration())), qPrintable(app.error()));
-        QVERIFY(logIn(app, QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
+        QVERIFY(app.logIn(QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
         QVERIFY(app.object("plgZarn"));
         auto* check = app.as<ModelCheck>("modelCheck");
         QVERIFY(check);

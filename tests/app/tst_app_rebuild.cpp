@@ -16,17 +16,6 @@
 
 namespace {
 
-bool logIn(AppRun& app, const QString& name, const QString& password)
-{
-    auto* users = app.as<ModelUsers>(QStringLiteral("modelUsers"));
-    auto* auth = app.as<Auth>(QStringLiteral("plgAuth"));
-    for (int i = 0; users && auth && i < users->rowCount(); ++i) {
-        if (users->getUserByIndex(i).Name == name)
-            return auth->logInAppUser(users->getUserByIndex(i), password);
-    }
-    return false;
-}
-
 QByteArray text(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -74,7 +63,7 @@ private slots:
     void openCheckComesBack()
     {
         QVERIFY2(app.start(standIns->configuration()), qPrintable(app.error()));
-        QVERIFY(logIn(app, QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
+        QVERIFY(app.logIn(QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
         for (const char* code : {"4810000010017", "4810000010093", "4810000010017"})
             QVERIFY2(app.scanThroughDropFile(QString::fromLatin1(code)), code);
         const ModelCheck* before = app.as<ModelCheck>("modelCheck");
@@ -119,7 +108,7 @@ private slots:
         conf.insert("OrvelPK", fiscalSection);
 
         QVERIFY2(app.start(conf), qPrintable(app.error()));
-        QVERIFY(logIn(app, QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
+        QVERIFY(app.logIn(QStringLiteral("Иванова Анна"), QStringLiteral("1111")));
         QVERIFY(app.as<ModelFiscal>("fm")->openShift());
         for (const char* code : {"4810000010017", "4810000010093"})
             QVERIFY2(app.scanThroughDropFile(QString::fromLatin1(code)), code);

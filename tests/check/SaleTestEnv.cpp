@@ -53,11 +53,11 @@ bool SaleTestEnv::startProgramObjects()
     QString serial;
     if (withFiscal) {
         driver = std::make_unique<FiscalOrvelPos>();
-        const QJsonObject posSettings{
-            {OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
-            {OrvelPos::Setting::Port, int(pos->port())},
-            {OrvelPos::Setting::TransferTimeout, TestSupport::timeoutMs(posTransferTimeoutMs)}};
-        if (!driver->init(posSettings)) {
+        QJsonObject settings = posSettings;
+        settings.insert(OrvelPos::Setting::Host, QStringLiteral("127.0.0.1"));
+        settings.insert(OrvelPos::Setting::Port, int(pos->port()));
+        settings.insert(OrvelPos::Setting::TransferTimeout, TestSupport::timeoutMs(posTransferTimeoutMs));
+        if (!driver->init(settings)) {
             failure = QStringLiteral("driver init: ") + driver->errorString();
             return false;
         }

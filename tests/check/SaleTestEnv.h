@@ -33,6 +33,8 @@ public:
     QString failure;
     // How long the fiscal driver waits for a reply (set before start()).
     int posTransferTimeoutMs = 3000;
+    // More settings of the fiscal driver (set before start()).
+    QJsonObject posSettings;
 
     // Drops the program's objects (fiscal model, driver, data-store module)
     // and builds them again against the same running services, as a restart

@@ -1,77 +1,61 @@
 #include "ModelTestEnv.h"
 
-#include "EmulatorClients.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
-
-#include "EventWait.h"
-#include "FindOptions.h"
 #include "FiscalOrvelPosKeys.h"
 #include "OrvelKeys.h"
 
-ModelTestEnv::ModelTestEnv()
-{
-    TestSupport::resetHome();
-    posJournal = TestSupport::testHome() + QStringLiteral("/orvelpos.jsonl");
-    storeJournal = TestSupport::testHome() + QStringLiteral("/dalvex.jsonl");
-}
+ModelTestEnv::ModelTestEnv() = default;
 
 ModelTestEnv::~ModelTestEnv()
 {
     model.reset();
-    if (storage)
-        storage->onClose();
-    storage.reset();
     driver.reset();
     login.reset();
-    store.reset();
     pos.reset();
+    // The fixture closes the data-store link and stops its emulator.
 }
 
 bool ModelTestEnv::start(int transferTimeoutMs)
 {
     transferTimeout = transferTimeoutMs;
-    pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"),
-                                                         QStringList{QStringLiteral("--journal"), posJournal});
-    if (!pos->start()) {
-        failure = QStringLiteral("orvelpos-emulator did not start: ") + QString::fromUtf8(pos->errorOutput());
+    if (!store.startEmulator()) {
+        failure = store.failure();
         return false;
     }
-    store = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("dalvex-emulator"),
-                                                           QStringList{QStringLiteral("--journal"), storeJournal});
-    if (!store->start()) {
-        failure = QStringLiteral("dalvex-emulator did not start: ") + QString::fromUtf8(store->errorOutput());
+    pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"));
+    pos->withJournal();
+    if (!pos->start()) {
+        failure = pos->startError();
         return false;
     }
 
-    storage = std::make_unique<Storage>();
-    const QJsonObject storeSettings{{QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store->port())}};
-    if (!storage->init(storeSettings)) {
-        failure = QStringLiteral("storage init: ") + storage->errorString();
-        return false;
-    }
     login = std::make_unique<FakeLogin>();
     cashier = Orvel::User(QJsonObject{{Orvel::Keys::Catalog::Name, QStringLiteral("Петрова А.")},
                                       {Orvel::Keys::User::RoleFlag, int(Orvel::User::RoleCashier)}});
-    login->setAppUser(cashier);
+    login->logIn(cashier);
 
-    if (!recreateFiscal())
+    // The store is opened under the register's serial number, which the
+    // driver learns from the service.
+    if (!createDriver())
         return false;
-    if (!storage->connectToServer(driver->getSerialId(), QString(), QStringLiteral("cashbox"))) {
-        failure = QStringLiteral("storage connect: ") + storage->errorString();
+    if (!store.connect(driver->getSerialId())) {
+        failure = store.failure();
         return false;
     }
+    createModel();
     return true;
 }
 
 bool ModelTestEnv::recreateFiscal()
 {
     model.reset();
+    if (!createDriver())
+        return false;
+    createModel();
+    return true;
+}
+
+bool ModelTestEnv::createDriver()
+{
     driver = std::make_unique<FiscalOrvelPos>();
     const QJsonObject posSettings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
                                   {OrvelPos::Setting::Port, int(pos->port())},
@@ -80,37 +64,21 @@ bool ModelTestEnv::recreateFiscal()
         failure = QStringLiteral("driver init: ") + driver->errorString();
         return false;
     }
-    driver->storage = storage.get();
-    model = std::make_unique<ModelFiscal>(driver.get(), login.get(), storage.get());
-    driver->start();
     return true;
 }
 
-QJsonObject ModelTestEnv::posControl(const QJsonObject& command)
+void ModelTestEnv::createModel()
 {
-    return OrvelPosControl(pos->port()).command(command);
-}
-
-bool ModelTestEnv::queuePosFault(const QJsonObject& fault)
-{
-    const QJsonObject reply = posControl(
-        {{QStringLiteral("Command"), QStringLiteral("queue")}, {QStringLiteral("Faults"), QJsonArray{fault}}});
-    return reply.value(QStringLiteral("Status")).toInt(-1) == 0;
-}
-
-QJsonObject ModelTestEnv::posState()
-{
-    return posControl({{QStringLiteral("Command"), QStringLiteral("state")}}).value(QStringLiteral("State")).toObject();
+    driver->storage = storage();
+    model = std::make_unique<ModelFiscal>(driver.get(), login.get(), storage());
+    driver->start();
 }
 
 QList<QJsonObject> ModelTestEnv::posJournalBodies(const QString& event, const QString& method) const
 {
     QList<QJsonObject> result;
-    for (const QJsonObject& line : readJsonLines(posJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() == event &&
-            line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
-            result.append(line.value(QStringLiteral("Body")).toObject());
-    }
+    for (const QJsonObject& line : pos->journal(event, {{QStringLiteral("Path"), QLatin1Char('/') + method}}))
+        result.append(line.value(QStringLiteral("Body")).toObject());
     return result;
 }
 
@@ -126,38 +94,12 @@ QList<QJsonObject> ModelTestEnv::posReplies(const QString& method) const
 
 QList<QJsonObject> ModelTestEnv::posRegistrations(const QString& method) const
 {
-    QList<QJsonObject> result;
-    for (const QJsonObject& line : readJsonLines(posJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() == QLatin1String("registered") &&
-            line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
-            result.append(line);
-    }
-    return result;
-}
-
-QList<QJsonObject> ModelTestEnv::storeRequests(const QString& action) const
-{
-    QList<QJsonObject> result;
-    for (const QJsonObject& line : readJsonLines(storeJournal)) {
-        if (line.value(QStringLiteral("Event")).toString() != QLatin1String("request"))
-            continue;
-        const QJsonObject request = line.value(QStringLiteral("Request")).toObject();
-        if (request.value(QStringLiteral("Action")).toString() == action)
-            result.append(request);
-    }
-    return result;
+    return pos->journal(QStringLiteral("registered"), {{QStringLiteral("Path"), QLatin1Char('/') + method}});
 }
 
 QList<QJsonObject> ModelTestEnv::storedDocuments(const QString& type)
 {
-    FindOptions options;
-    options.type = type;
-    options.dataKind = Orvel::Keys::Document::CollectionName;
-    const StorageResult result = storage->find(options);
-    QList<QJsonObject> documents;
-    for (const QJsonValue& value : result.data.toArray())
-        documents.append(value.toObject());
-    return documents;
+    return store.storedAll(type, Orvel::Keys::Document::CollectionName);
 }
 
 QJsonObject ModelTestEnv::storedDocument(const QString& type, const QString& key, const QString& value)
@@ -171,5 +113,5 @@ QJsonObject ModelTestEnv::storedDocument(const QString& type, const QString& key
 
 bool ModelTestEnv::saveDocument(const QString& type, const QJsonObject& data)
 {
-    return storage->save(Orvel::Keys::Document::CollectionName, type, data).isOk();
+    return storage()->save(Orvel::Keys::Document::CollectionName, type, data).isOk();
 }

@@ -1,40 +1,24 @@
 #pragma once
 
-#include "EmulatorClients.h"
-
 #include <memory>
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include "DataStoreFixture.h"
+#include "EmulatorClients.h"
+#include "FakeLogin.h"
 #include "FiscalOrvelPos.h"
 #include "ModelFiscal.h"
-#include "ModuleLogin.h"
-#include "WsRequester.h" // complete type for Storage::requester()
-#include "Storage.h"
 #include "TestSupport.h"
 #include "User.h"
 
-// A stand-in for the authentication module: holds the user that the test
-// logs in and announces it like the real module.
-class FakeLogin : public ModuleLogin
-{
-    Q_OBJECT
-    Q_INTERFACES(ModuleLogin Module)
-
-public:
-    QString getPluginName() override { return QStringLiteral("plgAuth"); }
-    bool validateNewPassword(QString, QString&) override { return true; }
-    QString passwordHash(QString password) override { return password; }
-
-signals:
-    void sgnSetUser(QString name, QString textRoles) override;
-};
-
-// Both services on free ports, a real driver and a real data-store module,
-// and the fiscal model under test wired to them.
+// What the fiscal model tests run on: the data store of the shared fixture
+// (TestSupport::DataStoreFixture, empty, connected under the register's
+// serial number), the fiscal-service emulator with its journal, a real
+// driver, a fake login holding the cashier, and the fiscal model under test
+// wired to them.
 class ModelTestEnv
 {
 public:
@@ -49,21 +33,22 @@ public:
     bool recreateFiscal();
     QString failure;
 
+    // Built first: it wipes the test's home.
+    TestSupport::DataStoreFixture store;
     std::unique_ptr<TestSupport::EmulatorProcess> pos;
-    std::unique_ptr<TestSupport::EmulatorProcess> store;
     std::unique_ptr<FiscalOrvelPos> driver;
-    std::unique_ptr<Storage> storage;
     std::unique_ptr<FakeLogin> login;
     std::unique_ptr<ModelFiscal> model;
     Orvel::User cashier;
-    QString posJournal;
-    QString storeJournal;
 
-    // POST /_control of the fiscal service.
-    QJsonObject posControl(const QJsonObject& command);
+    Storage* storage() const { return store.storage(); }
+    // The fiscal service's journal file.
+    QString posJournal() const { return pos->journalPath(); }
+
     OrvelPosControl control() const { return OrvelPosControl(pos->port()); }
-    bool queuePosFault(const QJsonObject& fault);
-    QJsonObject posState();
+    // POST /_control of the fiscal service.
+    QJsonObject posControl(const QJsonObject& command) const { return control().command(command); }
+    bool queuePosFault(const QJsonObject& fault) const { return control().queue(fault); }
 
     // The request bodies the fiscal service received for a method, and the
     // replies it sent, in order.
@@ -72,7 +57,7 @@ public:
     // What the fiscal service journalled as registered by a method, in order.
     QList<QJsonObject> posRegistrations(const QString& method) const;
     // The requests the data store received with that "Action".
-    QList<QJsonObject> storeRequests(const QString& action) const;
+    QList<QJsonObject> storeRequests(const QString& action) const { return store.requests(action); }
 
     // Every stored cash document of a type, read back through the store.
     QList<QJsonObject> storedDocuments(const QString& type);
@@ -83,6 +68,12 @@ public:
     bool saveDocument(const QString& type, const QJsonObject& data);
 
 private:
+    // A new driver, initialised against the running fiscal service.
+    bool createDriver();
+    // The fiscal model over the driver, the login and the store; starts the
+    // driver.
+    void createModel();
+
     int transferTimeout = 3000;
     // Bodies of the journal lines of one event ("request" or "reply") on
     // the path of a method.

@@ -385,20 +385,12 @@ private slots:
 
         QProcess sender;
         sender.setProgram(TestSupport::binDir() + QStringLiteral("/fiscal_send_check"));
-        sender.setArguments({QString::number(env->pos->port()), QString::number(env->store->port())});
+        sender.setArguments({QString::number(env->pos->port()), QString::number(env->store.emulator().port())});
         sender.start();
         QVERIFY(sender.waitForStarted(5000));
         // Wait until the register has the check (registered or held).
         const QString event = registered ? QStringLiteral("registered") : QStringLiteral("fault");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (const QJsonObject& line : readJsonLines(env->posJournal)) {
-                    if (line.value("Event").toString() == event && line.value("Path").toString() == "/check")
-                        return true;
-                }
-                return false;
-            }(),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(env->pos->journalHas(event, {{"Path", "/check"}}), 10000);
         sender.kill();
         QVERIFY(sender.waitForFinished(5000));
         const QString id = QString::fromUtf8(sender.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1).trimmed();

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "EmulatorClients.h"
+#include "LibraryStandIn.h"
 #include "LogCapture.h"
 #include "ModuleScaner.h"
 #include "PosTerminalEBridge.h"
@@ -103,14 +104,12 @@ private slots:
     void logLines();
 
 private:
-    void setControl(const QJsonObject& control);
-    QList<QJsonObject> journal(const QString& event) const;
+    void setControl(const QJsonObject& control) { QVERIFY(standIn->setControl(control)); }
+    QList<QJsonObject> journal(const QString& event) const { return standIn->journal(event); }
     void makeModule(bool print, bool report);
     void run(const QString& operation, double sum, const QString& code);
 
-    QString journalPath;
-    QString controlPath;
-    int journalMark = 0;
+    std::unique_ptr<TestSupport::LibraryStandIn> standIn;
     std::unique_ptr<PosTerminalEBridge> module;
     std::unique_ptr<Recorder> recorder;
 };
@@ -118,32 +117,14 @@ private:
 void PosTerminalTests::initTestCase()
 {
     TestSupport::resetHome();
-    journalPath = TestSupport::testHome() + "/ebridge.jsonl";
-    controlPath = TestSupport::testHome() + "/ebridge-control.json";
-    qputenv("EBRIDGE_EMULATOR_JOURNAL", journalPath.toLocal8Bit());
-    qputenv("EBRIDGE_EMULATOR_CONTROL", controlPath.toLocal8Bit());
+    standIn = std::make_unique<TestSupport::LibraryStandIn>("EBRIDGE_EMULATOR", QStringLiteral("ebridge"));
 }
 
 void PosTerminalTests::init()
 {
     setControl({});
-    journalMark = readJsonLines(journalPath).size();
+    standIn->forgetJournal();
     makeModule(false, false);
-}
-
-void PosTerminalTests::setControl(const QJsonObject& control)
-{
-    QVERIFY(TestSupport::writeFile(controlPath, QJsonDocument(control).toJson()));
-}
-
-QList<QJsonObject> PosTerminalTests::journal(const QString& event) const
-{
-    QList<QJsonObject> out;
-    const QList<QJsonObject> all = readJsonLines(journalPath);
-    for (int i = journalMark; i < all.size(); ++i)
-        if (event.isEmpty() || all[i].value("Event").toString() == event)
-            out << all[i];
-    return out;
 }
 
 void PosTerminalTests::makeModule(bool print, bool report)

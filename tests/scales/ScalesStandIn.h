@@ -1,50 +1,44 @@
 #pragma once
 
-// One scales stand-in for a test: the emulator program on a pseudo-terminal
-// behind a link in the test's home, its control client and its journal.
+// One scales stand-in for a test (TestSupport::SerialDevice) and what the
+// scales tests share.
 
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QStringList>
 
 #include <QTest>
 
 #include <ctime>
-#include <memory>
 
 #include "SerialEmulatorClients.h"
 #include "TestSupport.h"
 
 template <typename Control>
-class ScalesStandIn
+class ScalesStandIn : public TestSupport::SerialDevice<Control>
 {
 public:
     // Starts the program (e.g. "massak-emulator") with extra arguments.
     bool start(const QString& program, const QStringList& args = {})
     {
-        m_link = TestSupport::testHome() + QStringLiteral("/ttyScales");
-        m_process = std::make_unique<TestSupport::EmulatorProcess>(
-            program, QStringList{QStringLiteral("--link"), m_link} + args);
-        m_process->withJournal().withPty();
-        if (!m_process->start())
-            return false;
-        m_control = std::make_unique<Control>(m_process->port());
-        return m_process->ptyPath() == m_link;
+        return TestSupport::SerialDevice<Control>::start(program, QStringLiteral("scales"), args);
     }
-    void stop()
+
+    // Configures a driver on the stand-in's port with the section's other
+    // keys, its poll period set to pollMs; true when it took the
+    // configuration and opened the port.
+    template <typename Driver>
+    bool startDriver(Driver& scales, int pollMs, QJsonObject section = {}) const
     {
-        m_control.reset();
-        m_process.reset();
+        scales.setPollInterval(pollMs);
+        section.insert(QStringLiteral("Port"), this->port());
+        if (!scales.init(section)) {
+            qWarning("driver init failed: %s", qPrintable(scales.errorString()));
+            return false;
+        }
+        return scales.isPortOpened() && scales.isInitialized();
     }
-
-    // The serial port name the driver opens.
-    QString port() const { return m_link; }
-    TestSupport::EmulatorProcess& process() { return *m_process; }
-    const Control& control() const { return *m_control; }
-
-private:
-    std::unique_ptr<TestSupport::EmulatorProcess> m_process;
-    std::unique_ptr<Control> m_control;
-    QString m_link;
 };
 
 // The drivers' poll period in the tests that count ticks (the drivers poll
@@ -65,6 +59,28 @@ inline WeightAnswer weightAnswer(const QSignalSpy& spy, int index = 0)
 {
     const QList<QVariant> args = spy.at(index);
     return {args.at(0).toBool(), args.at(1).toDouble(), args.at(2).toDouble()};
+}
+
+// Starts one request of a driver that polls every ShortPollMs and waits (at
+// most `ticks` ticks and some slack) for its answer: the milliseconds from
+// getWeight to the answer, -1 when none came.
+template <typename Driver>
+qint64 timeRequest(Driver& scales, const QSignalSpy& spy, int ticks)
+{
+    const qsizetype before = spy.count();
+    QElapsedTimer clock;
+    clock.start();
+    scales.getWeight();
+    if (!QTest::qWaitFor([&] { return spy.count() > before; }, TestSupport::timeoutMs(ticks * ShortPollMs + 3000)))
+        return -1;
+    return clock.elapsed();
+}
+
+// True when a request that took elapsed ms ended on that poll tick (of
+// ShortPollMs): not before half a tick earlier, and not much later.
+inline bool endedOnTick(qint64 elapsed, int tick)
+{
+    return elapsed >= (tick - 0.5) * ShortPollMs && elapsed < TestSupport::timeoutMs(tick * ShortPollMs + 1000);
 }
 
 // Processor time (ms) this test process used while it kept its event loop

@@ -26,7 +26,10 @@ private slots:
 
 private:
     bool startDevice(int protocol);
-    bool startDriver(ScalesMassaK& scales, int protocol, int pollMs = ScalesMassaK::PollIntervalMs);
+    bool startDriver(ScalesMassaK& scales, int protocol, int pollMs = ScalesMassaK::PollIntervalMs)
+    {
+        return m_device.startDriver(scales, pollMs, {{"Protocol", protocol}, {"Baudrate", 57600}});
+    }
 
     ScalesStandIn<MassaKControl> m_device;
 };
@@ -44,15 +47,6 @@ void ScalesMassaKTest::cleanup()
 bool ScalesMassaKTest::startDevice(int protocol)
 {
     return m_device.start(QStringLiteral("massak-emulator"), {QStringLiteral("--protocol"), QString::number(protocol)});
-}
-
-bool ScalesMassaKTest::startDriver(ScalesMassaK& scales, int protocol, int pollMs)
-{
-    scales.setPollInterval(pollMs);
-    const bool ok = scales.init(QJsonObject{{"Protocol", protocol}, {"Port", m_device.port()}, {"Baudrate", 57600}});
-    if (!ok)
-        qWarning("driver init failed: %s", qPrintable(scales.errorString()));
-    return ok && scales.isPortOpened() && scales.isInitialized();
 }
 
 void ScalesMassaKTest::requestFrameOnTheWire_data()

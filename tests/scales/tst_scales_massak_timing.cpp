@@ -27,8 +27,6 @@ private slots:
     void deviceLostWhileIdleIsClosed();
 
 private:
-    bool startDriver(ScalesMassaK& scales, int pollMs = ShortPollMs);
-
     ScalesStandIn<MassaKControl> m_device;
 };
 
@@ -41,12 +39,6 @@ void ScalesMassaKTimingTest::init()
 void ScalesMassaKTimingTest::cleanup()
 {
     m_device.stop();
-}
-
-bool ScalesMassaKTimingTest::startDriver(ScalesMassaK& scales, int pollMs)
-{
-    scales.setPollInterval(pollMs);
-    return scales.init(QJsonObject{{"Port", m_device.port()}}) && scales.isPortOpened();
 }
 
 void ScalesMassaKTimingTest::failsOnFifthTick_data()
@@ -62,16 +54,11 @@ void ScalesMassaKTimingTest::failsOnFifthTick()
     QVERIFY(m_device.control().run(device));
     LogCapture logs;
     ScalesMassaK scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
-    const qint64 elapsed = clock.elapsed();
-
-    QVERIFY2(elapsed >= 4.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(5 * ShortPollMs + 1000),
-             qPrintable(QString::number(elapsed)));
+    const qint64 elapsed = timeRequest(scales, spy, 5);
+    QVERIFY2(endedOnTick(elapsed, 5), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     for (int tick = 1; tick <= 4; ++tick)
         QVERIFY(logs.contains(QStringLiteral("onTimer wait %1 anseer from scales...").arg(tick)));
@@ -87,17 +74,12 @@ void ScalesMassaKTimingTest::lostPortStillEndsRequest()
     QVERIFY(m_device.control().answerWeight(1234));
     LogCapture logs;
     ScalesMassaK scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
-    const qint64 elapsed = clock.elapsed();
-
-    QVERIFY2(elapsed >= 4.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(5 * ShortPollMs + 1000),
-             qPrintable(QString::number(elapsed)));
+    const qint64 elapsed = timeRequest(scales, spy, 5);
+    QVERIFY2(endedOnTick(elapsed, 5), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port resource error - try close")));
     QVERIFY(logs.matching(QStringLiteral("Serial port - unable open port")).size() >= 3);
@@ -117,7 +99,7 @@ void ScalesMassaKTimingTest::reopenedPortServesNextRequest()
     QVERIFY(m_device.control().answerWeight(750));
     LogCapture logs;
     ScalesMassaK scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     QElapsedTimer clock;
@@ -148,7 +130,7 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     QVERIFY(m_device.control().answerWeight(1000));
     LogCapture logs;
     ScalesMassaK scales;
-    QVERIFY(startDriver(scales, MediumPollMs));
+    QVERIFY(m_device.startDriver(scales, MediumPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     // Let the first reply arrive before the request is replaced.
@@ -180,7 +162,7 @@ void ScalesMassaKTimingTest::deviceLostWhileIdleIsClosed()
     QVERIFY(m_device.control().answerWeight(500));
     LogCapture logs;
     ScalesMassaK scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port resource error - try close")),
                              TestSupport::timeoutMs(2000));

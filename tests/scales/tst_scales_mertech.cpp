@@ -33,7 +33,10 @@ private slots:
     void deviceAnswers();
 
 private:
-    bool startDriver(ScalesMertech& scales, int pollMs = ScalesMertech::PollIntervalMs);
+    bool startDriver(ScalesMertech& scales, int pollMs = ScalesMertech::PollIntervalMs)
+    {
+        return m_device.startDriver(scales, pollMs, {{"Baudrate", 9600}});
+    }
 
     ScalesStandIn<MertechControl> m_device;
 };
@@ -47,12 +50,6 @@ void ScalesMertechTest::init()
 void ScalesMertechTest::cleanup()
 {
     m_device.stop();
-}
-
-bool ScalesMertechTest::startDriver(ScalesMertech& scales, int pollMs)
-{
-    scales.setPollInterval(pollMs);
-    return scales.init(QJsonObject{{"Port", m_device.port()}, {"Baudrate", 9600}}) && scales.isPortOpened();
 }
 
 void ScalesMertechTest::exchangeOnTheWire()

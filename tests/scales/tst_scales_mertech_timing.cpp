@@ -27,8 +27,6 @@ private slots:
     void deviceLostWhileIdleIsClosed();
 
 private:
-    bool startDriver(ScalesMertech& scales, int pollMs = ShortPollMs);
-
     ScalesStandIn<MertechControl> m_device;
 };
 
@@ -41,12 +39,6 @@ void ScalesMertechTimingTest::init()
 void ScalesMertechTimingTest::cleanup()
 {
     m_device.stop();
-}
-
-bool ScalesMertechTimingTest::startDriver(ScalesMertech& scales, int pollMs)
-{
-    scales.setPollInterval(pollMs);
-    return scales.init(QJsonObject{{"Port", m_device.port()}}) && scales.isPortOpened();
 }
 
 void ScalesMertechTimingTest::failsOnSixthTick_data()
@@ -64,16 +56,11 @@ void ScalesMertechTimingTest::failsOnSixthTick()
     QVERIFY(m_device.control().run(device));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(6 * ShortPollMs + 3000));
-    const qint64 elapsed = clock.elapsed();
-
-    QVERIFY2(elapsed >= 5.5 * ShortPollMs && elapsed < TestSupport::timeoutMs(6 * ShortPollMs + 1000),
-             qPrintable(QString::number(elapsed)));
+    const qint64 elapsed = timeRequest(scales, spy, 6);
+    QVERIFY2(endedOnTick(elapsed, 6), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     QCOMPARE(m_device.control().received(), received);
     for (int tick = 2; tick <= 5; ++tick)
@@ -90,7 +77,7 @@ void ScalesMertechTimingTest::strayByteInPortIsDiscarded()
     QVERIFY(m_device.control().showWeight(QStringLiteral("02.500")));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().sendUnasked(QByteArray::fromHex("55")));
     QTest::qWait(100);
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
@@ -111,7 +98,7 @@ void ScalesMertechTimingTest::secondRequestReplacesFirst()
     QVERIFY(m_device.control().showWeight(QStringLiteral("01.000")));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales, MediumPollMs));
+    QVERIFY(m_device.startDriver(scales, MediumPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
     QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().size(), 16, TestSupport::timeoutMs(2500));
@@ -134,15 +121,12 @@ void ScalesMertechTimingTest::lostPortStillEndsRequest()
 {
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    QElapsedTimer clock;
-    clock.start();
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(6 * ShortPollMs + 3000));
-    QVERIFY2(clock.elapsed() >= 5.5 * ShortPollMs && clock.elapsed() < TestSupport::timeoutMs(6 * ShortPollMs + 1000),
-             qPrintable(QString::number(clock.elapsed())));
+    const qint64 elapsed = timeRequest(scales, spy, 6);
+    QVERIFY2(endedOnTick(elapsed, 6), qPrintable(QString::number(elapsed)));
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!weightAnswer(spy).ready);
     QVERIFY(logs.contains(QStringLiteral("Serial port - unable open port")));
 }
@@ -156,7 +140,7 @@ void ScalesMertechTimingTest::deviceLostWhileIdleIsClosed()
     QVERIFY(m_device.control().showWeight(QStringLiteral("00.750")));
     LogCapture logs;
     ScalesMertech scales;
-    QVERIFY(startDriver(scales));
+    QVERIFY(m_device.startDriver(scales, ShortPollMs));
     QVERIFY(m_device.control().pullOut());
     QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Serial port resource error - try close")),
                              TestSupport::timeoutMs(2000));

@@ -2,6 +2,8 @@
 // of byte strings, and the configuration rules of both drivers.
 #include <QtTest>
 
+#include <memory>
+
 #include "LogCapture.h"
 #include "ScalesMassaK.h"
 #include "ScalesMertech.h"
@@ -19,10 +21,8 @@ class ScalesUnitsTest : public QObject
 private slots:
     void massakDecode_data();
     void massakDecode();
-    void massakInit_data();
-    void massakInit();
-    void mertechInit_data();
-    void mertechInit();
+    void configuration_data();
+    void configuration();
     void moduleIdentity();
 };
 
@@ -84,84 +84,70 @@ void ScalesUnitsTest::massakDecode()
     QCOMPARE(gotFailure, failure);
 }
 
-void ScalesUnitsTest::massakInit_data()
+void ScalesUnitsTest::configuration_data()
 {
+    QTest::addColumn<QString>("driver");
     QTest::addColumn<QJsonObject>("section");
     QTest::addColumn<bool>("result");
     QTest::addColumn<bool>("configured");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<QStringList>("logLines");
 
-    QTest::newRow("empty") << QJsonObject() << true << false << QString() << "Skip configuration";
-    QTest::newRow("protocol 2") << QJsonObject{{"Protocol", 2}, {"Port", MissingPort}} << false << false
-                                << "Весы МассаК: неверно указан номер протокола весов."
-                                << "Wrong Scale protocol value";
-    QTest::newRow("no port") << QJsonObject{{"Protocol", 1}} << false << false
-                             << "Весы МассаК: неверно указаны параметры COM порта"
-                             << "Wrong configuration";
-    QTest::newRow("speed 0") << QJsonObject{{"Port", MissingPort}, {"Baudrate", 0}} << false << false
-                             << "Весы МассаК: неверно указаны параметры COM порта"
-                             << "Wrong configuration";
-    QTest::newRow("port missing") << QJsonObject{{"Port", MissingPort}} << false << true
-                                  << "Ошибка открытия порта " + MissingPort
-                                  << "Init with port [" + MissingPort + "] baudrate [57600]";
+    const QString openError = QStringLiteral("Open port ") + MissingPort + QStringLiteral(" error ");
+
+    QTest::newRow("massak empty") << "massak" << QJsonObject() << true << false << QString()
+                                  << QStringList{"Skip configuration"};
+    QTest::newRow("massak protocol 2") << "massak" << QJsonObject{{"Protocol", 2}, {"Port", MissingPort}} << false
+                                       << false << "Весы МассаК: неверно указан номер протокола весов."
+                                       << QStringList{"Scale protocol value is: 2", "Wrong Scale protocol value"};
+    QTest::newRow("massak no port") << "massak" << QJsonObject{{"Protocol", 1}} << false << false
+                                    << "Весы МассаК: неверно указаны параметры COM порта"
+                                    << QStringList{"Scale protocol value is: 1", "Wrong configuration"};
+    QTest::newRow("massak speed 0") << "massak" << QJsonObject{{"Port", MissingPort}, {"Baudrate", 0}} << false << false
+                                    << "Весы МассаК: неверно указаны параметры COM порта"
+                                    << QStringList{"Scale protocol value is: 100", "Wrong configuration"};
+    QTest::newRow("massak port missing") << "massak" << QJsonObject{{"Port", MissingPort}} << false << true
+                                         << "Ошибка открытия порта " + MissingPort
+                                         << QStringList{"Scale protocol value is: 100",
+                                                        "Init with port [" + MissingPort + "] baudrate [57600]",
+                                                        openError};
+
+    QTest::newRow("mertech empty") << "mertech" << QJsonObject() << true << false << QString()
+                                   << QStringList{"Skip configuration"};
+    QTest::newRow("mertech no port") << "mertech" << QJsonObject{{"Baudrate", 9600}} << false << false
+                                     << "Неверная конфигурация плагина" << QStringList{"Wrong configuration"};
+    QTest::newRow("mertech speed 0") << "mertech" << QJsonObject{{"Port", MissingPort}, {"Baudrate", 0}} << false
+                                     << false << "Неверная конфигурация плагина" << QStringList{"Wrong configuration"};
+    QTest::newRow("mertech port missing")
+        << "mertech" << QJsonObject{{"Port", MissingPort}} << false << true << "Ошибка открытия порта " + MissingPort
+        << QStringList{"Init with port [" + MissingPort + "] baudrate [4800]", openError};
 }
 
-void ScalesUnitsTest::massakInit()
+void ScalesUnitsTest::configuration()
 {
+    QFETCH(QString, driver);
     QFETCH(QJsonObject, section);
     QFETCH(bool, result);
     QFETCH(bool, configured);
     QFETCH(QString, error);
-    QFETCH(QString, logLine);
+    QFETCH(QStringList, logLines);
 
     LogCapture logs;
-    ScalesMassaK scales;
-    QCOMPARE(scales.init(section), result);
-    QCOMPARE(scales.isInitialized(), configured);
-    QVERIFY(!scales.isPortOpened());
-    QCOMPARE(scales.errorString(), error);
-    QVERIFY2(logs.contains(logLine), qPrintable(logs.lines().join('\n')));
-    if (!section.isEmpty())
-        QVERIFY(logs.contains(QStringLiteral("Scale protocol value is: %1").arg(section.value("Protocol").toInt(100))));
-    if (error.startsWith(QStringLiteral("Ошибка")))
-        QVERIFY(logs.contains(QStringLiteral("Open port ") + MissingPort + QStringLiteral(" error ")));
-}
-
-void ScalesUnitsTest::mertechInit_data()
-{
-    QTest::addColumn<QJsonObject>("section");
-    QTest::addColumn<bool>("result");
-    QTest::addColumn<bool>("configured");
-    QTest::addColumn<QString>("error");
-    QTest::addColumn<QString>("logLine");
-
-    QTest::newRow("empty") << QJsonObject() << true << false << QString() << "Skip configuration";
-    QTest::newRow("no port") << QJsonObject{{"Baudrate", 9600}} << false << false << "Неверная конфигурация плагина"
-                             << "Wrong configuration";
-    QTest::newRow("speed 0") << QJsonObject{{"Port", MissingPort}, {"Baudrate", 0}} << false << false
-                             << "Неверная конфигурация плагина"
-                             << "Wrong configuration";
-    QTest::newRow("port missing") << QJsonObject{{"Port", MissingPort}} << false << true
-                                  << "Ошибка открытия порта " + MissingPort
-                                  << "Init with port [" + MissingPort + "] baudrate [4800]";
-}
-
-void ScalesUnitsTest::mertechInit()
-{
-    QFETCH(QJsonObject, section);
-    QFETCH(bool, result);
-    QFETCH(bool, configured);
-    QFETCH(QString, error);
-    QFETCH(QString, logLine);
-
-    LogCapture logs;
-    ScalesMertech scales;
-    QCOMPARE(scales.init(section), result);
-    QCOMPARE(scales.isInitialized(), configured);
-    QVERIFY(!scales.isPortOpened());
-    QCOMPARE(scales.errorString(), error);
-    QVERIFY2(logs.contains(logLine), qPrintable(logs.lines().join('\n')));
+    std::unique_ptr<ScalesSerialDriver> scales;
+    if (driver == QLatin1String("massak"))
+        scales = std::make_unique<ScalesMassaK>();
+    else
+        scales = std::make_unique<ScalesMertech>();
+    QCOMPARE(scales->init(section), result);
+    // As the QML asks it.
+    bool initialized = !configured;
+    QVERIFY(QMetaObject::invokeMethod(scales.get(), "isInitialized", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, initialized)));
+    QCOMPARE(initialized, configured);
+    QVERIFY(!scales->isPortOpened());
+    QCOMPARE(scales->errorString(), error);
+    for (const QString& line : logLines)
+        QVERIFY2(logs.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + logs.lines().join('\n')));
 }
 
 void ScalesUnitsTest::moduleIdentity()

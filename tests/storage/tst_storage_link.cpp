@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "DataStoreFixture.h"
 #include "EmulatorClients.h"
 #include "EventWait.h"
 #include "FindOptions.h"
@@ -214,34 +215,35 @@ private:
     std::unique_ptr<Storage> makeStorage(const QJsonObject& extra = {}, bool connect = true,
                                          const QString& appId = QStringLiteral("CB-0001"));
 
-    std::unique_ptr<TestSupport::EmulatorProcess> m_emu;
-    DalvexControl m_control;
+    // The data-store emulator with the seed; every case makes its own
+    // modules against it.
+    std::unique_ptr<TestSupport::DataStoreFixture> m_store;
+    quint16 port() const { return m_store->emulator().port(); }
+    DalvexControl& control() { return m_store->control(); }
 };
 
 void TstStorageLink::initTestCase()
 {
-    TestSupport::resetHome();
+    m_store = std::make_unique<TestSupport::DataStoreFixture>();
     const QString seed = TestSupport::testHome() + QStringLiteral("/seed.json");
     QVERIFY(TestSupport::writeFile(seed, kSeed));
-    m_emu = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("dalvex-emulator"),
-                                                           QStringList{QStringLiteral("--seed"), seed});
-    QVERIFY2(m_emu->start(), qPrintable(m_emu->startError()));
-    QVERIFY(m_control.open(m_emu->port()));
+    QVERIFY2(m_store->withSeedFile(seed).startEmulator(), qPrintable(m_store->failure()));
+    QVERIFY(control().open(port()));
 }
 
 void TstStorageLink::init()
 {
-    QVERIFY(m_control.clear());
+    QVERIFY(control().clear());
 }
 
 void TstStorageLink::cleanupTestCase()
 {
-    m_emu.reset();
+    m_store.reset();
 }
 
 std::unique_ptr<Storage> TstStorageLink::makeStorage(const QJsonObject& extra, bool connect, const QString& appId)
 {
-    QJsonObject section{{"Server", QStringLiteral("127.0.0.1:%1").arg(m_emu->port())}};
+    QJsonObject section{{"Server", QStringLiteral("127.0.0.1:%1").arg(port())}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         section.insert(it.key(), it.value());
     auto s = std::make_unique<Storage>();
@@ -285,9 +287,9 @@ void TstStorageLink::connectSendsIdentityHeaders()
     QVERIFY(s->isConnected());
     QCOMPARE(connectedSpy.count(), 1);
     QCOMPARE(s->requester()->objectName(), QStringLiteral("sys"));
-    QCOMPARE(s->requester()->property("url").toString(), QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_emu->port()));
+    QCOMPARE(s->requester()->property("url").toString(), QStringLiteral("ws://127.0.0.1:%1/ws").arg(port()));
 
-    const QJsonObject headers = m_control.stats().value("Headers").toObject();
+    const QJsonObject headers = control().stats().value("Headers").toObject();
     QCOMPARE(headerValue(headers, "Client-Application"), QStringLiteral("OrvelPOS"));
     QCOMPARE(headerValue(headers, "Client-Application-Id"), expectedId);
     QCOMPARE(headerValue(headers, "Client-Application-Token"), token);
@@ -296,7 +298,7 @@ void TstStorageLink::connectSendsIdentityHeaders()
 
 void TstStorageLink::refusedFirstConnection()
 {
-    QVERIFY(m_control.refuseHandshakes(1));
+    QVERIFY(control().refuseHandshakes(1));
     auto s = makeStorage({}, false);
     QVERIFY(s);
     QVERIFY(!s->connectToServer("CB-0001", QString(), "cashbox"));
@@ -355,24 +357,24 @@ void TstStorageLink::connectTimeout()
 
 void TstStorageLink::keepAlivePingsAndReconnects()
 {
-    const int handshakesBefore = m_control.stats().value("Handshakes").toInt();
+    const int handshakesBefore = control().stats().value("Handshakes").toInt();
     auto s = makeStorage();
     QVERIFY(s);
     QSignalSpy disconnectedSpy(s.get(), &Storage::disconnected);
     QSignalSpy connectedSpy(s.get(), &Storage::connected);
 
     // The ping every 5 s carries the cash box's id.
-    const int pingsBefore = m_control.stats().value("Pings").toInt();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control.stats().value("Pings").toInt() > pingsBefore, TestSupport::timeoutMs(8000));
-    QCOMPARE(m_control.stats().value("LastPing").toString(), QStringLiteral("CB-0001"));
+    const int pingsBefore = control().stats().value("Pings").toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(control().stats().value("Pings").toInt() > pingsBefore, TestSupport::timeoutMs(8000));
+    QCOMPARE(control().stats().value("LastPing").toString(), QStringLiteral("CB-0001"));
 
     // The store drops the link; the next tick brings it back by itself.
-    QVERIFY(m_control.dropAllConnections());
+    QVERIFY(control().dropAllConnections());
     QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, TestSupport::timeoutMs(5000));
     QVERIFY(!s->isConnected());
     QTRY_VERIFY_WITH_TIMEOUT(s->isConnected(), TestSupport::timeoutMs(8000));
     QCOMPARE(connectedSpy.count(), 1);
-    QCOMPARE(m_control.stats().value("Handshakes").toInt(), handshakesBefore + 2);
+    QCOMPARE(control().stats().value("Handshakes").toInt(), handshakesBefore + 2);
 
     const StorageResult r = s->find(byBarcode("4810002000010"));
     QCOMPARE(r.status, 0);
@@ -384,7 +386,7 @@ void TstStorageLink::requestReconnectsAfterDrop()
     auto s = makeStorage();
     QVERIFY(s);
     QSignalSpy disconnectedSpy(s.get(), &Storage::disconnected);
-    QVERIFY(m_control.dropAllConnections());
+    QVERIFY(control().dropAllConnections());
     QTRY_COMPARE_WITH_TIMEOUT(disconnectedSpy.count(), 1, TestSupport::timeoutMs(5000));
 
     const StorageResult r = s->find(byBarcode("4810001000011"));
@@ -570,7 +572,7 @@ void TstStorageLink::injectedFaults()
 
     auto s = makeStorage({{"ReplyTimeout", 500}});
     QVERIFY(s);
-    QVERIFY(m_control.queue(fault));
+    QVERIFY(control().queue(fault));
 
     QElapsedTimer t;
     t.start();
@@ -603,7 +605,7 @@ void TstStorageLink::nestedRequestsKeepTheirReplies()
     QVERIFY(s);
     // The first reply is held back; a second request is issued from a timer
     // that fires while the first one waits.
-    QVERIFY(m_control.delayNextReply(400));
+    QVERIFY(control().delayNextReply(400));
 
     StorageResult inner;
     bool innerRan = false;
@@ -623,7 +625,7 @@ void TstStorageLink::timedOutReplyNeverReachesTheNextRequest()
 {
     auto s = makeStorage({{"ReplyTimeout", 300}});
     QVERIFY(s);
-    QVERIFY(m_control.delayNextReply(700));
+    QVERIFY(control().delayNextReply(700));
     const StorageResult late = s->find(byBarcode("4810001000011"));
     QCOMPARE(late.status, 1);
     QCOMPARE(late.message, kTimeoutPrefix + QStringLiteral("300 мс"));
@@ -642,7 +644,7 @@ void TstStorageLink::nestedTimeoutFailsBoth()
     auto s = makeStorage({{"ReplyTimeout", 400}});
     QVERIFY(s);
     // The first reply comes too late, and the second one is held behind it.
-    QVERIFY(m_control.delayNextReply(1500));
+    QVERIFY(control().delayNextReply(1500));
     StorageResult inner;
     QTimer::singleShot(50, this, [&] { inner = s->find(byBarcode("4810002000010")); });
     QElapsedTimer t;
@@ -660,14 +662,14 @@ void TstStorageLink::loaderFailures()
 {
     auto s = makeStorage();
     QVERIFY(s);
-    QVERIFY(m_control.queue(DalvexFault::statusReply(QStringLiteral("OK"))));
+    QVERIFY(control().queue(DalvexFault::statusReply(QStringLiteral("OK"))));
     QVERIFY(s->loadUsers().isEmpty()); // "Data": [] is a list: nothing found
     QCOMPARE(s->errorString(), QString());
 
-    QVERIFY(m_control.failNextRequest(QStringLiteral("нет доступа")));
+    QVERIFY(control().failNextRequest(QStringLiteral("нет доступа")));
     QVERIFY(s->loadDiscounts().isEmpty());
     QCOMPARE(s->errorString(), QStringLiteral("нет доступа"));
-    QVERIFY(m_control.queue(DalvexFault::replyWithoutStatus()));
+    QVERIFY(control().queue(DalvexFault::replyWithoutStatus()));
     QVERIFY(!s->getCheckByUID("S1", "UID-11"));
     QCOMPARE(s->errorString(), QStringLiteral("Ответ сервера не содержит статуса"));
     // A later success clears the error text.
@@ -843,7 +845,7 @@ void TstStorageLink::secretsStayOutOfTheLog()
 
 void TstStorageLink::logLines()
 {
-    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_emu->port());
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port());
     const auto textDate = [](const char* iso) {
         return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toString();
     };
@@ -856,7 +858,7 @@ void TstStorageLink::logLines()
     QVERIFY(s.init({{"Server", server}}));
     QVERIFY(s.connectToServer("CB-0001", QString(), "cashbox"));
     s.find(byBarcode("4810002000010"));
-    QVERIFY(m_control.failNextRequest(QStringLiteral("нет доступа")));
+    QVERIFY(control().failNextRequest(QStringLiteral("нет доступа")));
     FindOptions users;
     users.dataKind = QStringLiteral("User");
     s.find(users);

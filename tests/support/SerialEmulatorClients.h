@@ -3,13 +3,19 @@
 // Control clients of the serial device stand-ins (massak-emulator,
 // mertech-emulator, poledisplay-emulator): one text command per line on the
 // stand-in's control port, one JSON object back (see
-// emulators/common/SerialStandIn.h for the commands). Header-only.
+// emulators/common/SerialStandIn.h for the commands); and SerialDevice, one
+// such stand-in started for a test. Header-only.
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
+
+#include <memory>
+
+#include "TestSupport.h"
 
 class SerialDeviceControl
 {
@@ -133,3 +139,49 @@ public:
     // How many times the screen was cleared.
     int clears() const { return command(QStringLiteral("screen")).value(QStringLiteral("Clears")).toInt(-1); }
 };
+
+namespace TestSupport {
+
+// One serial device stand-in for a test: the program on a pseudo-terminal
+// behind a link in the test's home (the serial port the driver opens), its
+// control client (Control: MassaKControl, ...) and its journal.
+//
+//   TestSupport::SerialDevice<MassaKControl> scales;
+//   QVERIFY(scales.start("massak-emulator", "scales", {"--protocol", "1"}));
+//   ... driver.init({{"Port", scales.port()}}) ...
+//   QVERIFY(scales.control().answerWeight(1234));
+template <typename Control>
+class SerialDevice
+{
+public:
+    // name tells several stand-ins of a test apart: the link is
+    // "tty-NAME", the journal "NAME.jsonl". False when the program did not
+    // start or announced another terminal than the link.
+    bool start(const QString& program, const QString& name, const QStringList& args = {})
+    {
+        m_link = testHome() + QStringLiteral("/tty-") + name;
+        m_process = std::make_unique<EmulatorProcess>(program, QStringList{QStringLiteral("--link"), m_link} + args);
+        m_process->withJournal(name + QStringLiteral(".jsonl")).withPty();
+        if (!m_process->start())
+            return false;
+        m_control = std::make_unique<Control>(m_process->port());
+        return m_process->ptyPath() == m_link;
+    }
+    void stop()
+    {
+        m_control.reset();
+        m_process.reset();
+    }
+
+    // The serial port name the driver opens.
+    QString port() const { return m_link; }
+    EmulatorProcess& process() { return *m_process; }
+    const Control& control() const { return *m_control; }
+
+private:
+    std::unique_ptr<EmulatorProcess> m_process;
+    std::unique_ptr<Control> m_control;
+    QString m_link;
+};
+
+} // namespace TestSupport

@@ -15,6 +15,7 @@
 
 #include "Check.h"
 #include "EmulatorClients.h"
+#include "LibraryStandIn.h"
 #include "LogCapture.h"
 #include "QrDecode.h"
 #include "TestSupport.h"
@@ -109,17 +110,15 @@ private slots:
     void selfTest();
 
 private:
-    void setControl(const QJsonObject& control);
-    QList<QJsonObject> journal(const QString& event) const;
+    void setControl(const QJsonObject& control) { QVERIFY(standIn->setControl(control)); }
+    QList<QJsonObject> journal(const QString& event) const { return standIn->journal(event); }
     void makeModule(const QJsonObject& extra = {});
     // Runs a sale of the check with next number 58 and waits for the queued
     // signals.
     void saleOf(const Orvel::Check& check, const QString& payerQr = QString(), double sum = 0);
     void settle();
 
-    QString journalPath;
-    QString controlPath;
-    int journalMark = 0;
+    std::unique_ptr<TestSupport::LibraryStandIn> standIn;
     std::unique_ptr<ZarnLibIntegration> module;
     std::unique_ptr<Recorder> recorder;
     QStringList printed;
@@ -129,34 +128,16 @@ private:
 void ZarnPayments::initTestCase()
 {
     TestSupport::resetHome();
-    journalPath = TestSupport::testHome() + "/zarnlib.jsonl";
-    controlPath = TestSupport::testHome() + "/zarnlib-control.json";
-    qputenv("ZARNLIB_EMULATOR_JOURNAL", journalPath.toLocal8Bit());
-    qputenv("ZARNLIB_EMULATOR_CONTROL", controlPath.toLocal8Bit());
+    standIn = std::make_unique<TestSupport::LibraryStandIn>("ZARNLIB_EMULATOR", QStringLiteral("zarnlib"));
 }
 
 void ZarnPayments::init()
 {
     setControl({});
-    journalMark = readJsonLines(journalPath).size();
+    standIn->forgetJournal();
     printed.clear();
     printAnswer = true;
     makeModule();
-}
-
-void ZarnPayments::setControl(const QJsonObject& control)
-{
-    QVERIFY(TestSupport::writeFile(controlPath, QJsonDocument(control).toJson()));
-}
-
-QList<QJsonObject> ZarnPayments::journal(const QString& event) const
-{
-    QList<QJsonObject> out;
-    const QList<QJsonObject> all = readJsonLines(journalPath);
-    for (int i = journalMark; i < all.size(); ++i)
-        if (event.isEmpty() || all[i].value("Event").toString() == event)
-            out << all[i];
-    return out;
 }
 
 void ZarnPayments::makeModule(const QJsonObject& extra)
@@ -393,7 +374,7 @@ void ZarnPayments::setCncpOutsidePaymentOnlyLogs()
 {
     saleOf(openCheck(3)); // the library is loaded
     LogCapture log;
-    journalMark = readJsonLines(journalPath).size();
+    standIn->forgetJournal();
     module->setCncp(1234);
     module->interrupt();
     QVERIFY(log.contains("SetCncp skip, lib is not in progress"));

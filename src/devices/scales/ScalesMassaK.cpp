@@ -11,7 +11,6 @@ const QString LogTag = QStringLiteral("SCALESMK");
 
 const QString TextWrongProtocol = QStringLiteral("Весы МассаК: неверно указан номер протокола весов.");
 const QString TextWrongPort = QStringLiteral("Весы МассаК: неверно указаны параметры COM порта");
-const QString TextOpenError = QStringLiteral("Ошибка открытия порта ");
 
 const int DefaultProtocol = 100;
 const int DefaultBaudRate = 57600;
@@ -24,28 +23,9 @@ constexpr int RequestSize = 8;
 
 } // namespace
 
-ScalesMassaK::ScalesMassaK(QObject* parent) : ModuleScales(parent)
-{
-    pollTimer.setInterval(PollIntervalMs);
-    connect(&pollTimer, &QTimer::timeout, this, &ScalesMassaK::onTimer);
-    // A lost device is closed at once, between requests too; the poll of the
-    // next request reopens it.
-    connect(
-        &serialPort, &QSerialPort::errorOccurred, this, [this] { ScalesSerial::closeIfDeviceLost(serialPort); },
-        Qt::QueuedConnection);
-}
+ScalesMassaK::ScalesMassaK(QObject* parent) : ScalesSerialDriver(LogTag, parent) {}
 
 ScalesMassaK::~ScalesMassaK() = default;
-
-QString ScalesMassaK::getPluginName()
-{
-    return QStringLiteral("plgScales");
-}
-
-bool ScalesMassaK::isSoftwareModule()
-{
-    return false;
-}
 
 bool ScalesMassaK::isInitialized()
 {
@@ -54,10 +34,8 @@ bool ScalesMassaK::isInitialized()
 
 bool ScalesMassaK::init(QJsonObject section)
 {
-    if (section.isEmpty()) {
-        logInfo(LogTag, this, QStringLiteral("Skip configuration"));
+    if (skipEmptySection(section))
         return true;
-    }
 
     protocol = section.value(QStringLiteral("Protocol")).toInt(DefaultProtocol);
     logInfo(LogTag, this, QStringLiteral("Scale protocol value is: %1").arg(protocol));
@@ -66,43 +44,7 @@ bool ScalesMassaK::init(QJsonObject section)
         logWarning(LogTag, this, QStringLiteral("Wrong Scale protocol value"));
         return false;
     }
-
-    portName = section.value(QStringLiteral("Port")).toString();
-    baudRate = section.value(QStringLiteral("Baudrate")).toInt(DefaultBaudRate);
-    logDebug(LogTag, this, QStringLiteral("Init with port [%1] baudrate [%2]").arg(portName).arg(baudRate));
-    if (portName.isEmpty() || baudRate == 0) {
-        error = TextWrongPort;
-        logWarning(LogTag, this, QStringLiteral("Wrong configuration"));
-        return false;
-    }
-
-    settings = section;
-    configured = true;
-    if (!openPort()) {
-        error = TextOpenError + portName;
-        logWarning(LogTag, this,
-                   QStringLiteral("Open port ") + portName + QStringLiteral(" error ") + serialPort.errorString());
-        return false;
-    }
-    initialized = true;
-    serialOpened = true;
-    return true;
-}
-
-void ScalesMassaK::onClose()
-{
-    logDebug(LogTag, this, QStringLiteral("onClose"));
-    // No reopening after the close; a request still running ends here.
-    serialOpened = false;
-    if (pollTimer.isActive())
-        finishRequest(false, 0, 0);
-    if (serialPort.isOpen())
-        serialPort.close();
-}
-
-bool ScalesMassaK::openPort()
-{
-    return ScalesSerial::openPort(serialPort, portName, baudRate);
+    return initPort(section, DefaultBaudRate, TextWrongPort);
 }
 
 QByteArray ScalesMassaK::requestFrame(int protocol)
@@ -114,9 +56,7 @@ QByteArray ScalesMassaK::requestFrame(int protocol)
 
 void ScalesMassaK::getWeight()
 {
-    logDebug(LogTag, this, QStringLiteral("getWeight"));
-    if (pollTimer.isActive())
-        logDebug(LogTag, this, QStringLiteral("prior getWeight active, interrupt"));
+    logNewRequest();
     SendAskWeight();
     pollTimer.start();
     waitCount = 0;
@@ -138,30 +78,16 @@ void ScalesMassaK::SendAskWeight()
 
 void ScalesMassaK::onTimer()
 {
-    if (!configured) {
-        pollTimer.stop();
-        logDebug(LogTag, this, QStringLiteral("not initialized"));
-        emit sgnSendWeight(false, 0, 0);
+    if (endedUnconfigured())
+        return;
+    // Every tick that does not end the request counts, so a port that never
+    // comes back still ends it after the usual number of ticks.
+    if (!reopenIfLost()) {
+        countTick(false);
         return;
     }
-
-    if (!serialPort.isOpen() && serialOpened) {
-        qWarning("Serial port - try reopen");
-        if (!serialPort.open(QIODevice::ReadWrite)) {
-            qWarning("Serial port - unable open port");
-            // The tick counts, so a port that never comes back still ends
-            // the request after the usual number of ticks.
-            countTick(false);
-            return;
-        }
-        qInfo("Serial port - sucess reopened port");
-    }
-
     const qint64 available = serialPort.bytesAvailable();
-    if (serialPort.error() != QSerialPort::NoError) {
-        qWarning("Serial port resource error - try close");
-        serialPort.close();
-        serialPort.clearError();
+    if (closeOnError()) {
         countTick(false);
         return;
     }
@@ -189,12 +115,6 @@ bool ScalesMassaK::countTick(bool logWait)
     logDebug(LogTag, this, QStringLiteral("onTimer all attempts exceeded"));
     finishRequest(false, 0, 0);
     return true;
-}
-
-void ScalesMassaK::finishRequest(bool ready, double netto, double tara)
-{
-    pollTimer.stop();
-    emit sgnSendWeight(ready, netto, tara);
 }
 
 bool ScalesMassaK::readAnswer(double& netto, double& tara)

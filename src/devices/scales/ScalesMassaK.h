@@ -2,11 +2,9 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QSerialPort>
 #include <QString>
-#include <QTimer>
 
-#include "ModuleScales.h"
+#include "ScalesSerial.h"
 
 // Massa-K scales on a serial port, with the maker's byte-frame protocol in
 // variant 1 or 100 (section "ScalesMK": "Protocol", "Port", "Baudrate").
@@ -20,7 +18,10 @@
 // one sgnSendWeight. A second getWeight() abandons the running request: its
 // answer is discarded with the port's buffers and only the new request is
 // answered.
-class ScalesMassaK : public ModuleScales
+//
+// The port, its poll and the module's common answers are the shared
+// ScalesSerialDriver's; this class holds the protocol variant and the frames.
+class ScalesMassaK : public ScalesSerialDriver
 {
     Q_OBJECT
     Q_INTERFACES(Module)
@@ -28,28 +29,18 @@ class ScalesMassaK : public ModuleScales
 public:
     // Ticks without an answer that a request waits (the fifth fails it).
     static constexpr int MaxWaitTicks = 4;
-    static constexpr int PollIntervalMs = 1000;
 
     explicit ScalesMassaK(QObject* parent = nullptr);
     ~ScalesMassaK() override;
 
     // Module
     bool init(QJsonObject settings) override;
-    void onClose() override;
-    bool isSoftwareModule() override;
 
     // ModuleScales
-    QString getPluginName() override;
     Q_INVOKABLE void getWeight() override;
 
     // True once the configuration was accepted (kept instances only).
     Q_INVOKABLE bool isInitialized();
-    // The period of the poll: PollIntervalMs, unless a test shortens it so
-    // that its requests do not take seconds.
-    void setPollInterval(int ms) { pollTimer.setInterval(ms); }
-    // The `initialized` flag: init opened the port. The controller keeps the
-    // module only when it is set.
-    bool isPortOpened() const { return initialized; }
 
     // The request frame of a protocol variant (100, or 1).
     static QByteArray requestFrame(int protocol);
@@ -65,19 +56,9 @@ public:
 private:
     void SendAskWeight();
     bool readAnswer(double& netto, double& tara);
-    bool openPort();
-    void onTimer();
+    void onTimer() override;
     // Ends the request when this tick was its last one; true when it ended.
     bool countTick(bool logWait);
-    void finishRequest(bool ready, double netto, double tara);
 
-    bool initialized = false;
-    bool serialOpened = false;
-    int waitCount = 0;
-    QString portName;
-    int baudRate = 0;
     int protocol = 100;
-    bool configured = false;
-    QSerialPort serialPort;
-    QTimer pollTimer;
 };

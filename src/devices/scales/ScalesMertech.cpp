@@ -12,7 +12,6 @@ namespace {
 const QString LogTag = QStringLiteral("SCALESMERT");
 
 const QString TextWrongConfiguration = QStringLiteral("Неверная конфигурация плагина");
-const QString TextOpenError = QStringLiteral("Ошибка открытия порта ");
 
 const int DefaultBaudRate = 4800;
 
@@ -23,28 +22,9 @@ QString byteHex(char byte)
 
 } // namespace
 
-ScalesMertech::ScalesMertech(QObject* parent) : ModuleScales(parent)
-{
-    pollTimer.setInterval(PollIntervalMs);
-    connect(&pollTimer, &QTimer::timeout, this, &ScalesMertech::onTimer);
-    // A lost device is closed at once, between requests too; the poll of the
-    // next request reopens it.
-    connect(
-        &serialPort, &QSerialPort::errorOccurred, this, [this] { ScalesSerial::closeIfDeviceLost(serialPort); },
-        Qt::QueuedConnection);
-}
+ScalesMertech::ScalesMertech(QObject* parent) : ScalesSerialDriver(LogTag, parent) {}
 
 ScalesMertech::~ScalesMertech() = default;
-
-QString ScalesMertech::getPluginName()
-{
-    return QStringLiteral("plgScales");
-}
-
-bool ScalesMertech::isSoftwareModule()
-{
-    return false;
-}
 
 bool ScalesMertech::isInitialized()
 {
@@ -58,66 +38,22 @@ double ScalesMertech::roundWeight(double value, int decimals)
 
 bool ScalesMertech::init(QJsonObject section)
 {
-    if (section.isEmpty()) {
-        logInfo(LogTag, this, QStringLiteral("Skip configuration"));
+    if (skipEmptySection(section))
         return true;
-    }
-
-    portName = section.value(QStringLiteral("Port")).toString();
-    baudRate = section.value(QStringLiteral("Baudrate")).toInt(DefaultBaudRate);
-    logDebug(LogTag, this, QStringLiteral("Init with port [%1] baudrate [%2]").arg(portName).arg(baudRate));
-    if (portName.isEmpty() || baudRate == 0) {
-        error = TextWrongConfiguration;
-        logWarning(LogTag, this, QStringLiteral("Wrong configuration"));
-        return false;
-    }
-
-    settings = section;
-    configured = true;
-    if (!openPort()) {
-        error = TextOpenError + portName;
-        logWarning(LogTag, this,
-                   QStringLiteral("Open port ") + portName + QStringLiteral(" error ") + serialPort.errorString());
-        return false;
-    }
-    initialized = true;
-    serialOpened = true;
-    return true;
-}
-
-void ScalesMertech::onClose()
-{
-    logDebug(LogTag, this, QStringLiteral("onClose"));
-    // No reopening after the close; a request still running ends here.
-    serialOpened = false;
-    if (pollTimer.isActive())
-        finishRequest(false, 0);
-    if (serialPort.isOpen())
-        serialPort.close();
-}
-
-bool ScalesMertech::openPort()
-{
-    return ScalesSerial::openPort(serialPort, portName, baudRate);
+    return initPort(section, DefaultBaudRate, TextWrongConfiguration);
 }
 
 void ScalesMertech::getWeight()
 {
-    logDebug(LogTag, this, QStringLiteral("getWeight"));
-    if (pollTimer.isActive())
-        logDebug(LogTag, this, QStringLiteral("prior getWeight active, interrupt"));
+    logNewRequest();
     waitCount = 0;
     pollTimer.start();
 }
 
 void ScalesMertech::onTimer()
 {
-    if (!configured) {
-        pollTimer.stop();
-        logDebug(LogTag, this, QStringLiteral("not initialized"));
-        emit sgnSendWeight(false, 0, 0);
+    if (endedUnconfigured())
         return;
-    }
 
     ++waitCount;
     if (waitCount > MaxTicks) {
@@ -126,23 +62,8 @@ void ScalesMertech::onTimer()
         return;
     }
 
-    if (!serialPort.isOpen() && serialOpened) {
-        qWarning("Serial port - try reopen");
-        if (!serialPort.open(QIODevice::ReadWrite)) {
-            qWarning("Serial port - unable open port");
-            return;
-        }
-        qInfo("Serial port - sucess reopened port");
-    }
-    if (!serialPort.isOpen())
+    if (!reopenIfLost() || !serialPort.isOpen() || closeOnError())
         return;
-
-    if (serialPort.error() != QSerialPort::NoError) {
-        qWarning("Serial port resource error - try close");
-        serialPort.close();
-        serialPort.clearError();
-        return;
-    }
 
     if (waitCount > 1)
         logDebug(LogTag, this, QStringLiteral("onTimer wait %1 anseer from scales...").arg(waitCount));
@@ -220,6 +141,5 @@ void ScalesMertech::readPacket()
 
 void ScalesMertech::finishRequest(bool ready, double netto)
 {
-    pollTimer.stop();
-    emit sgnSendWeight(ready, ready ? netto : 0, 0);
+    ScalesSerialDriver::finishRequest(ready, ready ? netto : 0, 0);
 }

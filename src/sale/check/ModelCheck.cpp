@@ -410,7 +410,8 @@ bool ModelCheck::resolvePendingCurrentCheck()
         return false;
     }
     }
-    // The fiscal model has stored the check as it now is.
+    // The fiscal model has stored the check as it now is; a registered one
+    // finished as after a payment (change, used pre-checks).
     pendingUnresolved = false;
     checkUpdated();
     return true;
@@ -615,14 +616,7 @@ bool ModelCheck::saveCheck()
     if (!ok)
         emit sgnShowError(textSaveFailed + result.message);
 
-    for (const Orvel::PredCheck& pc : predChecks) {
-        if (pc.Template)
-            continue;
-        Orvel::PredCheck used(pc);
-        used.Deleted = true;
-        const StorageResult r = storage->save(used.collectionName(), used.typeName(), used.toJson(false));
-        if (!r.isOk())
-            emit sgnShowError(textPredCheckDeleteFailed + r.message);
-    }
+    for (const QString& failure : ModelFiscal::deleteUsedPreChecks(storage, predChecks))
+        emit sgnShowError(textPredCheckDeleteFailed + failure);
     return ok;
 }

@@ -34,7 +34,6 @@ namespace K = Orvel::Keys;
 namespace {
 
 const QString kType = QStringLiteral("Type");
-const QString kChange = QStringLiteral("СДАЧА");
 
 // A number in the shortest general form that reads back the same.
 QString shortest(double v)
@@ -273,8 +272,9 @@ bool ModelCheck::settleUndecidedRegistration(bool registered, Orvel::User senior
         return false;
     }
     // The fiscal model has stored the check as it now is (and logged who
-    // decided). A registered check is saved once more, as after a payment,
-    // so that its used pre-checks are deleted.
+    // decided); a registered one is finished as after a payment (change,
+    // used pre-checks). Saved once more, as after a payment, so that a
+    // store failure is shown.
     registrationUndecided = false;
     checkUpdated();
     if (registered)
@@ -316,7 +316,9 @@ bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalO
         check.startRegistration(QString());
         check.clearPayments();
         addPayments(check, totalCash, totalCashLess, totalOther);
-        registered = modelFiscal->check(&check, noPrint, elCheckPrintCloudUrl);
+        // The change is recorded by the fiscal model once the check is
+        // registered, also when that is found out only later.
+        registered = modelFiscal->check(&check, noPrint, elCheckPrintCloudUrl, change);
     }
     if (!registered) {
         // The fiscal model has shown why. Payments and attached pre-checks
@@ -326,8 +328,6 @@ bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalO
         keepPossiblyRegistered(id);
         return false;
     }
-    if (change != 0)
-        check.addPayment(Orvel::Payment(Orvel::Payment::TypeCash, std::fabs(change), kChange), true);
     if (display)
         display->showTotal(check);
     checkUpdated();

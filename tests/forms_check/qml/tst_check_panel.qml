@@ -616,9 +616,9 @@ FormTestCase {
     function test_freeEntry_data() {
         return [
             { tag: "goods, empty quantity", service: false, price: "2,5", code: "123", quantity: "",
-              name: "ТОВАР", expectQuantity: 1, codeType: 0 },
+              name: "ТОВАР", expectQuantity: 1, codeType: 0, returnOnBox: true },
             { tag: "service, 2.5 of it", service: true, price: "10", code: "", quantity: "2.5",
-              name: "УСЛУГА", expectQuantity: 2.5, codeType: 3 }
+              name: "УСЛУГА", expectQuantity: 2.5, codeType: 3, returnOnBox: false }
         ]
     }
 
@@ -655,7 +655,14 @@ FormTestCase {
         }
         fnShot(data.service ? "service" : "goods")
         verify(fnFind(add, "btnAdd").enabled)
-        fnClick(fnFind(add, "btnAdd"))
+        if (data.returnOnBox) {
+            // The form's keys work from the check box too.
+            keyClick(Qt.Key_Tab)
+            tryCompare(fnFind(add, "serviceBox"), "activeFocus", true)
+            keyClick(Qt.Key_Return)
+        } else {
+            fnClick(fnFind(add, "btnAdd"))
+        }
         tryCompare(add, "visible", false)
         tryCompare(check, "prpLinesCount", 1)
         var line = testSetup.check().Lines[0]

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+// What the shop-scale benchmarks share: a data-store seed of many goods and
+// the figures of a series of timings.
+namespace Bench {
+
+// The barcode of generated goods item i (13 digits, "481" and i).
+QString barcodeOf(int i);
+
+// A seed ({"Goods": [...]}, compact JSON) of count piece goods: names of
+// twelve words with numbers, every 97th deleted, 40 sales groups, every
+// 50th rated; vatRate(i) gives item i's VAT rate.
+QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate);
+
+// Nanoseconds in milliseconds.
+double ms(qint64 ns);
+// The sample at percent of the sorted samples (the last one at most).
+qint64 percentile(const QVector<qint64>& sorted, int percent);
+
+} // namespace Bench
