@@ -97,14 +97,13 @@ QJsonObject ScenarioStandIns::counters() const
 
 QList<QJsonObject> ScenarioStandIns::terminalOperations() const
 {
-    return TestSupport::filterEntries(TestSupport::parseJsonLines(TestSupport::readFile(devices.ebridgeJournal())),
-                                      QStringLiteral("request"), {{"Function", "PerformCardOperation"}});
+    return TestSupport::filterEntries(devices.ebridge.journal(QStringLiteral("request")), QString(),
+                                      {{"Function", "PerformCardOperation"}});
 }
 
 QList<QJsonObject> ScenarioStandIns::qrPayments() const
 {
-    return TestSupport::filterEntries(TestSupport::parseJsonLines(TestSupport::readFile(devices.zarnJournal())),
-                                      QStringLiteral("execute"));
+    return devices.zarn.journal(QStringLiteral("execute"));
 }
 
 QJsonObject ScenarioStandIns::storedCheck(const QString& checkId)
