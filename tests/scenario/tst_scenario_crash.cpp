@@ -95,7 +95,7 @@ private slots:
         QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
         for (const char* code : {"4810000010017", "4810000010093", "4810000010017"})
             QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 3")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 3"), 10000), qPrintable(front.failure()));
         const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
         QCOMPARE(total, 6.15);
         QString id;
@@ -107,8 +107,9 @@ private slots:
 
         front.kill();
         QVERIFY2(front.start(conf), qPrintable(front.failure()));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 3")),
-                 qPrintable(front.failure()));
+        QVERIFY2(
+            front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 3"), 10000),
+            qPrintable(front.failure()));
         QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
         QCOMPARE(front.eval(QStringLiteral("[0, 1, 2].map(function(i) { return modelCheck.getName(i) }).join('|')"))
                      .toString(),
@@ -149,7 +150,7 @@ private slots:
         QVERIFY2(front.openShift(), qPrintable(front.failure()));
         for (const char* code : {"4810000010185", "4810000010093"})
             QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
         const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
         QCOMPARE(total, 4.44);
         QString id;
@@ -207,7 +208,7 @@ private slots:
         QVERIFY2(front.openShift(), qPrintable(front.failure()));
         for (const char* code : {"4810000010239", "4810000010093"})
             QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
         const double total = 13.35;
         QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
         QString id;
@@ -263,7 +264,7 @@ private slots:
         QVERIFY2(front.openShift(), qPrintable(front.failure()));
         for (const char* code : {"4810000010017", "4810000010185"})
             QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
         QString id;
         QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
         QVERIFY(

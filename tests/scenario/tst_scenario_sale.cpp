@@ -98,7 +98,8 @@ class TstScenarioSale : public QObject
             if (!(last ? front.wedgeScan(codes.at(i)) : standIns->scan(codes.at(i))))
                 return false;
             if (!front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === %1")
-                                   .arg(before + i + 1)))
+                                   .arg(before + i + 1),
+                               10000))
                 return false;
         }
         return true;
