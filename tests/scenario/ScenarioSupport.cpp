@@ -282,11 +282,9 @@ int FrontProcess::quit()
     if (!isRunning())
         return m_process.exitCode();
     send(QStringLiteral("quit"));
-    if (!m_process.waitForFinished(TestSupport::timeoutMs(20000))) {
-        kill();
-        return -1;
-    }
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    const int code = waitForExit();
+    kill();
+    return code;
 }
 
 void FrontProcess::reportFailure(const QString& name)
@@ -294,6 +292,13 @@ void FrontProcess::reportFailure(const QString& name)
     if (isRunning())
         grab(QStringLiteral("failed-") + name);
     qWarning().noquote() << "--- the end of the program's debug log:\n" + tail(debugLog(), 60);
+}
+
+int FrontProcess::waitForExit(int ms)
+{
+    if (isRunning() && !m_process.waitForFinished(TestSupport::timeoutMs(ms)))
+        return -1;
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
 QString FrontProcess::debugLog() const

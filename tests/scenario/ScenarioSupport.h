@@ -121,6 +121,9 @@ public:
     void kill();
     // Ends the event loop and waits for the program to stop; its exit code.
     int quit();
+    // Waits for the program to end by itself; its exit code, -1 when it did
+    // not end in time or crashed.
+    int waitForExit(int ms = 20000);
 
     QString debugLog() const;
     // After a failed case: a picture and the end of the program's debug log

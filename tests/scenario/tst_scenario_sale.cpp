@@ -472,6 +472,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(standIns->storedCheck(sold.value("Id").toString()).value("rollback").toBool(),
                                  TestSupport::timeoutMs(5000));
     }
+
+    // The end of the day: F2 asks; "Нет" leaves the program running, "Да"
+    // ends it normally, every module stopped.
+    void closeThroughQuery()
+    {
+        const QString query = QStringLiteral("Завершить работу с приложением ?");
+        QVERIFY2(front.key(QStringLiteral("F2")) && front.waitShown(query) && front.click(QStringLiteral("Нет")),
+                 qPrintable(front.failure()));
+        QTest::qWait(300);
+        QVERIFY(front.isRunning());
+        QVERIFY2(front.key(QStringLiteral("F2")) && front.waitShown(query), qPrintable(front.failure()));
+        QVERIFY(front.grab(QStringLiteral("close-query")));
+        QVERIFY2(front.click(QStringLiteral("Да")), qPrintable(front.failure()));
+        QCOMPARE(front.waitForExit(), 0);
+        const QString log = front.debugLog();
+        QVERIFY(log.contains(QStringLiteral("----done----")));
+        QVERIFY(log.indexOf(QStringLiteral("----done----")) > log.lastIndexOf(QStringLiteral(" onClose")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstScenarioSale)
