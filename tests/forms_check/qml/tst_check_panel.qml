@@ -365,6 +365,25 @@ FormTestCase {
         compare(check.prpLinesCount, 2)
     }
 
+    // Goods scanned while the question is open become the current line;
+    // "Да" still removes the line the question was asked for.
+    function test_deletionKeepsItsLineWhenGoodsAreScanned() {
+        verify(testSetup.logIn(6))
+        fnAdd(["4810000010017", "4810000010093"])
+        var second = modelCheck.getName(1)
+        mouseClick(fnLine(0))
+        fnKey(Qt.Key_Delete)
+        var yn = form("ynDelete")
+        tryCompare(yn, "opened", true)
+        verify(testSetup.addGoods("4810000010222", 1))
+        tryCompare(check, "prpLinesCount", 3)
+        var scanned = modelCheck.getName(2)
+        fnClick(fnFind(yn, "btnYes"))
+        tryCompare(check, "prpLinesCount", 2)
+        compare(modelCheck.getName(0), second)
+        compare(modelCheck.getName(1), scanned)
+    }
+
     function test_refusedAuthorisation_data() {
         return [
             { tag: "not a senior cashier", row: 0, password: undefined, error: "Необходима авторизация старшего кассира" },
