@@ -98,14 +98,25 @@ void FrontDriver::readInput()
         }
         break; // EAGAIN: all that was there is read
     }
-    // A command may run a nested event loop, in which this is called again:
-    // each line is taken off the buffer before it runs.
     for (int end = int(m_input.indexOf('\n')); end >= 0; end = int(m_input.indexOf('\n'))) {
         const QString line = QString::fromUtf8(m_input.left(end)).trimmed();
         m_input.remove(0, end + 1);
         if (!line.isEmpty())
-            answer(runLine(line));
+            m_queue.append(line);
     }
+    pump();
+}
+
+void FrontDriver::pump()
+{
+    if (m_busy || m_queue.isEmpty())
+        return;
+    m_busy = true;
+    runLine(m_queue.takeFirst(), [this](const QByteArray& reply) {
+        answer(reply);
+        m_busy = false;
+        QTimer::singleShot(0, this, &FrontDriver::pump);
+    });
 }
 
 void FrontDriver::answer(const QByteArray& line)
@@ -123,93 +134,166 @@ void FrontDriver::answer(const QByteArray& line)
     }
 }
 
-QByteArray FrontDriver::runLine(const QString& line)
+void FrontDriver::runLine(const QString& line, const Done& done)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const QString command = blank < 0 ? line : line.left(blank);
     const QString argument = blank < 0 ? QString() : line.mid(blank + 1);
+    int ms = 0;
+    QString rest;
     if (!m_window)
-        return "error no main window";
-    if (command == QLatin1String("key"))
-        return key(argument);
-    if (command == QLatin1String("type"))
-        return type(argument);
-    if (command == QLatin1String("scan"))
-        return scan(argument);
-    if (command == QLatin1String("click"))
-        return click(argument);
-    if (command == QLatin1String("shown"))
-        return shown(argument);
-    if (command == QLatin1String("prop"))
-        return prop(argument);
-    if (command == QLatin1String("eval"))
-        return eval(argument);
-    if (command == QLatin1String("wait"))
-        return wait(argument);
-    if (command == QLatin1String("grab"))
-        return grab(argument);
-    if (command == QLatin1String("quit")) {
+        done("error no main window");
+    else if (command == QLatin1String("key"))
+        key(argument, done);
+    else if (command == QLatin1String("type"))
+        type(argument, 0, done);
+    else if (command == QLatin1String("scan"))
+        scan(argument, done);
+    else if (command == QLatin1String("click"))
+        click(argument, done);
+    else if (command == QLatin1String("prop"))
+        done(prop(argument));
+    else if (command == QLatin1String("eval"))
+        done(eval(argument));
+    else if (command == QLatin1String("grab"))
+        done(grab(argument));
+    else if (command == QLatin1String("shown")) {
+        if (!splitTimeout(argument, ms, rest)) {
+            done("error shown needs <ms> <target>");
+            return;
+        }
+        poll(
+            ms, [this, rest](QByteArray&) { return findTarget(rest) != nullptr; },
+            "error timeout, nothing shown is " + rest.toUtf8(), done);
+    } else if (command == QLatin1String("wait")) {
+        if (!splitTimeout(argument, ms, rest)) {
+            done("error wait needs <ms> <expression>");
+            return;
+        }
+        // An expression that throws ends the wait with its error.
+        auto last = std::make_shared<QByteArray>();
+        poll(
+            ms,
+            [this, rest, last](QByteArray& reply) {
+                bool truthy = false;
+                if (!evaluate(rest, *last, &truthy)) {
+                    reply = "error " + *last;
+                    return true;
+                }
+                if (truthy)
+                    reply = "ok " + *last;
+                return truthy;
+            },
+            QByteArray(),
+            [done, last](const QByteArray& reply) {
+                done(reply.isEmpty() ? "error timeout, last value " + *last : reply);
+            });
+    } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
-        return "ok";
-    }
-    if (command == QLatin1String("post") && !argument.isEmpty()) {
-        QTimer::singleShot(0, this, [this, argument] { runLine(argument); });
-        return "ok";
-    }
-    return "error unknown command " + command.toUtf8();
+        done("ok");
+    } else if (command == QLatin1String("post") && !argument.isEmpty()) {
+        // Started from the event loop outside the queue: a posted action that
+        // waits holds up no later command.
+        QTimer::singleShot(0, this, [this, argument] { runLine(argument, [](const QByteArray&) {}); });
+        done("ok");
+    } else
+        done("error unknown command " + command.toUtf8());
 }
 
-QByteArray FrontDriver::key(const QString& spec)
+void FrontDriver::poll(int ms, const std::function<bool(QByteArray&)>& test, const QByteArray& timeoutText,
+                       const Done& done)
+{
+    auto* timer = new QTimer(this);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    const auto tick = [this, timer, clock, ms, test, timeoutText, done] {
+        QByteArray reply = "ok";
+        if (!m_window)
+            reply = "error no main window";
+        else if (!test(reply)) {
+            if (clock->elapsed() < ms)
+                return;
+            reply = timeoutText;
+        }
+        timer->stop();
+        timer->deleteLater();
+        done(reply);
+    };
+    connect(timer, &QTimer::timeout, this, tick);
+    timer->start(10);
+    QTimer::singleShot(0, timer, tick);
+}
+
+void FrontDriver::key(const QString& spec, const Done& done)
 {
     const QKeySequence sequence = QKeySequence::fromString(spec, QKeySequence::PortableText);
-    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
-        return "error not one key: " + spec.toUtf8();
-    keepPace();
-    if (!m_window)
-        return "error no main window";
-    QTest::keyClick(m_window.data(), sequence[0].key(), sequence[0].keyboardModifiers());
-    m_lastKey.start();
-    return "ok";
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) {
+        done("error not one key: " + spec.toUtf8());
+        return;
+    }
+    const QKeyCombination combination = sequence[0];
+    afterPace([this, combination, done] {
+        if (!m_window) {
+            done("error no main window");
+            return;
+        }
+        QTest::keyClick(m_window.data(), combination.key(), combination.keyboardModifiers());
+        m_lastKey.start();
+        done("ok");
+    });
 }
 
-void FrontDriver::keepPace()
+void FrontDriver::afterPace(const std::function<void()>& step)
 {
-    if (m_lastKey.isValid() && m_lastKey.elapsed() < keyGapMs)
-        QTest::qWait(int(keyGapMs - m_lastKey.elapsed()));
+    const qint64 left = m_lastKey.isValid() ? keyGapMs - m_lastKey.elapsed() : 0;
+    if (left <= 0)
+        step();
+    else
+        QTimer::singleShot(int(left), this, step);
 }
 
-QByteArray FrontDriver::type(const QString& text)
+void FrontDriver::type(const QString& text, int from, const Done& done)
 {
-    for (const QChar c : text) {
-        keepPace();
-        if (!m_window)
-            return "error no main window";
+    if (from >= text.size()) {
+        done("ok");
+        return;
+    }
+    afterPace([this, text, from, done] {
+        if (!m_window) {
+            done("error no main window");
+            return;
+        }
+        const QChar c = text.at(from);
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
             QTest::keyClick(m_window.data(), char(c.unicode()));
         else
             QTest::sendKeyEvent(QTest::Click, m_window.data(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         m_lastKey.start();
-    }
-    return "ok";
+        type(text, from + 1, done);
+    });
 }
 
-QByteArray FrontDriver::scan(const QString& code)
+void FrontDriver::scan(const QString& code, const Done& done)
 {
-    keepPace();
-    if (!m_window)
-        return "error no main window";
-    // Posted together, the keys reach the window one right after another
-    // however busy the machine is, as a scanner's burst does.
-    for (const QChar c : code + QLatin1Char('\r')) {
-        const char ascii = char(c.unicode());
-        const Qt::Key key = ascii == '\r' ? Qt::Key_Return : QTest::asciiToKey(ascii);
-        QCoreApplication::postEvent(m_window.data(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
-        QCoreApplication::postEvent(m_window.data(),
-                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
-    }
-    QCoreApplication::sendPostedEvents(m_window.data());
-    m_lastKey.start();
-    return "ok";
+    afterPace([this, code, done] {
+        if (!m_window) {
+            done("error no main window");
+            return;
+        }
+        // Posted together, the keys reach the window one right after
+        // another however busy the machine is, as a scanner's burst does.
+        for (const QChar c : code + QLatin1Char('\r')) {
+            const char ascii = char(c.unicode());
+            const Qt::Key key = ascii == '\r' ? Qt::Key_Return : QTest::asciiToKey(ascii);
+            QCoreApplication::postEvent(m_window.data(),
+                                        new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+            QCoreApplication::postEvent(m_window.data(),
+                                        new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+        }
+        QCoreApplication::sendPostedEvents(m_window.data());
+        m_lastKey.start();
+        done("ok");
+    });
 }
 
 bool FrontDriver::scrollIntoView(QQuickItem* item)
@@ -264,27 +348,28 @@ QQuickItem* FrontDriver::findTarget(const QString& target) const
     return nullptr;
 }
 
-QByteArray FrontDriver::click(const QString& target)
+void FrontDriver::click(const QString& target, const Done& done)
 {
     QQuickItem* item = findTarget(target);
-    if (!item)
-        return "error nothing shown is " + target.toUtf8();
+    if (!item) {
+        done("error nothing shown is " + target.toUtf8());
+        return;
+    }
+    const QPointer<QQuickItem> guarded(item);
+    const auto press = [this, guarded, target, done] {
+        if (!m_window || !guarded) {
+            done("error nothing shown is " + target.toUtf8());
+            return;
+        }
+        const QPoint point = guarded->mapToScene(QPointF(guarded->width() / 2, guarded->height() / 2)).toPoint();
+        QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, point);
+        done("ok");
+    };
+    // A moved list is given a frame to lay its rows out.
     if (scrollIntoView(item))
-        QTest::qWait(50); // one frame for the moved list
-    const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, point);
-    return "ok";
-}
-
-QByteArray FrontDriver::shown(const QString& argument)
-{
-    int ms = 0;
-    QString target;
-    if (!splitTimeout(argument, ms, target))
-        return "error shown needs <ms> <target>";
-    if (QTest::qWaitFor([&] { return !m_window || findTarget(target) != nullptr; }, ms) && m_window)
-        return "ok";
-    return "error timeout, nothing shown is " + target.toUtf8();
+        QTimer::singleShot(50, this, press);
+    else
+        press();
 }
 
 bool FrontDriver::evaluate(const QString& expression, QByteArray& json, bool* truthy)
@@ -346,30 +431,6 @@ QByteArray FrontDriver::eval(const QString& expression)
 {
     QByteArray json;
     return (evaluate(expression, json) ? "ok " : "error ") + json;
-}
-
-QByteArray FrontDriver::wait(const QString& argument)
-{
-    int ms = 0;
-    QString expression;
-    if (!splitTimeout(argument, ms, expression))
-        return "error wait needs <ms> <expression>";
-    QByteArray json;
-    bool truthy = false;
-    bool failed = false;
-    const bool ended = QTest::qWaitFor(
-        [&] {
-            if (!m_window)
-                return true;
-            failed = !evaluate(expression, json, &truthy);
-            return failed || truthy; // an error ends the wait
-        },
-        ms);
-    if (!m_window)
-        return "error no main window";
-    if (failed)
-        return "error " + json;
-    return (ended && truthy ? "ok " : "error timeout, last value ") + json;
 }
 
 QByteArray FrontDriver::grab(const QString& path)

@@ -33,9 +33,11 @@
 //                          click whose action waits (a registration that the
 //                          register holds back)
 //
-// Every other command answers once it is done. While one waits in a nested
-// event loop, the commands that come meanwhile are still read and answered,
-// so a test can look at the program while it waits.
+// Every other command answers once it is done, and the commands run one
+// after another in the order they came. The driver never waits in an event
+// loop of its own: wait, shown and the pauses between keys are looked after
+// from the program's event loop, so that they never hold up a wait of the
+// program (a data-store reply) that happens to run at the time.
 //
 // key, type and scan keep a person's pace: at least keyGapMs between two
 // keys (a scan's own keys excepted), so that neither the wedge scanner
@@ -46,6 +48,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -65,25 +70,32 @@ public:
     ~FrontDriver() override;
 
 private:
+    // Gives a command's answer once it is done (at once, or later from the
+    // event loop).
+    using Done = std::function<void(const QByteArray&)>;
+
     void readInput();
-    // Runs one command line and gives its answer.
-    QByteArray runLine(const QString& line);
+    // Runs the next queued command once the one before has answered.
+    void pump();
+    void runLine(const QString& line, const Done& done);
     void answer(const QByteArray& line);
 
-    QByteArray key(const QString& spec);
-    QByteArray type(const QString& text);
-    QByteArray scan(const QString& code);
-    QByteArray click(const QString& target);
-    QByteArray shown(const QString& argument);
+    void key(const QString& spec, const Done& done);
+    void type(const QString& text, int from, const Done& done);
+    void scan(const QString& code, const Done& done);
+    void click(const QString& target, const Done& done);
     QByteArray prop(const QString& argument);
     QByteArray eval(const QString& expression);
-    QByteArray wait(const QString& argument);
     QByteArray grab(const QString& path);
+    // Answers once test() gives true (or an answer of its own), or with the
+    // time-out text after ms; looked at every few milliseconds from the
+    // event loop.
+    void poll(int ms, const std::function<bool(QByteArray&)>& test, const QByteArray& timeoutText, const Done& done);
 
+    // Runs step once keyGapMs have passed since the previous key.
+    void afterPace(const std::function<void()>& step);
     // The value of expression, as JSON text in `json`; false with the error
     // text in `json` when it threw or did not parse.
-    // Waits until keyGapMs have passed since the previous key.
-    void keepPace();
     bool evaluate(const QString& expression, QByteArray& json, bool* truthy = nullptr);
     QQuickItem* findTarget(const QString& target) const;
     // Scrolls every list that holds item so that item is in its shown part,
@@ -95,5 +107,7 @@ private:
     int m_answerFd;
     QSocketNotifier* m_notifier = nullptr;
     QByteArray m_input;
+    QStringList m_queue; // commands read and not started yet
+    bool m_busy = false; // a command runs and has not answered
     QElapsedTimer m_lastKey;
 };
