@@ -57,7 +57,9 @@ public:
     bool setUp(QString& failure) override
     {
         Orvel::registerMetaTypes();
-        m_services = std::make_unique<FormTest::Services>();
+        FormTest::Services::Options options;
+        options.openShift = true;
+        m_services = std::make_unique<FormTest::Services>(options);
         // Starting wipes the test's home: the files of this suite come after.
         if (!m_services->start(failure))
             return false;
@@ -72,12 +74,7 @@ public:
             return false;
         }
 
-        if (!m_services->fiscal->openShift()) {
-            failure = QStringLiteral("the shift did not open: ") + m_services->fiscal->getLastError();
-            return false;
-        }
-        m_check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
-                                               m_services->fiscal.get(), nullptr);
+        m_check = m_services->newCheckModel();
         const QJsonObject section{
             {QStringLiteral("WindowLeft"), 40},
             {QStringLiteral("WindowTop"), 30},
@@ -124,11 +121,7 @@ public:
     // Goods into the check, as the quick-sale list hands them over.
     Q_INVOKABLE void addGoods(const QString& name, const QString& barcode, double price, double quantity)
     {
-        Orvel::Goods goods;
-        goods.Name = name;
-        goods.Barcode = barcode;
-        goods.Price = price;
-        m_check->sltAddGoods(goods, quantity);
+        FormTest::addGoods(*m_check, name, barcode, price, quantity);
     }
     // A discount (positive) or surcharge (negative) sum on a line, or on the
     // whole check.

@@ -77,17 +77,8 @@ public:
 
     // The current check as its JSON (empty without one), and as the data
     // store holds it now.
-    Q_INVOKABLE QVariantMap check() const
-    {
-        return m_check->check() ? m_check->check()->toJson(false).toVariantMap() : QVariantMap();
-    }
-    Q_INVOKABLE QVariantMap storedCheck()
-    {
-        if (!m_check->check())
-            return QVariantMap();
-        return m_services->store->stored(K::Check::TypeName, m_check->check()->Id, K::Check::CollectionName)
-            .toVariantMap();
-    }
+    Q_INVOKABLE QVariantMap check() const { return FormTest::Services::checkJson(*m_check); }
+    Q_INVOKABLE QVariantMap storedCheck() { return m_services->storedCheck(*m_check); }
 
     // The discount module and the check model taken away (and put back),
     // for the document that loads the forms without them.
@@ -106,8 +97,7 @@ public:
 private:
     void buildCheck()
     {
-        auto check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
-                                                  m_services->fiscal.get(), nullptr);
+        auto check = m_services->newCheckModel();
         // The previous model goes only after the new one is published.
         m_oldCheck = std::move(m_check);
         m_check = std::move(check);

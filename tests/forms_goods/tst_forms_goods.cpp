@@ -84,17 +84,8 @@ public:
 
     // The current check as its JSON (empty without one), and as the data
     // store holds it now.
-    Q_INVOKABLE QVariantMap check() const
-    {
-        return m_check->check() ? m_check->check()->toJson(false).toVariantMap() : QVariantMap();
-    }
-    Q_INVOKABLE QVariantMap storedCheck()
-    {
-        if (!m_check->check())
-            return QVariantMap();
-        return m_services->store->stored(K::Check::TypeName, m_check->check()->Id, K::Check::CollectionName)
-            .toVariantMap();
-    }
+    Q_INVOKABLE QVariantMap check() const { return FormTest::Services::checkJson(*m_check); }
+    Q_INVOKABLE QVariantMap storedCheck() { return m_services->storedCheck(*m_check); }
 
     // The sample shop's goods back as they were; goods a test created are
     // marked deleted.
@@ -213,8 +204,7 @@ private:
             QObject::disconnect(m_hot.get(), nullptr, m_check.get(), nullptr);
             QObject::disconnect(m_check.get(), nullptr, m_groups.get(), nullptr);
         }
-        auto check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
-                                                  m_services->fiscal.get(), nullptr);
+        auto check = m_services->newCheckModel();
         QObject::connect(&m_search, SIGNAL(dataFound(Orvel::Goods, double)), check.get(),
                          SLOT(sltDataFound(Orvel::Goods, double)));
         QObject::connect(&m_addGoods, SIGNAL(dataFound(Orvel::Goods, double)), check.get(),

@@ -9,10 +9,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class Auth;
 class DalvexControl;
 class FiscalOrvelPos;
+class ModelCheck;
 class ModelFiscal;
 class StateobjectInformation;
 class Storage;
@@ -51,6 +53,12 @@ public:
         QJsonObject fiscalSettings;
         // Arguments added to the fiscal stand-in's command line.
         QStringList fiscalArgs;
+        // The register's state the fiscal stand-in starts from (written to
+        // orvelpos-state.json in the test's home); empty: a new register.
+        QJsonObject fiscalState;
+        // Open the register's shift once started, so that checks are
+        // registered and cancelled.
+        bool openShift = false;
     };
 
     Services();
@@ -78,6 +86,18 @@ public:
     // when given); empty when there is none.
     QJsonObject storedRecord(const QString& collection, const QString& type, const QString& id);
 
+    // A check model on these objects (no pole display), as the module set
+    // builds it; Model is ModelCheck or a suite's subclass of it.
+    template <class Model = ModelCheck>
+    std::unique_ptr<Model> newCheckModel(const QJsonObject& settings = QJsonObject()) const
+    {
+        return std::make_unique<Model>(settings, storage(), auth(), fiscal.get(), nullptr);
+    }
+    // The current check of a check model as JSON, and as the data store
+    // holds it now (empty without a check).
+    static QVariantMap checkJson(const ModelCheck& model);
+    QVariantMap storedCheck(const ModelCheck& model);
+
     // The requests the data store received with that "Action", in order.
     QList<QJsonObject> storeRequests(const QString& action) const;
     // The records of a collection as stored now (of one type when given),
@@ -93,5 +113,12 @@ public:
     std::unique_ptr<ModelFiscal> fiscal;
     std::unique_ptr<StateobjectInformation> information;
 };
+
+// Goods into a check model's check, as the quick-sale list hands them over.
+void addGoods(ModelCheck& model, const QString& name, const QString& barcode, double price, double quantity);
+// A new open check with one line of milk of that price and quantity; a check
+// with lines left open (by the test before) is paid in cash first. False
+// when that payment failed or the check does not hold the one line.
+bool newMilkCheck(ModelCheck& model, double price, double quantity);
 
 } // namespace FormTest
