@@ -122,8 +122,10 @@ bool SaleTestEnv::queuePosFault(const QJsonObject& fault)
     return OrvelPosControl(pos->port()).queue(fault);
 }
 
-bool SaleTestEnv::openForSale(double cash)
+bool SaleTestEnv::startForSale(double cash)
 {
+    if (!start(true))
+        return false;
     if (!fiscal->openShift()) {
         failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
         return false;

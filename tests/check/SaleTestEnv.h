@@ -39,10 +39,10 @@ public:
     // More settings of the fiscal driver (set before start()).
     QJsonObject posSettings;
 
-    // The register ready for a sale: its shift open with `cash` in the
-    // drawer, a cashier logged in, and the fiscal journal read from here on.
-    // False with a reason in `failure`.
-    bool openForSale(double cash);
+    // start(true), then the register ready for a sale: its shift open with
+    // `cash` in the drawer, a cashier logged in, and the fiscal journal read
+    // from here on. False with a reason in `failure`.
+    bool startForSale(double cash);
 
     // Drops the program's objects (fiscal model, driver, data-store module)
     // and builds them again against the same running services, as a restart

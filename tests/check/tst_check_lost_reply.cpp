@@ -79,10 +79,9 @@ private slots:
         // keys to the check while it sends it.
         env->posSettings = QJsonObject{{"ExternalCheckParams", QJsonObject{{"Скидка", "Скидочная карта"}}},
                                        {"ExternalCheckParamsPrint", true}};
-        QVERIFY2(env->start(true), qPrintable(env->failure));
+        QVERIFY2(env->startForSale(1000), qPrintable(env->failure));
         env->fiscal->switchExternalCheckParam();
         QCOMPARE(env->fiscal->getExternalCheckParam(), QStringLiteral("Скидочная карта"));
-        QVERIFY2(env->openForSale(1000), qPrintable(env->failure));
         model = env->newCheckModel();
     }
 

@@ -87,8 +87,7 @@ private slots:
     {
         env = std::make_unique<SaleTestEnv>();
         env->posTransferTimeoutMs = 1000; // the "no answer" cases wait this long
-        QVERIFY2(env->start(true), qPrintable(env->failure));
-        QVERIFY2(env->openForSale(1000), qPrintable(env->failure));
+        QVERIFY2(env->startForSale(1000), qPrintable(env->failure));
     }
 
     void init()

@@ -151,8 +151,7 @@ private slots:
     {
         env = std::make_unique<SaleTestEnv>();
         env->posTransferTimeoutMs = 1000;
-        QVERIFY2(env->start(true), qPrintable(env->failure));
-        QVERIFY2(env->openForSale(1000), qPrintable(env->failure));
+        QVERIFY2(env->startForSale(1000), qPrintable(env->failure));
         model = env->newCheckModel();
     }
 

@@ -30,18 +30,16 @@ class CashierSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
         FormTest::Services::Options options;
         options.fiscal = false;
         m_services = std::make_unique<FormTest::Services>(options);
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
         if (!readSampleUsers(failure))
             return false;
         m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
         m_users->loadData();
         m_unreachableUsers = std::make_unique<ModelUsers>(nullptr, m_services->auth());
-        m_services->publishTo(*this);
         publish(QStringLiteral("modelUsers"), m_users.get());
         publish(QStringLiteral("plgScaner"), &m_scanner);
         publish(QStringLiteral("plgDisplay"), &m_display);

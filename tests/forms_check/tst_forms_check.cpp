@@ -39,13 +39,10 @@ class CheckSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        FormTest::Services::Options options;
         // The register's shift is open, so that checks are registered and
         // cancelled.
-        options.openShift = true;
-        m_services = std::make_unique<FormTest::Services>(options);
-        if (!m_services->start(failure))
+        m_services = std::make_unique<FormTest::Services>(FormTest::Services::Options::shiftOpen());
+        if (!m_services->start(*this, failure))
             return false;
         if (!m_scalesDevice.start(QStringLiteral("massak-emulator"),
                                   {QStringLiteral("--protocol"), QStringLiteral("100")})) {
@@ -63,7 +60,6 @@ public:
         m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
         m_hotList = std::make_unique<ModelSalesHotList>(m_services->storage());
         buildCheck(QJsonObject());
-        m_services->publishTo(*this);
         publish(QStringLiteral("modelCheck"), m_check.get());
         publish(QStringLiteral("modelUsers"), m_users.get());
         publish(QStringLiteral("modelSalesHotList"), m_hotList.get());

@@ -20,9 +20,8 @@ public:
         options.fiscal = false;
         options.application = QJsonObject{{QStringLiteral("FontSize"), 14}, {QStringLiteral("FullScreen"), false}};
         m_services = std::make_unique<FormTest::Services>(options);
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgScaner"), &m_scanner);
         publish(QStringLiteral("soErrorText"), QVariant(QStringLiteral("<b>Ошибка</b> <img src=\"x.png\"> &amp;")));
         return true;

@@ -56,12 +56,9 @@ class CustomerSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        FormTest::Services::Options options;
-        options.openShift = true;
-        m_services = std::make_unique<FormTest::Services>(options);
+        m_services = std::make_unique<FormTest::Services>(FormTest::Services::Options::shiftOpen());
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
         const QString home = TestSupport::testHome();
         m_background = home + QStringLiteral("/background.png");
@@ -100,7 +97,6 @@ public:
             return false;
         }
 
-        m_services->publishTo(*this);
         publish(QStringLiteral("modelCheck"), m_check.get());
         publish(QStringLiteral("modelCustomerDisplay"), m_display.get());
         return true;

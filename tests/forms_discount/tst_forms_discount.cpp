@@ -28,15 +28,13 @@ class DiscountSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
         m_services = std::make_unique<FormTest::Services>();
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
         m_discount.storage = m_services->storage();
         m_discount.auth = m_services->auth();
         m_discount.init(QJsonObject());
         buildCheck();
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgDiscount"), &m_discount);
         publish(QStringLiteral("modelCheck"), m_check.get());
         return true;

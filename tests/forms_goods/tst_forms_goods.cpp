@@ -35,9 +35,8 @@ class GoodsSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
         m_services = std::make_unique<FormTest::Services>();
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
         for (const QJsonValue& goods : m_services->store->seed().value(K::Goods::CollectionName).toArray())
             m_sampleGoods.append(goods.toObject());
@@ -52,7 +51,6 @@ public:
         m_hot = std::make_unique<ModelSalesHotList>(m_services->storage());
         buildCheck();
 
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgGoodsSearch"), &m_search);
         publish(QStringLiteral("plgAddGoods"), &m_addGoods);
         publish(QStringLiteral("modelSalesGroupList"), m_groups.get());

@@ -131,14 +131,13 @@ class MenusSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
         FormTest::Services::Options options;
 #ifdef ORVEL_MENUS_NEGATIVE_CASH
         options.fiscalState = negativeCashRegister();
 #endif
         m_services = std::make_unique<FormTest::Services>(options);
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
         m_fiscal = m_services->fiscal.get();
 
@@ -148,7 +147,6 @@ public:
         if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), false, false, failure))
             return false;
 
-        m_services->publishTo(*this);
         publish(QStringLiteral("modelPredCheck"), m_predChecks.get());
         publish(QStringLiteral("modelUsers"), m_users.get());
         publish(QStringLiteral("plgScaner"), &m_scanner);

@@ -68,10 +68,9 @@ class PaymentSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
         m_services = std::make_unique<FormTest::Services>(serviceOptions());
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
         ModelFiscal* fiscal = m_services->fiscal.get();
         if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), false, false, failure) ||
@@ -86,7 +85,6 @@ public:
         QObject::connect(zarn, &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal, &ModelFiscal::sltGetNextCheckNumber);
         QObject::connect(zarn, &ZarnLibIntegration::sgnGetCheckContent, m_check.get(), &ModelCheck::sltGetCheck);
 
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgPosTerminal"), m_payment.terminal.get());
         publish(QStringLiteral("plgZarn"), zarn);
         publish(QStringLiteral("modelCheck"), m_check.get());

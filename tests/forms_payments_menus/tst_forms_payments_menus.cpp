@@ -55,14 +55,11 @@ class PaymentMenusSetup : public FormTest::Setup
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        FormTest::Services::Options options;
-        // The fiscal register starts with a shift open and a document
-        // behind it, as a register in use does.
-        options.openShift = true;
-        m_services = std::make_unique<FormTest::Services>(options);
+        // The fiscal register starts with a shift open, as a register in use
+        // does.
+        m_services = std::make_unique<FormTest::Services>(FormTest::Services::Options::shiftOpen());
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!m_services->start(*this, failure))
             return false;
         ModelFiscal* fiscal = m_services->fiscal.get();
         if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), true, true, failure) ||
@@ -112,7 +109,6 @@ public:
                              [this] { m_route = QStringLiteral("user"); });
         }
 
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgPosTerminal"), terminal);
         publish(QStringLiteral("plgZarn"), zarn);
         publish(QStringLiteral("plgScaner"), &m_scaner);

@@ -9,6 +9,7 @@
 #include "Goods.h"
 #include "ModelCheck.h"
 #include "ModelFiscal.h"
+#include "OrvelDataModel.h"
 #include "OrvelKeys.h"
 #include "StateobjectInformation.h"
 #include "Storage.h"
@@ -16,6 +17,13 @@
 #include <QJsonDocument>
 
 namespace FormTest {
+
+Services::Options Services::Options::shiftOpen()
+{
+    Options options;
+    options.openShift = true;
+    return options;
+}
 
 Services::Services() : Services(Options()) {}
 
@@ -31,8 +39,9 @@ Services::~Services()
     store.reset();
 }
 
-bool Services::start(QString& failure)
+bool Services::start(Setup& setup, QString& failure)
 {
+    Orvel::registerMetaTypes();
     store = std::make_unique<TestSupport::DataStoreFixture>();
     if (options.seedFile.isEmpty())
         store->withSampleShop();
@@ -96,6 +105,7 @@ bool Services::start(QString& failure)
     }
 
     information = std::make_unique<StateobjectInformation>(options.application, store->storage());
+    publishTo(setup);
     return true;
 }
 

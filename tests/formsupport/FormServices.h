@@ -59,6 +59,9 @@ public:
         // Open the register's shift once started, so that checks are
         // registered and cancelled.
         bool openShift = false;
+
+        // The usual options with the register's shift open.
+        static Options shiftOpen();
     };
 
     Services();
@@ -68,8 +71,10 @@ public:
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
-    // Starts the stand-ins and builds the objects; false with the reason.
-    bool start(QString& failure);
+    // Registers the program's meta types, starts the stand-ins, builds the
+    // objects and publishes them to setup (publishTo); false with the
+    // reason.
+    bool start(Setup& setup, QString& failure);
 
     // Publishes the objects under the program's root-context names:
     // "soInformation", "plgAuth" and, with the fiscal part, "fm".

@@ -27,9 +27,6 @@ public:
     PaymentLibraries();
     ~PaymentLibraries();
 
-    PaymentLibraries(const PaymentLibraries&) = delete;
-    PaymentLibraries& operator=(const PaymentLibraries&) = delete;
-
     // Loads the bank terminal module on the library at libraryPath, printing
     // its receipts and showing its reports or not; the stand-in approves
     // every operation. False with the reason.
