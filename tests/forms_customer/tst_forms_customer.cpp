@@ -49,16 +49,15 @@ bool writePicture(const QString& path, const QSize& size, const QColor& color, c
 
 } // namespace
 
-class CustomerSetup : public FormTest::Setup
+class CustomerSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        m_services = std::make_unique<FormTest::Services>(FormTest::Services::Options::shiftOpen());
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(*this, failure))
+        if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
         const QString home = TestSupport::testHome();
         m_background = home + QStringLiteral("/background.png");
@@ -107,12 +106,8 @@ public:
         m_singleSplash.reset();
         m_display.reset();
         m_check.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
-
-    // Logs in the sample shop's user of that name; false when there is none.
-    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
-    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // Goods into the check, as the quick-sale list hands them over.
     Q_INVOKABLE void addGoods(const QString& name, const QString& barcode, double price, double quantity)
@@ -163,7 +158,6 @@ public:
     }
 
 private:
-    std::unique_ptr<FormTest::Services> m_services;
     std::unique_ptr<ModelCheck> m_check;
     std::unique_ptr<ModelCustomerDisplay> m_display;
     std::unique_ptr<ModelCustomerDisplay> m_singleSplash;

@@ -124,7 +124,7 @@ QVariantList toVariantList(const QList<QJsonObject>& objects)
 
 } // namespace
 
-class MenusSetup : public FormTest::Setup
+class MenusSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
@@ -135,9 +135,8 @@ public:
 #ifdef ORVEL_MENUS_NEGATIVE_CASH
         options.fiscalState = negativeCashRegister();
 #endif
-        m_services = std::make_unique<FormTest::Services>(options);
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(*this, failure))
+        if (!startServices(options, failure))
             return false;
         m_fiscal = m_services->fiscal.get();
 
@@ -166,17 +165,7 @@ public:
         m_payment.terminal.reset();
         m_users.reset();
         m_predChecks.reset();
-        m_services.reset();
-    }
-
-    // Logs in the sample shop's user of that name; false when there is none.
-    Q_INVOKABLE bool login(const QString& name)
-    {
-        return m_services->login(name);
-    }
-    Q_INVOKABLE void lock()
-    {
-        m_services->auth()->lock();
+        ServicesSetup::tearDown();
     }
 
     // The register, through its control channel and the driver.
@@ -306,7 +295,6 @@ private:
         return OrvelPosControl(m_services->pos->port());
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     ModelFiscal* m_fiscal = nullptr;
     std::unique_ptr<ModelPredCheck> m_predChecks;
     std::unique_ptr<ModelUsers> m_users;

@@ -61,16 +61,15 @@ FormTest::Services::Options serviceOptions()
 
 } // namespace
 
-class PaymentSetup : public FormTest::Setup
+class PaymentSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        m_services = std::make_unique<FormTest::Services>(serviceOptions());
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(*this, failure))
+        if (!startServices(serviceOptions(), failure))
             return false;
         ModelFiscal* fiscal = m_services->fiscal.get();
         if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), false, false, failure) ||
@@ -96,11 +95,8 @@ public:
         m_check.reset();
         m_payment.zarn.reset();
         m_payment.terminal.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
-
-    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
-    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // A new open check with one line of price × quantity. A check the test
     // before left open is paid in cash first.
@@ -146,7 +142,6 @@ public:
 private:
     OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }
 
-    std::unique_ptr<FormTest::Services> m_services;
     FormTest::PaymentLibraries m_payment;
     std::unique_ptr<ModelCheck> m_check;
 };

@@ -48,7 +48,7 @@
 //                     QR refunds are recorded
 //   "modelCustomerDisplay"  the real ModelCustomerDisplay on that check model
 
-class PaymentMenusSetup : public FormTest::Setup
+class PaymentMenusSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
@@ -57,9 +57,8 @@ public:
     {
         // The fiscal register starts with a shift open, as a register in use
         // does.
-        m_services = std::make_unique<FormTest::Services>(FormTest::Services::Options::shiftOpen());
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(*this, failure))
+        if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
         ModelFiscal* fiscal = m_services->fiscal.get();
         if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), true, true, failure) ||
@@ -123,11 +122,8 @@ public:
         m_check.reset();
         m_payment.zarn.reset();
         m_payment.terminal.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
-
-    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
-    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // Goods into the check, as the quick-sale list hands them over.
     Q_INVOKABLE void addGoods(const QString& name, const QString& barcode, double price, double quantity)
@@ -229,7 +225,6 @@ public:
 private:
     OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }
 
-    std::unique_ptr<FormTest::Services> m_services;
     FormTest::PaymentLibraries m_payment;
     Scaner m_scaner;
     Scaner m_router;

@@ -177,6 +177,28 @@ DalvexControl& Services::storeControl()
     return store->control();
 }
 
+bool ServicesSetup::login(const QString& name)
+{
+    return m_services && m_services->login(name);
+}
+
+void ServicesSetup::lock()
+{
+    if (m_services)
+        m_services->auth()->lock();
+}
+
+void ServicesSetup::tearDown()
+{
+    m_services.reset();
+}
+
+bool ServicesSetup::startServices(const Services::Options& options, QString& failure)
+{
+    m_services = std::make_unique<Services>(options);
+    return m_services->start(*this, failure);
+}
+
 void addGoods(ModelCheck& model, const QString& name, const QString& barcode, double price, double quantity)
 {
     Orvel::Goods goods;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataStoreFixture.h"
+#include "FormTest.h"
 #include "TestSupport.h"
 
 #include <memory>
@@ -20,8 +21,6 @@ class StateobjectInformation;
 class Storage;
 
 namespace FormTest {
-
-class Setup;
 
 // The program's real data-store, authentication and fiscal objects, built
 // against the stand-ins the way the module set builds them, for form tests
@@ -117,6 +116,28 @@ public:
     std::unique_ptr<FiscalOrvelPos> driver;
     std::unique_ptr<ModelFiscal> fiscal;
     std::unique_ptr<StateobjectInformation> information;
+};
+
+// The base of a suite's setup on Services: it owns them, starts and
+// publishes them (startServices), drops them after the suite's own objects
+// (a suite's tearDown() ends with ServicesSetup::tearDown()), and lets the
+// tests log the sample shop's users in and out.
+class ServicesSetup : public Setup
+{
+    Q_OBJECT
+
+public:
+    // Logs in the sample shop's user of that name; false when there is none.
+    Q_INVOKABLE bool login(const QString& name);
+    // Locks the session: nobody is logged in.
+    Q_INVOKABLE void lock();
+
+    void tearDown() override;
+
+protected:
+    bool startServices(const Services::Options& options, QString& failure);
+
+    std::unique_ptr<Services> m_services;
 };
 
 // Goods into a check model's check, as the quick-sale list hands them over.
