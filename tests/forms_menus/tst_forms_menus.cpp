@@ -23,10 +23,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#ifndef EBRIDGE_EMULATOR_PATH
-#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
-#endif
-
 // The menus and operation forms with the objects the program publishes:
 //
 //   "fm"              ModelFiscal on FiscalOrvelPos on orvelpos-emulator,
@@ -143,7 +139,7 @@ public:
         m_predChecks = std::make_unique<ModelPredCheck>(m_services->storage());
         m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
 
-        if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), false, false, failure))
+        if (!m_payment.startTerminal(false, false, failure))
             return false;
 
         publish(QStringLiteral("modelPredCheck"), m_predChecks.get());

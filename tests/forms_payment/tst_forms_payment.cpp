@@ -18,13 +18,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#ifndef EBRIDGE_EMULATOR_PATH
-#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
-#endif
-#ifndef ZARNLIB_EMULATOR_PATH
-#error "ZARNLIB_EMULATOR_PATH must name the QR payment stand-in library"
-#endif
-
 // The payment and refund of a check with the objects the program publishes,
 // wired as the module set wires them:
 //
@@ -72,8 +65,7 @@ public:
         if (!startServices(serviceOptions(), failure))
             return false;
         ModelFiscal* fiscal = m_services->fiscal.get();
-        if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), false, false, failure) ||
-            !m_payment.startZarn(QStringLiteral(ZARNLIB_EMULATOR_PATH), false, false, failure))
+        if (!m_payment.startTerminal(false, false, failure) || !m_payment.startZarn(false, false, failure))
             return false;
         ZarnLibIntegration* zarn = m_payment.zarn.get();
 

@@ -23,13 +23,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#ifndef EBRIDGE_EMULATOR_PATH
-#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
-#endif
-#ifndef ZARNLIB_EMULATOR_PATH
-#error "ZARNLIB_EMULATOR_PATH must name the QR payment stand-in library"
-#endif
-
 // The bank terminal and QR payment menus with the objects the program
 // publishes, wired as the module set wires them:
 //
@@ -61,8 +54,7 @@ public:
         if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
         ModelFiscal* fiscal = m_services->fiscal.get();
-        if (!m_payment.startTerminal(QStringLiteral(EBRIDGE_EMULATOR_PATH), true, true, failure) ||
-            !m_payment.startZarn(QStringLiteral(ZARNLIB_EMULATOR_PATH), false, true, failure))
+        if (!m_payment.startTerminal(true, true, failure) || !m_payment.startZarn(false, true, failure))
             return false;
         PosTerminalEBridge* terminal = m_payment.terminal.get();
         ZarnLibIntegration* zarn = m_payment.zarn.get();

@@ -5,6 +5,13 @@
 
 #include <QJsonObject>
 
+#ifndef EBRIDGE_EMULATOR_PATH
+#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
+#endif
+#ifndef ZARNLIB_EMULATOR_PATH
+#error "ZARNLIB_EMULATOR_PATH must name the QR payment stand-in library"
+#endif
+
 namespace FormTest {
 
 PaymentLibraries::PaymentLibraries() = default;
@@ -16,7 +23,7 @@ PaymentLibraries::~PaymentLibraries()
     terminal.reset();
 }
 
-bool PaymentLibraries::startTerminal(const QString& libraryPath, bool print, bool showReport, QString& failure)
+bool PaymentLibraries::startTerminal(bool print, bool showReport, QString& failure)
 {
     m_terminalFiles = std::make_unique<TestSupport::LibraryStandIn>("EBRIDGE_EMULATOR", QStringLiteral("ebridge"));
     if (!setTerminalControl(QVariantMap())) {
@@ -24,7 +31,7 @@ bool PaymentLibraries::startTerminal(const QString& libraryPath, bool print, boo
         return false;
     }
     terminal = std::make_unique<PosTerminalEBridge>();
-    if (!terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), libraryPath},
+    if (!terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), QStringLiteral(EBRIDGE_EMULATOR_PATH)},
                                     {QStringLiteral("Print"), print},
                                     {QStringLiteral("ShowReport"), showReport}})) {
         failure = QStringLiteral("bank terminal init: ") + terminal->errorString();
@@ -33,14 +40,13 @@ bool PaymentLibraries::startTerminal(const QString& libraryPath, bool print, boo
     return true;
 }
 
-bool PaymentLibraries::startZarn(const QString& libraryPath, bool scanMobileQrCode, bool showReport, QString& failure)
+bool PaymentLibraries::startZarn(bool scanMobileQrCode, bool showReport, QString& failure)
 {
     m_zarnFiles = std::make_unique<TestSupport::LibraryStandIn>("ZARNLIB_EMULATOR", QStringLiteral("zarnlib"));
     if (!setZarnControl(QVariantMap())) {
         failure = QStringLiteral("cannot write ") + m_zarnFiles->controlPath();
         return false;
     }
-    m_zarnLibrary = libraryPath;
     zarn = std::make_unique<ZarnLibIntegration>();
     if (!configureZarn(scanMobileQrCode, showReport)) {
         failure = QStringLiteral("QR payment module init: ") + zarn->errorString();
@@ -51,7 +57,7 @@ bool PaymentLibraries::startZarn(const QString& libraryPath, bool scanMobileQrCo
 
 bool PaymentLibraries::configureZarn(bool scanMobileQrCode, bool showReport)
 {
-    return zarn->init(QJsonObject{{QStringLiteral("LibPath"), m_zarnLibrary},
+    return zarn->init(QJsonObject{{QStringLiteral("LibPath"), QStringLiteral(ZARNLIB_EMULATOR_PATH)},
                                   {QStringLiteral("IntegrationName"), QStringLiteral("OVZARN")},
                                   {QStringLiteral("ModeScanMobileQrCode"), scanMobileQrCode},
                                   {QStringLiteral("ShowReport"), showReport}});

@@ -20,22 +20,22 @@ namespace FormTest {
 // and journal what crossed their boundary; both files live in the test's
 // home (TestSupport::LibraryStandIn), so start the modules after
 // Services::start(), which wipes it. A suite starts the modules it
-// publishes and passes the library paths its build gives it.
+// publishes.
 class PaymentLibraries
 {
 public:
     PaymentLibraries();
     ~PaymentLibraries();
 
-    // Loads the bank terminal module on the library at libraryPath, printing
-    // its receipts and showing its reports or not; the stand-in approves
-    // every operation. False with the reason.
-    bool startTerminal(const QString& libraryPath, bool print, bool showReport, QString& failure);
-    // Loads the QR payment module on the library at libraryPath, asking for
-    // the payer's code and showing its report or not; the stand-in's
+    // Loads the bank terminal module on the ebridge-emulator library,
+    // printing its receipts and showing its reports or not; the stand-in
+    // approves every operation. False with the reason.
+    bool startTerminal(bool print, bool showReport, QString& failure);
+    // Loads the QR payment module on the zarnlib-emulator library, asking
+    // for the payer's code and showing its report or not; the stand-in's
     // payments are paid at once. False with the reason.
-    bool startZarn(const QString& libraryPath, bool scanMobileQrCode, bool showReport, QString& failure);
-    // Configures the QR payment module again on the same library.
+    bool startZarn(bool scanMobileQrCode, bool showReport, QString& failure);
+    // Configures the QR payment module again.
     bool configureZarn(bool scanMobileQrCode, bool showReport);
 
     // The stand-ins' next answers (their control keys); an empty map gives
@@ -56,7 +56,6 @@ public:
 private:
     std::unique_ptr<TestSupport::LibraryStandIn> m_terminalFiles;
     std::unique_ptr<TestSupport::LibraryStandIn> m_zarnFiles;
-    QString m_zarnLibrary;
 };
 
 } // namespace FormTest
