@@ -32,7 +32,7 @@ namespace K = Orvel::Keys;
 //
 // Each test starts from a check model of its own (resetCheck), so no check
 // is carried from one test to the next.
-class CheckSetup : public FormTest::Setup
+class CheckSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
@@ -41,8 +41,7 @@ public:
     {
         // The register's shift is open, so that checks are registered and
         // cancelled.
-        m_services = std::make_unique<FormTest::Services>(FormTest::Services::Options::shiftOpen());
-        if (!m_services->start(*this, failure))
+        if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
         if (!m_scalesDevice.start(QStringLiteral("massak-emulator"),
                                   {QStringLiteral("--protocol"), QStringLiteral("100")})) {
@@ -75,7 +74,7 @@ public:
         m_users.reset();
         m_scales.onClose();
         m_scalesDevice.stop();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
 
     // A check model of its own for the next test (no check yet), with the
@@ -159,7 +158,6 @@ private:
         m_check = std::move(check);
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     ScalesStandIn<MassaKControl> m_scalesDevice;
     ScalesMassaK m_scales;
     ScalesMassaK m_idleScales;

@@ -21,15 +21,14 @@ namespace K = Orvel::Keys;
 // The discount forms on the real discount module (the sample shop's
 // discount catalogue in the data-store emulator) and the real check model,
 // whose check the tests fill with the sample shop's goods.
-class DiscountSetup : public FormTest::Setup
+class DiscountSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        m_services = std::make_unique<FormTest::Services>();
-        if (!m_services->start(*this, failure))
+        if (!startServices(FormTest::Services::Options(), failure))
             return false;
         m_discount.storage = m_services->storage();
         m_discount.auth = m_services->auth();
@@ -44,7 +43,7 @@ public:
     {
         m_check.reset();
         m_oldCheck.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
 
     // A check model of its own for the next test (no check yet), published
@@ -101,7 +100,6 @@ private:
         m_check = std::move(check);
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     DiscountSimpl m_discount;
     std::unique_ptr<ModelCheck> m_check;
     std::unique_ptr<ModelCheck> m_oldCheck;

@@ -28,15 +28,14 @@ namespace K = Orvel::Keys;
 // search, add-goods and list modules and the real check model, wired as the
 // module set wires them, against the data-store emulator seeded with the
 // sample shop (samples/README.md) and the fiscal-service emulator.
-class GoodsSetup : public FormTest::Setup
+class GoodsSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        m_services = std::make_unique<FormTest::Services>();
-        if (!m_services->start(*this, failure))
+        if (!startServices(FormTest::Services::Options(), failure))
             return false;
         for (const QJsonValue& goods : m_services->store->seed().value(K::Goods::CollectionName).toArray())
             m_sampleGoods.append(goods.toObject());
@@ -64,7 +63,7 @@ public:
         m_check.reset();
         m_hot.reset();
         m_groups.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
 
     // Logs in the sample shop's user with exactly these role bits (2 the
@@ -215,7 +214,6 @@ private:
         m_check = std::move(check);
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     Search m_search;
     AddGoods m_addGoods;
     std::unique_ptr<ModelSalesGroupList> m_groups;
