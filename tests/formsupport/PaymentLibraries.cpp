@@ -14,6 +14,23 @@
 
 namespace FormTest {
 
+namespace {
+
+// A stand-in library's files in the test's home, its control file giving the
+// library's default answers; null with the reason.
+std::unique_ptr<TestSupport::LibraryStandIn> standInFiles(const QByteArray& envPrefix, const QString& fileBase,
+                                                          QString& failure)
+{
+    auto files = std::make_unique<TestSupport::LibraryStandIn>(envPrefix, fileBase);
+    if (!files->setControl(QJsonObject())) {
+        failure = QStringLiteral("cannot write ") + files->controlPath();
+        return nullptr;
+    }
+    return files;
+}
+
+} // namespace
+
 PaymentLibraries::PaymentLibraries() = default;
 
 // The modules unload their libraries before the stand-ins' files go.
@@ -25,11 +42,9 @@ PaymentLibraries::~PaymentLibraries()
 
 bool PaymentLibraries::startTerminal(bool print, bool showReport, QString& failure)
 {
-    m_terminalFiles = std::make_unique<TestSupport::LibraryStandIn>("EBRIDGE_EMULATOR", QStringLiteral("ebridge"));
-    if (!setTerminalControl(QVariantMap())) {
-        failure = QStringLiteral("cannot write ") + m_terminalFiles->controlPath();
+    m_terminalFiles = standInFiles("EBRIDGE_EMULATOR", QStringLiteral("ebridge"), failure);
+    if (!m_terminalFiles)
         return false;
-    }
     terminal = std::make_unique<PosTerminalEBridge>();
     if (!terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), QStringLiteral(EBRIDGE_EMULATOR_PATH)},
                                     {QStringLiteral("Print"), print},
@@ -42,11 +57,9 @@ bool PaymentLibraries::startTerminal(bool print, bool showReport, QString& failu
 
 bool PaymentLibraries::startZarn(bool scanMobileQrCode, bool showReport, QString& failure)
 {
-    m_zarnFiles = std::make_unique<TestSupport::LibraryStandIn>("ZARNLIB_EMULATOR", QStringLiteral("zarnlib"));
-    if (!setZarnControl(QVariantMap())) {
-        failure = QStringLiteral("cannot write ") + m_zarnFiles->controlPath();
+    m_zarnFiles = standInFiles("ZARNLIB_EMULATOR", QStringLiteral("zarnlib"), failure);
+    if (!m_zarnFiles)
         return false;
-    }
     zarn = std::make_unique<ZarnLibIntegration>();
     if (!configureZarn(scanMobileQrCode, showReport)) {
         failure = QStringLiteral("QR payment module init: ") + zarn->errorString();
