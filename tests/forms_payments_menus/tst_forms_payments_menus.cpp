@@ -48,8 +48,8 @@ class PaymentMenusSetup : public FormTest::ServicesSetup
 public:
     bool setUp(QString& failure) override
     {
-        // The fiscal register starts with a shift open, as a register in use
-        // does.
+        // The fiscal register starts with a shift open and a document
+        // behind it, as a register in use does.
         // Starting wipes the test's home: the files of this suite come after.
         if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
