@@ -68,6 +68,8 @@ Rectangle {
     property int prpAuthGeneration: 0
     // The text of the undecided registration the model reported.
     property string prpUndecidedText: ""
+    // The line the open deletion question is about.
+    property int prpDeleteIndex: -1
     // Passes spent waiting for the list to show the model's lines.
     property int prpFocusRetries: 0
     // The model asked for a quantity again while the quantity form closed.
@@ -379,23 +381,28 @@ Rectangle {
             console.log(log_id, "fnCheckGoodAvail - false")
             return
         }
+        // The line is the one current now: goods scanned while the
+        // authorisation or the question is open move the selection to the
+        // new line, which must not be the one removed.
+        var idx = list.currentIndex
         if (root.fnHasRightToReduce()) {
-            root.fnDeleteGoodAfterAsync()
+            root.fnDeleteGoodAfterAsync(idx)
             return
         }
         console.log(log_id, "fnDeleteGood - connect async...")
-        root.fnRegisterContinuation(root.fnDeleteGoodAfterAsync)
+        root.fnRegisterContinuation(function() { root.fnDeleteGoodAfterAsync(idx) })
         console.log(log_id, "fnDeleteGood - connected.")
         root.authSeniorCashier()
     }
 
-    function fnDeleteGoodAfterAsync() {
+    function fnDeleteGoodAfterAsync(idx) {
         console.log(log_id, "fnDeleteGoodAfterAsync")
+        root.prpDeleteIndex = idx
         ynDelete.open()
     }
 
     function fnDoDeleteGoods() {
-        modelCheck.removeGoodsByIndex(list.currentIndex)
+        modelCheck.removeGoodsByIndex(root.prpDeleteIndex)
         console.log(log_id, "fnDoDeleteGoods - deleted.")
     }
 

@@ -161,9 +161,11 @@ Item {
                                    .arg(root.fnSum(model.getPosSum())).arg(model.getPosRrn()), model.getPosSum())
         }
         if (model.isRtpUidExists()) {
-            fmPayment.fnSetRtpData("Операция уже была проведена через Зарн ранее Сумма %1 КПСО: %3 UID: %2"
-                                   .arg(root.fnSum(model.getRtpSum())).arg(model.getRtpUid())
-                                   .arg(String(model.getRtpCncp())), model.getRtpSum())
+            // Joined piece by piece, not with arg(): the code and the UID come
+            // from the QR service, and a "%3" in the UID must stay as it is.
+            fmPayment.fnSetRtpData("Операция уже была проведена через Зарн ранее Сумма " + root.fnSum(model.getRtpSum())
+                                   + " КПСО: " + String(model.getRtpCncp()) + " UID: " + String(model.getRtpUid()),
+                                   model.getRtpSum())
         }
     }
 

@@ -810,6 +810,12 @@ void FiscalOrvelPos::switchPaymOther()
 {
     if (paymOtherList.size() <= 1)
         return;
+    // A name set by setPaymOtherTo may stand anywhere in the list: the
+    // rotation first catches up with it, so the switch always moves on to
+    // the name after the current one.
+    const int current = paymOtherList.indexOf(paymOther);
+    for (int i = 0; i < current; ++i)
+        paymOtherList.append(paymOtherList.takeFirst());
     paymOtherList.append(paymOtherList.takeFirst());
     paymOther = paymOtherList.first();
 }

@@ -984,7 +984,9 @@ private slots:
         build({"milk*1"});
         const QString id = model->check()->Id;
         fiscal->failNext("check", FakeFiscal::Refused, QStringLiteral("Сумма оплат меньше суммы чека"));
-        const bool ok = refund ? model->doRefund(1, 0, 0, true, false) : model->doPayment(1, 0, 0, 0, true, false);
+        const double total = model->getTotalValue();
+        const bool ok =
+            refund ? model->doRefund(total, 0, 0, true, false) : model->doPayment(total, 0, 0, 0, true, false);
         QVERIFY(!ok);
         QVERIFY(fiscal->documents.isEmpty());
         QCOMPARE(model->check()->Id, id);

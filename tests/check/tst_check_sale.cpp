@@ -328,6 +328,44 @@ private slots:
         verifyRegisteredAndStored(id, false, 10.25, {"1:20:", "1:9.75:СДАЧА"});
     }
 
+    // Payments that do not make up the check's total (goods scanned while
+    // the payment form was open) are never sent; the check stays open and
+    // is paid with the new total.
+    void paymentsNotMatchingTheTotal_data()
+    {
+        QTest::addColumn<bool>("refund");
+        QTest::addColumn<QList<double>>("parts"); // cash, card, other, change
+        QTest::newRow("sale, a line added after the form opened") << false << QList<double>{5, 0, 0, 0};
+        QTest::newRow("sale, change left out") << false << QList<double>{10, 0, 0, 0};
+        QTest::newRow("sale, card over the total") << false << QList<double>{0, 9, 0, 0};
+        QTest::newRow("refund, short") << true << QList<double>{3.7, 0, 0, 0};
+    }
+
+    void paymentsNotMatchingTheTotal()
+    {
+        QFETCH(bool, refund);
+        QFETCH(QList<double>, parts);
+        add(Milk, 1);
+        add(Bread, 1); // 3.80
+        const QString id = model->check()->Id;
+        QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
+
+        QVERIFY(refund ? !model->doRefund(parts[0], parts[1], parts[2], true, false)
+                       : !model->doPayment(parts[0], parts[1], parts[2], parts[3], true, false));
+
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().first().toString().contains(QStringLiteral("3.80")),
+                 qPrintable(errors.first().first().toString()));
+        QCOMPARE(requestsTo(QStringLiteral("/check")), 0);
+        QVERIFY(model->getCheckIsOpen());
+        QCOMPARE(model->check()->Id, id);
+        QVERIFY(model->check()->Payments.isEmpty());
+        QCOMPARE(env->storedCheck(id).value("StatusFlag").toInt(), int(Orvel::Document::StatusOpen));
+
+        QVERIFY(refund ? model->doRefund(3.8, 0, 0, true, false) : model->doPayment(5, 0, 0, -1.2, true, false));
+        verifyRegisteredAndStored(id, refund, 3.8, refund ? QStringList{"1:3.8:"} : QStringList{"1:5:", "1:1.2:СДАЧА"});
+    }
+
     // The register took the check but its answer was lost, and it then
     // refused to tell its numbering: the check may be registered and the
     // fiscal model will find out. It stays in registration, unchanged, until

@@ -164,6 +164,15 @@ void FiscalDriverTables::paymOther_data()
         << "Нал" << QStringList{"=чек", "s"} << QStringList{"ЧЕК|Нал|Чек=ЧЕК", "Нал|Чек|ЧЕК=Нал"};
     QTest::newRow("set drops one later empty") << QByteArray(R"({"PaymOther":"A,,B,"})") << "A||B|"
                                                << "A" << QStringList{"=z", "=z"} << QStringList{"Z|A|B|=Z", "Z|A|B=Z"};
+    // A name already in the list is set where it stands; the next switch
+    // goes on from it, not from the list's first name.
+    QTest::newRow("switch after set of a later name")
+        << QByteArray(R"({"PaymOther":"ИНОЕ,ЗАРН"})") << "ИНОЕ|ЗАРН"
+        << "ИНОЕ" << QStringList{"=ЗАРН", "s", "s"}
+        << QStringList{"ИНОЕ|ЗАРН=ЗАРН", "ИНОЕ|ЗАРН=ИНОЕ", "ЗАРН|ИНОЕ=ЗАРН"};
+    QTest::newRow("switch after set, three names")
+        << QByteArray(R"({"PaymOther":"A,B,C"})") << "A|B|C"
+        << "A" << QStringList{"=c", "s", "=b", "s"} << QStringList{"A|B|C=C", "A|B|C=A", "A|B|C=B", "C|A|B=C"};
 }
 
 void FiscalDriverTables::paymOther()

@@ -54,6 +54,11 @@ Popup {
         var quantity = root.quantity
         var price = root.price
         root.close()
+        // The demo panel has no check model: nothing to add to.
+        if (typeof modelCheck === "undefined" || modelCheck === null) {
+            console.log(log_id, "modelCheck is not installed")
+            return
+        }
         modelCheck.sltFreeAddGoodsOrServices(name, quantity, price, code, codeType)
     }
 
@@ -206,6 +211,7 @@ Popup {
                     objectName: "serviceBox"
                     anchors.verticalCenter: parent.verticalCenter
                     KeyNavigation.tab: btnAdd
+                    Keys.onPressed: function(event) { root.fnKey(event) }
                     onToggled: {
                         root.fnDefaultName()
                         nameField.forceActiveFocus()

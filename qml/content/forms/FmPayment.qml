@@ -80,10 +80,11 @@ Popup {
         if (root.refundMode || root.totalCash === 0) {
             root.change = 0
         } else {
-            var value = root.totalCash + root.totalCard + root.totalOther - root.totalSum
-            if (value < 0 || value >= root.totalCash)
-                value = 0
-            root.change = root.fnRound(value)
+            // Rounded before it is compared: the binary sum of the parts
+            // may fall a hair short of the cash (0.5 + 0.08 - 0.08), and a
+            // change as large as the cash must count as none.
+            var value = root.fnRound(root.totalCash + root.totalCard + root.totalOther - root.totalSum)
+            root.change = (value < 0 || value >= root.totalCash) ? 0 : value
         }
         changeText.text = F.ftmt(root.change)
     }

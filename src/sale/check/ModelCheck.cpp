@@ -51,6 +51,8 @@ const QString ModelCheck::textCannotClearRtp = QStringLiteral("\nПричина:
 const QString ModelCheck::textFreeSumExceeded = QStringLiteral("Превышение максимально разрешенной суммы %1");
 const QString ModelCheck::textPaymentDataRefused =
     QStringLiteral("Нет открытого чека: данные платежа не записаны в чек.");
+const QString ModelCheck::textPaymentsNotMatching =
+    QStringLiteral("Сумма оплаты %1 не совпадает с суммой чека %2. Повторите оплату.");
 const QString ModelCheck::textRegistrationUndecided =
     QStringLiteral("Не установлено, зарегистрирован ли чек в кассе. Старший кассир или администратор должен "
                    "проверить контрольную ленту программной кассы и указать, зарегистрирован ли чек.");

@@ -135,6 +135,7 @@ public:
     static const QString textCannotClearRtp;
     static const QString textFreeSumExceeded; // %1 the limit, 2 decimals
     static const QString textPaymentDataRefused; // payment data for no open check
+    static const QString textPaymentsNotMatching; // %1 paid, %2 the check's total
     // A change of a check whose registration outcome is undecided.
     static const QString textRegistrationUndecided;
     static const QString textNothingUndecided; // settleUndecidedRegistration without such a check
@@ -438,6 +439,9 @@ protected:
     // True (and the cashier told) while the fiscal model has another
     // document with the register.
     bool refuseWhileFiscalBusy();
+    // True (with the cashier told) when paid, rounded to the cent, is not the
+    // open check's total.
+    bool refusePaymentsNotMatching(double paid);
     // The common refusals of an edit of line idx of the open check: no
     // user, registration running, idx outside the lines; then (silently)
     // a check that is not open, or a card/QR payment taken when

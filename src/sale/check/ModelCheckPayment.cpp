@@ -308,6 +308,8 @@ bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalO
         logWarning(logTag, this, QStringLiteral("doPayment refused: an amount is not a number"));
         return false;
     }
+    if (refusePaymentsNotMatching(totalCash + totalCashLess + totalOther + change))
+        return false;
 
     Orvel::Check& check = *currentCheck;
     bool registered = false;
@@ -335,6 +337,22 @@ bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalO
     return true;
 }
 
+// The payment form balances its parts against the total it was opened with;
+// goods scanned while it was open change the check behind it. A document
+// whose payments do not make up its total is never sent: the cashier pays
+// again with the new total.
+bool ModelCheck::refusePaymentsNotMatching(double paid)
+{
+    const double total = currentCheck->TotalSum;
+    if (Orvel::roundMoney(paid, 2) == Orvel::roundMoney(total, 2))
+        return false;
+    logWarning(logTag, this,
+               QStringLiteral("payment refused: %1 paid for a total of %2").arg(shortest(paid), shortest(total)));
+    emit sgnShowError(
+        textPaymentsNotMatching.arg(Orvel::roundMoney(paid, 2), 0, 'f', 2).arg(Orvel::roundMoney(total, 2), 0, 'f', 2));
+    return true;
+}
+
 bool ModelCheck::doRefund(double totalCash, double totalCard, double totalOther, bool noPrint,
                           bool elCheckPrintCloudUrl)
 {
@@ -353,6 +371,8 @@ bool ModelCheck::doRefund(double totalCash, double totalCard, double totalOther,
         logWarning(logTag, this, QStringLiteral("doRefund refused: an amount is not a number"));
         return false;
     }
+    if (refusePaymentsNotMatching(totalCash + totalCard + totalOther))
+        return false;
 
     Orvel::Check& source = *currentCheck;
     std::unique_ptr<Orvel::Check> refund;

@@ -58,5 +58,12 @@ FormTestCase {
         verify(!fnFind(check, "listSenior").opened)
         verify(!fnFind(check, "countQuery").opened)
         verify(!fnFind(check, "ynReset").opened)
+        // The free entry opens and closes without a check model to add to.
+        check.fnAddServiceToCheck()
+        var addService = fnFind(check, "addService")
+        tryCompare(addService, "opened", true)
+        fnType("2.5")
+        keyClick(Qt.Key_Return)
+        tryCompare(addService, "visible", false)
     }
 }

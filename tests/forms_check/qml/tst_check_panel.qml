@@ -365,6 +365,25 @@ FormTestCase {
         compare(check.prpLinesCount, 2)
     }
 
+    // Goods scanned while the question is open become the current line;
+    // "Да" still removes the line the question was asked for.
+    function test_deletionKeepsItsLineWhenGoodsAreScanned() {
+        verify(testSetup.logIn(6))
+        fnAdd(["4810000010017", "4810000010093"])
+        var second = modelCheck.getName(1)
+        mouseClick(fnLine(0))
+        fnKey(Qt.Key_Delete)
+        var yn = form("ynDelete")
+        tryCompare(yn, "opened", true)
+        verify(testSetup.addGoods("4810000010222", 1))
+        tryCompare(check, "prpLinesCount", 3)
+        var scanned = modelCheck.getName(2)
+        fnClick(fnFind(yn, "btnYes"))
+        tryCompare(check, "prpLinesCount", 2)
+        compare(modelCheck.getName(0), second)
+        compare(modelCheck.getName(1), scanned)
+    }
+
     function test_refusedAuthorisation_data() {
         return [
             { tag: "not a senior cashier", row: 0, password: undefined, error: "Необходима авторизация старшего кассира" },
@@ -616,9 +635,9 @@ FormTestCase {
     function test_freeEntry_data() {
         return [
             { tag: "goods, empty quantity", service: false, price: "2,5", code: "123", quantity: "",
-              name: "ТОВАР", expectQuantity: 1, codeType: 0 },
+              name: "ТОВАР", expectQuantity: 1, codeType: 0, returnOnBox: true },
             { tag: "service, 2.5 of it", service: true, price: "10", code: "", quantity: "2.5",
-              name: "УСЛУГА", expectQuantity: 2.5, codeType: 3 }
+              name: "УСЛУГА", expectQuantity: 2.5, codeType: 3, returnOnBox: false }
         ]
     }
 
@@ -655,7 +674,14 @@ FormTestCase {
         }
         fnShot(data.service ? "service" : "goods")
         verify(fnFind(add, "btnAdd").enabled)
-        fnClick(fnFind(add, "btnAdd"))
+        if (data.returnOnBox) {
+            // The form's keys work from the check box too.
+            keyClick(Qt.Key_Tab)
+            tryCompare(fnFind(add, "serviceBox"), "activeFocus", true)
+            keyClick(Qt.Key_Return)
+        } else {
+            fnClick(fnFind(add, "btnAdd"))
+        }
         tryCompare(add, "visible", false)
         tryCompare(check, "prpLinesCount", 1)
         var line = testSetup.check().Lines[0]

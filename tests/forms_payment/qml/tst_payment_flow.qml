@@ -468,9 +468,10 @@ FormTestCase {
     }
 
     // A QR payment already on the check: the other part locked, "ЗАРН" the
-    // other kind, the note with the sum, code and UID.
+    // other kind, the note with the sum, code and UID (the UID's "%3" and
+    // markup kept as they are).
     function test_qrLockedFromCheck() {
-        modelCheck.setZarnData(4, "UID<i>1</i>", "INV1", 1234)
+        modelCheck.setZarnData(4, "UID<i>%3</i>", "INV1", 1234)
         payment.fnOnPayBtnClicked()
         var form = fnForm("fmPayment")
         tryCompare(form, "opened", true)
@@ -479,7 +480,7 @@ FormTestCase {
         compare(other.enabled, false)
         compare(fnFind(form, "otherLabel").text, "ЗАРН (F3)")
         compare(fnFind(form, "warningText").text,
-                "Операция уже была проведена через Зарн ранее Сумма 4 КПСО: 1234 UID: UID<i>1</i>")
+                "Операция уже была проведена через Зарн ранее Сумма 4 КПСО: 1234 UID: UID<i>%3</i>")
         keyClick(Qt.Key_F3, Qt.ControlModifier)
         keyClick(Qt.Key_F3)
         compare(fm.getPaymOther(), "ЗАРН")

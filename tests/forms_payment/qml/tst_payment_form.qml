@@ -68,6 +68,8 @@ FormTestCase {
               refundOk: false },
             { tag: "card covers, cash given", total: 10, cash: "5", card: "10", other: "", change: 0, ok: false,
               refundOk: false },
+            { tag: "card covers, cash in cents", total: 0.08, cash: "0.5", card: "0.08", other: "", change: 0,
+              ok: false, refundOk: false },
             { tag: "no cash, card and other", total: 10, cash: "", card: "4", other: "6", change: 0, ok: true,
               refundOk: true },
             { tag: "cents", total: 0.3, cash: "", card: "0.1", other: "0.2", change: 0, ok: true, refundOk: true },
@@ -203,6 +205,28 @@ FormTestCase {
         fnItem("boxNoPrint").forceActiveFocus()
         keyClick(Qt.Key_Return)
         compare(okSpy.count, 1)
+    }
+
+    // Ctrl+F3 goes on from the kind set before the opening (as a QR part
+    // sets "ЗАРН"), wherever that name stands in the configured list: one
+    // press always reaches the other name.
+    function test_switchFromTheNameSet_data() {
+        return [
+            { tag: "ЗАРН set", set: "ЗАРН", next: "ИНОЕ" },
+            { tag: "ИНОЕ set", set: "ИНОЕ", next: "ЗАРН" }
+        ]
+    }
+
+    function test_switchFromTheNameSet(data) {
+        for (var round = 0; round < 2; ++round) {
+            fm.setPaymOtherTo(data.set)
+            fnOpenForm(10)
+            compare(fnItem("otherLabel").text, data.set + " (F3)")
+            keyClick(Qt.Key_F3, Qt.ControlModifier)
+            compare(fnItem("otherLabel").text, data.next + " (F3)", "round " + round)
+            form.close()
+            tryCompare(form, "visible", false)
+        }
     }
 
     // The extra check parameter row: the configured texts in turn.
