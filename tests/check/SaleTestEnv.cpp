@@ -121,3 +121,46 @@ bool SaleTestEnv::queuePosFault(const QJsonObject& fault)
 {
     return OrvelPosControl(pos->port()).queue(fault);
 }
+
+bool SaleTestEnv::startForSale(double cash)
+{
+    if (!start(true))
+        return false;
+    if (!fiscal->openShift()) {
+        failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
+        return false;
+    }
+    if (!OrvelPosControl(pos->port()).setCash(cash)) {
+        failure = QStringLiteral("the register took no cash");
+        return false;
+    }
+    if (!logIn(Orvel::User::RoleCashier)) {
+        failure = QStringLiteral("no cashier in the sample shop");
+        return false;
+    }
+    pos->forgetJournal();
+    return true;
+}
+
+QList<QJsonObject> SaleTestEnv::registered(const QString& id) const
+{
+    return pos->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", id}});
+}
+
+std::unique_ptr<ModelCheck> SaleTestEnv::newCheckModel(ModuleDisplay* display)
+{
+    return std::make_unique<ModelCheck>(QJsonObject(), storage(), login(), fiscal.get(), display);
+}
+
+QStringList SaleTestEnv::paymentsOf(const QJsonArray& payments)
+{
+    QStringList out;
+    for (const QJsonValue& v : payments) {
+        const QJsonObject p = v.toObject();
+        out.append(QStringLiteral("%1:%2:%3")
+                       .arg(p.value("TypeFlag").toInt())
+                       .arg(p.value("Sum").toDouble())
+                       .arg(p.value("Description").toString()));
+    }
+    return out;
+}

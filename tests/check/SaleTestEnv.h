@@ -2,15 +2,18 @@
 
 #include <memory>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "Auth.h"
 #include "DataStoreFixture.h"
 #include "EmulatorClients.h"
 #include "FiscalOrvelPos.h"
 #include "Goods.h"
+#include "ModelCheck.h"
 #include "ModelFiscal.h"
 #include "TestSupport.h"
 #include "User.h"
@@ -35,6 +38,11 @@ public:
     int posTransferTimeoutMs = 3000;
     // More settings of the fiscal driver (set before start()).
     QJsonObject posSettings;
+
+    // start(true), then the register ready for a sale: its shift open with
+    // `cash` in the drawer, a cashier logged in, and the fiscal journal read
+    // from here on. False with a reason in `failure`.
+    bool startForSale(double cash);
 
     // Drops the program's objects (fiscal model, driver, data-store module)
     // and builds them again against the same running services, as a restart
@@ -69,6 +77,16 @@ public:
     QJsonObject storedPredCheck(const QString& id) { return store.stored("PredCheck", id); }
     // Queues a fault in the fiscal service.
     bool queuePosFault(const QJsonObject& fault);
+    // What the fiscal service journalled as registered for the check with
+    // that "Id" (since the last forgetJournal()).
+    QList<QJsonObject> registered(const QString& id) const;
+
+    // A check model on the program's objects, with no settings, as the
+    // module set builds it.
+    std::unique_ptr<ModelCheck> newCheckModel(ModuleDisplay* display = nullptr);
+
+    // "type:sum:description" of each payment of a check, in order.
+    static QStringList paymentsOf(const QJsonArray& payments);
 
 private:
     bool startProgramObjects();

@@ -26,20 +26,6 @@ const double Total = 13.35;
 const double Cash = 20;
 const double Change = -6.65; // as the payment form passes it
 
-// "type:sum:description" of each payment, in order.
-QStringList paymentsOf(const QJsonArray& payments)
-{
-    QStringList out;
-    for (const QJsonValue& v : payments) {
-        const QJsonObject p = v.toObject();
-        out.append(QStringLiteral("%1:%2:%3")
-                       .arg(p.value("TypeFlag").toInt())
-                       .arg(p.value("Sum").toDouble())
-                       .arg(p.value("Description").toString()));
-    }
-    return out;
-}
-
 const QStringList PaidWithChange{QStringLiteral("1:20:"), QStringLiteral("1:6.65:СДАЧА")};
 
 } // namespace
@@ -54,28 +40,18 @@ private:
 
     OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
 
-    void makeModel()
-    {
-        model = std::make_unique<ModelCheck>(QJsonObject(), env->storage(), env->login(), env->fiscal.get(), nullptr);
-    }
-
-    QList<QJsonObject> registered(const QString& id) const
-    {
-        return env->pos->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", id}});
-    }
-
     // The stored check is registered once, as the register has it, with the
     // cash and the change, its pre-check deleted; the change and the noted
     // number are not left on it, and the register never saw the change.
     void verifyFinished(const QString& id, const QString& preCheckId, bool replyLost)
     {
-        const QList<QJsonObject> reg = registered(id);
+        const QList<QJsonObject> reg = env->registered(id);
         QCOMPARE(reg.size(), 1);
         const QList<QJsonObject> sent = env->pos->journal(QStringLiteral("request"), {{"Path", "/check"}});
         QCOMPARE(sent.size(), 1);
         const QJsonObject body = sent.first().value("Body").toObject();
         QCOMPARE(body.value("Id").toString(), id);
-        QCOMPARE(paymentsOf(body.value("Payments").toArray()), QStringList{QStringLiteral("1:20:")});
+        QCOMPARE(SaleTestEnv::paymentsOf(body.value("Payments").toArray()), QStringList{QStringLiteral("1:20:")});
         QVERIFY(!body.contains(ModelFiscal::ChangeKey));
 
         const QJsonObject stored = env->storedCheck(id);
@@ -83,7 +59,7 @@ private:
         QCOMPARE(stored.value("Number").toString(), QString::number(reg.first().value("Number").toInt()));
         QCOMPARE(stored.value("TotalSum").toDouble(), Total);
         QCOMPARE(stored.value("Lines").toArray().size(), 2);
-        QCOMPARE(paymentsOf(stored.value("Payments").toArray()), PaidWithChange);
+        QCOMPARE(SaleTestEnv::paymentsOf(stored.value("Payments").toArray()), PaidWithChange);
         QCOMPARE(stored.value("PredChecks").toArray().size(), 1);
         QCOMPARE(stored.value("ExternalParam").toString(), QStringLiteral("Скидка"));
         QCOMPARE(stored.value("Header").toString(), QStringLiteral("Скидочная карта"));
@@ -103,14 +79,10 @@ private slots:
         // keys to the check while it sends it.
         env->posSettings = QJsonObject{{"ExternalCheckParams", QJsonObject{{"Скидка", "Скидочная карта"}}},
                                        {"ExternalCheckParamsPrint", true}};
-        QVERIFY2(env->start(true), qPrintable(env->failure));
+        QVERIFY2(env->startForSale(1000), qPrintable(env->failure));
         env->fiscal->switchExternalCheckParam();
         QCOMPARE(env->fiscal->getExternalCheckParam(), QStringLiteral("Скидочная карта"));
-        QVERIFY(env->fiscal->openShift());
-        QVERIFY(pos().setCash(1000));
-        QVERIFY(env->logIn(Orvel::User::RoleCashier));
-        env->pos->forgetJournal();
-        makeModel();
+        model = env->newCheckModel();
     }
 
     void cleanup()
@@ -159,12 +131,12 @@ private slots:
 
         const bool paid = model->doPayment(Cash, 0, 0, Change, true, false);
         QCOMPARE(paid, path == QLatin1String("reply") || path == QLatin1String("at once"));
-        QCOMPARE(registered(id).size(), 1);
+        QCOMPARE(env->registered(id).size(), 1);
 
         if (path == QLatin1String("restart")) {
             model.reset();
             QVERIFY2(env->restartProgramObjects(), qPrintable(env->failure));
-            makeModel();
+            model = env->newCheckModel();
             model->restoreOldLastCheck();
         } else if (path == QLatin1String("next document")) {
             // The fiscal model finds it out on its own: the program could

@@ -28,20 +28,6 @@ const QString Bread = QStringLiteral("4810000010093"); // 1.45
 const QString Tea = QStringLiteral("4810000010222"); // 7.90
 const QString Coffee = QStringLiteral("4810000010239"); // 11.90
 
-// "type:sum:description" of each payment, in order.
-QStringList paymentsOf(const QJsonArray& payments)
-{
-    QStringList out;
-    for (const QJsonValue& v : payments) {
-        const QJsonObject p = v.toObject();
-        out.append(QStringLiteral("%1:%2:%3")
-                       .arg(p.value("TypeFlag").toInt())
-                       .arg(p.value("Sum").toDouble())
-                       .arg(p.value("Description").toString()));
-    }
-    return out;
-}
-
 } // namespace
 
 class TstCheckSale : public QObject
@@ -67,12 +53,6 @@ private:
         return out;
     }
 
-    // What the fiscal service journalled as registered for this check.
-    QList<QJsonObject> registered(const QString& id) const
-    {
-        return env->pos->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", id}});
-    }
-
     int requestsTo(const QString& path) const
     {
         return int(env->pos->journal(QStringLiteral("request"), {{"Path", path}}).size());
@@ -87,7 +67,7 @@ private:
     // its number and signature on the stored check, registered status.
     void verifyRegisteredAndStored(const QString& id, bool refund, double total, const QStringList& payments)
     {
-        const QList<QJsonObject> reg = registered(id);
+        const QList<QJsonObject> reg = env->registered(id);
         QCOMPARE(reg.size(), 1);
         QCOMPARE(reg.first().value("Refund").toBool(), refund);
         const QJsonObject stored = env->storedCheck(id);
@@ -96,7 +76,7 @@ private:
         QCOMPARE(stored.value("Signature").toString(), reg.first().value("UID").toString());
         QCOMPARE(stored.value("Refund").toBool(), refund);
         QCOMPARE(stored.value("TotalSum").toDouble(), total);
-        QCOMPARE(paymentsOf(stored.value("Payments").toArray()), payments);
+        QCOMPARE(SaleTestEnv::paymentsOf(stored.value("Payments").toArray()), payments);
         // The model shows the same.
         QCOMPARE(model->getNumber(), stored.value("Number").toString());
         QCOMPARE(model->getUid(), stored.value("Signature").toString());
@@ -107,9 +87,7 @@ private slots:
     {
         env = std::make_unique<SaleTestEnv>();
         env->posTransferTimeoutMs = 1000; // the "no answer" cases wait this long
-        QVERIFY2(env->start(true), qPrintable(env->failure));
-        QVERIFY(env->fiscal->openShift());
-        QVERIFY(pos().setCash(1000));
+        QVERIFY2(env->startForSale(1000), qPrintable(env->failure));
     }
 
     void init()
@@ -119,8 +97,7 @@ private slots:
         env->pos->forgetJournal();
         env->driver->setPaymOtherTo(QString());
         display = std::make_unique<FakeDisplay>();
-        model =
-            std::make_unique<ModelCheck>(QJsonObject(), env->storage(), env->login(), env->fiscal.get(), display.get());
+        model = env->newCheckModel(display.get());
     }
 
     void cleanup()
@@ -294,7 +271,7 @@ private slots:
         QCOMPARE(
             deltas(countersBefore, counters(), {"CancelCount", "CancelSum", "CorrectionCount", "CorrectionSum"}),
             (QJsonObject{{"CancelCount", 1}, {"CancelSum", 8.34}, {"CorrectionCount", 1}, {"CorrectionSum", 2.35}}));
-        QVERIFY(registered(id).isEmpty());
+        QVERIFY(env->registered(id).isEmpty());
 
         const QJsonObject stored = env->storedCheck(id);
         QCOMPARE(stored.value("Deleted").toBool(), true);
@@ -338,7 +315,7 @@ private slots:
         QCOMPARE(model->check()->Id, id);
         QVERIFY(model->check()->Payments.isEmpty());
         QCOMPARE(model->getLinesCount(), 2);
-        QVERIFY(registered(id).isEmpty());
+        QVERIFY(env->registered(id).isEmpty());
         QCOMPARE(counters().value("SaleCount"), countersBefore.value("SaleCount"));
         const QJsonObject stored = env->storedCheck(id);
         QCOMPARE(stored.value("StatusFlag").toInt(), int(Orvel::Document::StatusOpen));
@@ -402,7 +379,7 @@ private slots:
         QVERIFY(pos().queue(QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
                                        QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}}, refuseInfo}));
         QVERIFY(!model->doPayment(11.9, 0, 0, 0, true, false));
-        QCOMPARE(registered(id).size(), 1); // the register has it
+        QCOMPARE(env->registered(id).size(), 1); // the register has it
         QCOMPARE(model->check()->StatusFlag, int(Orvel::Document::StatusRegistering));
         QCOMPARE(env->storedCheck(id).value("StatusFlag").toInt(), int(Orvel::Document::StatusRegistering));
         QVERIFY(!model->getCheckIsOpen());
@@ -426,8 +403,9 @@ private slots:
         const QJsonObject stored = env->storedCheck(id);
         QCOMPARE(stored.value("StatusFlag").toInt(), int(Orvel::Document::StatusRegistered));
         QCOMPARE(stored.value("Lines").toArray().size(), 1);
-        QCOMPARE(stored.value("Number").toString(), QString::number(registered(id).first().value("Number").toInt()));
-        QCOMPARE(registered(id).size(), 1);
+        QCOMPARE(stored.value("Number").toString(),
+                 QString::number(env->registered(id).first().value("Number").toInt()));
+        QCOMPARE(env->registered(id).size(), 1);
         QCOMPARE(requestsTo("/check"), 1);
     }
 

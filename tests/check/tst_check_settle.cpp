@@ -51,17 +51,6 @@ private:
 
     OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
 
-    void makeModel()
-    {
-        model = std::make_unique<ModelCheck>(QJsonObject(), env->storage(), env->login(), env->fiscal.get(), nullptr);
-    }
-
-    // What the fiscal service journalled as registered for this check.
-    QList<QJsonObject> registered(const QString& id) const
-    {
-        return env->pos->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", id}});
-    }
-
     int checkRequests() const { return int(env->pos->journal(QStringLiteral("request"), {{"Path", "/check"}}).size()); }
 
     // The next question about the register's numbering gets this answer:
@@ -101,7 +90,7 @@ private:
         const bool paid =
             refund ? model->doRefund(total, 0, 0, true, false) : model->doPayment(total, 0, 0, 0, true, false);
         QVERIFY(!paid);
-        QCOMPARE(registered(model->check()->Id).size(), registerTookIt ? 1 : 0);
+        QCOMPARE(env->registered(model->check()->Id).size(), registerTookIt ? 1 : 0);
     }
 
     // After an answer, the check and the store agree with it, and the
@@ -120,12 +109,12 @@ private:
             QCOMPARE(stored.value("StatusFlag").toInt(), int(Orvel::Document::StatusOpen));
             QVERIFY(stored.value("Payments").toArray().isEmpty());
             QVERIFY(!stored.contains(ModelFiscal::SettledByHandKey));
-            QVERIFY(registered(id).isEmpty());
+            QVERIFY(env->registered(id).isEmpty());
             // Paid again, it is registered once.
             QVERIFY(refund ? model->doRefund(total, 0, 0, true, false) : model->doPayment(total, 0, 0, 0, true, false));
-            QCOMPARE(registered(id).size(), 1);
+            QCOMPARE(env->registered(id).size(), 1);
             QCOMPARE(env->storedCheck(id).value("Number").toString(),
-                     QString::number(registered(id).first().value("Number").toInt()));
+                     QString::number(env->registered(id).first().value("Number").toInt()));
             return;
         }
 
@@ -150,7 +139,7 @@ private:
         // register still has it once.
         model->sltDataFound(SaleTestEnv::shopGoods(Bread), 1);
         QVERIFY(model->check()->Id != id);
-        QCOMPARE(registered(id).size(), 1);
+        QCOMPARE(env->registered(id).size(), 1);
         QCOMPARE(checkRequests(), 1);
         QCOMPARE(env->storedCheck(id).value("StatusFlag").toInt(), int(Orvel::Document::StatusRegistered));
     }
@@ -162,12 +151,8 @@ private slots:
     {
         env = std::make_unique<SaleTestEnv>();
         env->posTransferTimeoutMs = 1000;
-        QVERIFY2(env->start(true), qPrintable(env->failure));
-        QVERIFY(env->fiscal->openShift());
-        QVERIFY(pos().setCash(1000));
-        QVERIFY(env->logIn(Orvel::User::RoleCashier));
-        env->pos->forgetJournal();
-        makeModel();
+        QVERIFY2(env->startForSale(1000), qPrintable(env->failure));
+        model = env->newCheckModel();
     }
 
     void cleanup()
@@ -227,7 +212,7 @@ private slots:
         QCOMPARE(model->getLinesCount(), 1);
         QCOMPARE(env->storedCheck(id), stored);
         QCOMPARE(checkRequests(), 1);
-        QCOMPARE(registered(id).size(), registerTookIt ? 1 : 0);
+        QCOMPARE(env->registered(id).size(), registerTookIt ? 1 : 0);
         QVERIFY(env->pos->journal(QStringLiteral("request"), {{"Path", "/cancellation"}}).isEmpty());
     }
 
@@ -318,7 +303,7 @@ private slots:
         QCOMPARE(model->check()->toJson(), before);
         QCOMPARE(env->storedCheck(id), stored);
         QCOMPARE(checkRequests(), undecided ? 1 : 0);
-        QCOMPARE(registered(id).size(), undecided ? 1 : 0);
+        QCOMPARE(env->registered(id).size(), undecided ? 1 : 0);
     }
 
     // The program stops with the check blocked; started again on the same
@@ -341,7 +326,7 @@ private slots:
 
         model.reset();
         QVERIFY2(env->restartProgramObjects(), qPrintable(env->failure));
-        makeModel();
+        model = env->newCheckModel();
         spoilNumbering(QStringLiteral("moved"));
         QSignalSpy undecided(model.get(), &ModelCheck::sgnRegistrationUndecided);
         model->restoreOldLastCheck();

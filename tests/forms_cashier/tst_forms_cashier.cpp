@@ -23,25 +23,22 @@ namespace K = Orvel::Keys;
 // real data-store link to the emulator seeded with the sample shop (its
 // users and passwords are in samples/README.md). Scanner and pole display
 // are stand-ins that record what the forms ask of them.
-class CashierSetup : public FormTest::Setup
+class CashierSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
         FormTest::Services::Options options;
         options.fiscal = false;
-        m_services = std::make_unique<FormTest::Services>(options);
-        if (!m_services->start(failure))
+        if (!startServices(options, failure))
             return false;
         if (!readSampleUsers(failure))
             return false;
         m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
         m_users->loadData();
         m_unreachableUsers = std::make_unique<ModelUsers>(nullptr, m_services->auth());
-        m_services->publishTo(*this);
         publish(QStringLiteral("modelUsers"), m_users.get());
         publish(QStringLiteral("plgScaner"), &m_scanner);
         publish(QStringLiteral("plgDisplay"), &m_display);
@@ -52,7 +49,7 @@ public:
     {
         m_unreachableUsers.reset();
         m_users.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
 
     // Puts the sample shop's users back as they were, marks every user a
@@ -149,7 +146,6 @@ private:
         return QJsonObject();
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     std::unique_ptr<ModelUsers> m_users;
     std::unique_ptr<ModelUsers> m_unreachableUsers;
     FormTest::ScannerStandIn m_scanner;

@@ -32,16 +32,16 @@ namespace K = Orvel::Keys;
 //
 // Each test starts from a check model of its own (resetCheck), so no check
 // is carried from one test to the next.
-class CheckSetup : public FormTest::Setup
+class CheckSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        m_services = std::make_unique<FormTest::Services>();
-        if (!m_services->start(failure))
+        // The register's shift is open, so that checks are registered and
+        // cancelled.
+        if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
         if (!m_scalesDevice.start(QStringLiteral("massak-emulator"),
                                   {QStringLiteral("--protocol"), QStringLiteral("100")})) {
@@ -56,16 +56,9 @@ public:
             failure = QStringLiteral("scales init: ") + m_scales.errorString();
             return false;
         }
-        // The register's shift is open, so that checks are registered and
-        // cancelled.
-        if (!m_services->fiscal->openShift()) {
-            failure = QStringLiteral("the shift did not open: ") + m_services->fiscal->getLastError();
-            return false;
-        }
         m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
         m_hotList = std::make_unique<ModelSalesHotList>(m_services->storage());
         buildCheck(QJsonObject());
-        m_services->publishTo(*this);
         publish(QStringLiteral("modelCheck"), m_check.get());
         publish(QStringLiteral("modelUsers"), m_users.get());
         publish(QStringLiteral("modelSalesHotList"), m_hotList.get());
@@ -81,7 +74,7 @@ public:
         m_users.reset();
         m_scales.onClose();
         m_scalesDevice.stop();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
 
     // A check model of its own for the next test (no check yet), with the
@@ -113,10 +106,7 @@ public:
     Q_INVOKABLE bool scanMark(const QString& code) { return m_check->scanerEventMark(code); }
 
     // The current check as JSON (empty without one).
-    Q_INVOKABLE QVariantMap check() const
-    {
-        return m_check->check() ? m_check->check()->toJson(false).toVariantMap() : QVariantMap();
-    }
+    Q_INVOKABLE QVariantMap check() const { return FormTest::Services::checkJson(*m_check); }
 
     // The line the panel last told the model it selected.
     Q_INVOKABLE int modelCurrentIndex() const { return m_check->getCurrentIndex(); }
@@ -138,13 +128,7 @@ public:
         return int(m_services->pos->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", id}}).size());
     }
     // The stored current check.
-    Q_INVOKABLE QVariantMap storedCheck()
-    {
-        if (!m_check->check())
-            return QVariantMap();
-        return m_services->store->stored(K::Check::TypeName, m_check->check()->Id, K::Check::CollectionName)
-            .toVariantMap();
-    }
+    Q_INVOKABLE QVariantMap storedCheck() { return m_services->storedCheck(*m_check); }
 
     // The scales' next answer: a weight in grams, stable or not.
     Q_INVOKABLE bool answerWeight(int grams, bool stable)
@@ -168,14 +152,12 @@ private:
 
     void buildCheck(const QJsonObject& settings)
     {
-        auto check = std::make_unique<ModelCheck>(settings, m_services->storage(), m_services->auth(),
-                                                  m_services->fiscal.get(), nullptr);
+        auto check = m_services->newCheckModel(settings);
         // The previous model goes only after the new one is published.
         m_oldCheck = std::move(m_check);
         m_check = std::move(check);
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     ScalesStandIn<MassaKControl> m_scalesDevice;
     ScalesMassaK m_scales;
     ScalesMassaK m_idleScales;

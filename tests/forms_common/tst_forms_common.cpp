@@ -9,7 +9,7 @@
 // application information on a real data-store link (dalvex-emulator), a
 // scanner stand-in recording the wedge lock, and a start-up error text that
 // looks like markup.
-class CommonSetup : public FormTest::Setup
+class CommonSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
@@ -19,19 +19,14 @@ public:
         FormTest::Services::Options options;
         options.fiscal = false;
         options.application = QJsonObject{{QStringLiteral("FontSize"), 14}, {QStringLiteral("FullScreen"), false}};
-        m_services = std::make_unique<FormTest::Services>(options);
-        if (!m_services->start(failure))
+        if (!startServices(options, failure))
             return false;
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgScaner"), &m_scanner);
         publish(QStringLiteral("soErrorText"), QVariant(QStringLiteral("<b>Ошибка</b> <img src=\"x.png\"> &amp;")));
         return true;
     }
 
-    void tearDown() override { m_services.reset(); }
-
 private:
-    std::unique_ptr<FormTest::Services> m_services;
     FormTest::ScannerStandIn m_scanner;
 };
 

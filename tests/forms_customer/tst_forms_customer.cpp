@@ -49,17 +49,15 @@ bool writePicture(const QString& path, const QSize& size, const QColor& color, c
 
 } // namespace
 
-class CustomerSetup : public FormTest::Setup
+class CustomerSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        m_services = std::make_unique<FormTest::Services>();
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
         const QString home = TestSupport::testHome();
         m_background = home + QStringLiteral("/background.png");
@@ -72,12 +70,7 @@ public:
             return false;
         }
 
-        if (!m_services->fiscal->openShift()) {
-            failure = QStringLiteral("the shift did not open: ") + m_services->fiscal->getLastError();
-            return false;
-        }
-        m_check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
-                                               m_services->fiscal.get(), nullptr);
+        m_check = m_services->newCheckModel();
         const QJsonObject section{
             {QStringLiteral("WindowLeft"), 40},
             {QStringLiteral("WindowTop"), 30},
@@ -103,7 +96,6 @@ public:
             return false;
         }
 
-        m_services->publishTo(*this);
         publish(QStringLiteral("modelCheck"), m_check.get());
         publish(QStringLiteral("modelCustomerDisplay"), m_display.get());
         return true;
@@ -114,21 +106,13 @@ public:
         m_singleSplash.reset();
         m_display.reset();
         m_check.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
-
-    // Logs in the sample shop's user of that name; false when there is none.
-    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
-    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // Goods into the check, as the quick-sale list hands them over.
     Q_INVOKABLE void addGoods(const QString& name, const QString& barcode, double price, double quantity)
     {
-        Orvel::Goods goods;
-        goods.Name = name;
-        goods.Barcode = barcode;
-        goods.Price = price;
-        m_check->sltAddGoods(goods, quantity);
+        FormTest::addGoods(*m_check, name, barcode, price, quantity);
     }
     // A discount (positive) or surcharge (negative) sum on a line, or on the
     // whole check.
@@ -174,7 +158,6 @@ public:
     }
 
 private:
-    std::unique_ptr<FormTest::Services> m_services;
     std::unique_ptr<ModelCheck> m_check;
     std::unique_ptr<ModelCustomerDisplay> m_display;
     std::unique_ptr<ModelCustomerDisplay> m_singleSplash;

@@ -21,22 +21,19 @@ namespace K = Orvel::Keys;
 // The discount forms on the real discount module (the sample shop's
 // discount catalogue in the data-store emulator) and the real check model,
 // whose check the tests fill with the sample shop's goods.
-class DiscountSetup : public FormTest::Setup
+class DiscountSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        m_services = std::make_unique<FormTest::Services>();
-        if (!m_services->start(failure))
+        if (!startServices(FormTest::Services::Options(), failure))
             return false;
         m_discount.storage = m_services->storage();
         m_discount.auth = m_services->auth();
         m_discount.init(QJsonObject());
         buildCheck();
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgDiscount"), &m_discount);
         publish(QStringLiteral("modelCheck"), m_check.get());
         return true;
@@ -46,7 +43,7 @@ public:
     {
         m_check.reset();
         m_oldCheck.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
 
     // A check model of its own for the next test (no check yet), published
@@ -77,17 +74,8 @@ public:
 
     // The current check as its JSON (empty without one), and as the data
     // store holds it now.
-    Q_INVOKABLE QVariantMap check() const
-    {
-        return m_check->check() ? m_check->check()->toJson(false).toVariantMap() : QVariantMap();
-    }
-    Q_INVOKABLE QVariantMap storedCheck()
-    {
-        if (!m_check->check())
-            return QVariantMap();
-        return m_services->store->stored(K::Check::TypeName, m_check->check()->Id, K::Check::CollectionName)
-            .toVariantMap();
-    }
+    Q_INVOKABLE QVariantMap check() const { return FormTest::Services::checkJson(*m_check); }
+    Q_INVOKABLE QVariantMap storedCheck() { return m_services->storedCheck(*m_check); }
 
     // The discount module and the check model taken away (and put back),
     // for the document that loads the forms without them.
@@ -106,14 +94,12 @@ public:
 private:
     void buildCheck()
     {
-        auto check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
-                                                  m_services->fiscal.get(), nullptr);
+        auto check = m_services->newCheckModel();
         // The previous model goes only after the new one is published.
         m_oldCheck = std::move(m_check);
         m_check = std::move(check);
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     DiscountSimpl m_discount;
     std::unique_ptr<ModelCheck> m_check;
     std::unique_ptr<ModelCheck> m_oldCheck;

@@ -28,16 +28,14 @@ namespace K = Orvel::Keys;
 // search, add-goods and list modules and the real check model, wired as the
 // module set wires them, against the data-store emulator seeded with the
 // sample shop (samples/README.md) and the fiscal-service emulator.
-class GoodsSetup : public FormTest::Setup
+class GoodsSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        m_services = std::make_unique<FormTest::Services>();
-        if (!m_services->start(failure))
+        if (!startServices(FormTest::Services::Options(), failure))
             return false;
         for (const QJsonValue& goods : m_services->store->seed().value(K::Goods::CollectionName).toArray())
             m_sampleGoods.append(goods.toObject());
@@ -52,7 +50,6 @@ public:
         m_hot = std::make_unique<ModelSalesHotList>(m_services->storage());
         buildCheck();
 
-        m_services->publishTo(*this);
         publish(QStringLiteral("plgGoodsSearch"), &m_search);
         publish(QStringLiteral("plgAddGoods"), &m_addGoods);
         publish(QStringLiteral("modelSalesGroupList"), m_groups.get());
@@ -66,7 +63,7 @@ public:
         m_check.reset();
         m_hot.reset();
         m_groups.reset();
-        m_services.reset();
+        ServicesSetup::tearDown();
     }
 
     // Logs in the sample shop's user with exactly these role bits (2 the
@@ -84,17 +81,8 @@ public:
 
     // The current check as its JSON (empty without one), and as the data
     // store holds it now.
-    Q_INVOKABLE QVariantMap check() const
-    {
-        return m_check->check() ? m_check->check()->toJson(false).toVariantMap() : QVariantMap();
-    }
-    Q_INVOKABLE QVariantMap storedCheck()
-    {
-        if (!m_check->check())
-            return QVariantMap();
-        return m_services->store->stored(K::Check::TypeName, m_check->check()->Id, K::Check::CollectionName)
-            .toVariantMap();
-    }
+    Q_INVOKABLE QVariantMap check() const { return FormTest::Services::checkJson(*m_check); }
+    Q_INVOKABLE QVariantMap storedCheck() { return m_services->storedCheck(*m_check); }
 
     // The sample shop's goods back as they were; goods a test created are
     // marked deleted.
@@ -213,8 +201,7 @@ private:
             QObject::disconnect(m_hot.get(), nullptr, m_check.get(), nullptr);
             QObject::disconnect(m_check.get(), nullptr, m_groups.get(), nullptr);
         }
-        auto check = std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(),
-                                                  m_services->fiscal.get(), nullptr);
+        auto check = m_services->newCheckModel();
         QObject::connect(&m_search, SIGNAL(dataFound(Orvel::Goods, double)), check.get(),
                          SLOT(sltDataFound(Orvel::Goods, double)));
         QObject::connect(&m_addGoods, SIGNAL(dataFound(Orvel::Goods, double)), check.get(),
@@ -227,7 +214,6 @@ private:
         m_check = std::move(check);
     }
 
-    std::unique_ptr<FormTest::Services> m_services;
     Search m_search;
     AddGoods m_addGoods;
     std::unique_ptr<ModelSalesGroupList> m_groups;

@@ -1,7 +1,6 @@
 #include "Auth.h"
 #include "EmulatorClients.h"
 #include "FiscalOrvelPos.h"
-#include "FiscalOrvelPosKeys.h"
 #include "FormServices.h"
 #include "FormTest.h"
 #include "ModelCheck.h"
@@ -9,25 +8,20 @@
 #include "ModelPredCheck.h"
 #include "ModelUsers.h"
 #include "OrvelDataModel.h"
+#include "PaymentLibraries.h"
 #include "PosTerminalEBridge.h"
 #include "ScannerStandIn.h"
-#include "StandInFiles.h"
 #include "Storage.h"
 #include "TestSupport.h"
 
 #include <memory>
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantList>
 #include <QVariantMap>
-
-#ifndef EBRIDGE_EMULATOR_PATH
-#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
-#endif
 
 // The menus and operation forms with the objects the program publishes:
 //
@@ -99,6 +93,23 @@ public:
     Q_INVOKABLE int getLinesCount() { return rowCount(); }
 };
 
+#ifdef ORVEL_MENUS_NEGATIVE_CASH
+// A register whose drawer holds less than nothing: an amount no drawer can
+// hold, which the menus must not take as cash.
+QJsonObject negativeCashRegister()
+{
+    return QJsonObject{
+        {QStringLiteral("ShiftOpened"), true},
+        {QStringLiteral("ShiftNumber"), 3},
+        {QStringLiteral("ShiftOpenDate"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {QStringLiteral("NextDocNumber"), 20},
+        {QStringLiteral("CashIn"), -12.5},
+        {QStringLiteral("Counters"), QJsonObject()},
+        {QStringLiteral("Documents"), QJsonArray()},
+        {QStringLiteral("Shifts"), QJsonArray()}};
+}
+#endif
+
 QVariantList toVariantList(const QList<QJsonObject>& objects)
 {
     QVariantList list;
@@ -109,51 +120,34 @@ QVariantList toVariantList(const QList<QJsonObject>& objects)
 
 } // namespace
 
-class MenusSetup : public FormTest::Setup
+class MenusSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
         FormTest::Services::Options options;
-        options.fiscal = false; // built below, on a register of this suite's choice
-        m_services = std::make_unique<FormTest::Services>(options);
+#ifdef ORVEL_MENUS_NEGATIVE_CASH
+        options.fiscalState = negativeCashRegister();
+#endif
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!startServices(options, failure))
             return false;
-        const QString home = TestSupport::testHome();
-
-        if (!startFiscal(home, failure))
-            return false;
+        m_fiscal = m_services->fiscal.get();
 
         m_predChecks = std::make_unique<ModelPredCheck>(m_services->storage());
         m_users = std::make_unique<ModelUsers>(m_services->storage(), m_services->auth());
 
-        // The bank terminal stand-in reads its control file at every call.
-        m_terminalControl = home + QStringLiteral("/ebridge-control.json");
-        m_terminalJournal = home + QStringLiteral("/ebridge.jsonl");
-        qputenv("EBRIDGE_EMULATOR_CONTROL", m_terminalControl.toLocal8Bit());
-        qputenv("EBRIDGE_EMULATOR_JOURNAL", m_terminalJournal.toLocal8Bit());
-        setTerminal(QVariantMap());
-        m_terminal = std::make_unique<PosTerminalEBridge>();
-        if (!m_terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), QStringLiteral(EBRIDGE_EMULATOR_PATH)},
-                                          {QStringLiteral("Print"), false},
-                                          {QStringLiteral("ShowReport"), false}})) {
-            failure = QStringLiteral("bank terminal init: ") + m_terminal->errorString();
+        if (!m_payment.startTerminal(false, false, failure))
             return false;
-        }
 
-        m_services->publishTo(*this);
-        publish(QStringLiteral("fm"), m_fiscal.get());
         publish(QStringLiteral("modelPredCheck"), m_predChecks.get());
         publish(QStringLiteral("modelUsers"), m_users.get());
         publish(QStringLiteral("plgScaner"), &m_scanner);
-        publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
+        publish(QStringLiteral("plgPosTerminal"), m_payment.terminal.get());
 #ifdef ORVEL_MENUS_REAL_CHECK
-        m_realCheck = std::make_unique<ModelCheckWithLinesCount>(QJsonObject(), m_services->storage(),
-                                                                 m_services->auth(), m_fiscal.get(), nullptr);
+        m_realCheck = m_services->newCheckModel<ModelCheckWithLinesCount>();
         publish(QStringLiteral("modelCheck"), m_realCheck.get());
 #else
         publish(QStringLiteral("modelCheck"), &m_check);
@@ -164,23 +158,10 @@ public:
     void tearDown() override
     {
         m_realCheck.reset();
-        m_terminal.reset();
+        m_payment.terminal.reset();
         m_users.reset();
         m_predChecks.reset();
-        m_fiscal.reset();
-        m_driver.reset();
-        m_pos.reset();
-        m_services.reset();
-    }
-
-    // Logs in the sample shop's user of that name; false when there is none.
-    Q_INVOKABLE bool login(const QString& name)
-    {
-        return m_services->login(name);
-    }
-    Q_INVOKABLE void lock()
-    {
-        m_services->auth()->lock();
+        ServicesSetup::tearDown();
     }
 
     // The register, through its control channel and the driver.
@@ -225,11 +206,9 @@ public:
     Q_INVOKABLE QVariantList posRequests(const QString& method) const
     {
         QVariantList result;
-        for (const QJsonObject& line : readJsonLines(m_posJournal)) {
-            if (line.value(QStringLiteral("Event")).toString() == QLatin1String("request") &&
-                line.value(QStringLiteral("Path")).toString() == QLatin1Char('/') + method)
-                result.append(line.value(QStringLiteral("Body")).toObject().toVariantMap());
-        }
+        for (const QJsonObject& line :
+             m_services->pos->journal(QStringLiteral("request"), {{QStringLiteral("Path"), QLatin1Char('/') + method}}))
+            result.append(line.value(QStringLiteral("Body")).toObject().toVariantMap());
         return result;
     }
 
@@ -263,7 +242,7 @@ public:
     Q_INVOKABLE QVariantMap registerSaleCheck(double price, const QString& posRrn, double posSum,
                                               const QString& originalCode)
     {
-        Orvel::Check check(m_services->auth()->getAppUser(), m_driver->getSerialId(), 0);
+        Orvel::Check check(m_services->auth()->getAppUser(), m_services->driver->getSerialId(), 0);
         Orvel::Goods goods;
         goods.Name = QStringLiteral("Хлеб «Нарочанский»");
         goods.Barcode = QStringLiteral("4810000010093");
@@ -286,12 +265,12 @@ public:
     // keys); an empty map approves every operation.
     Q_INVOKABLE bool setTerminal(const QVariantMap& control)
     {
-        return FormTest::writeControlFile(m_terminalControl, control);
+        return m_payment.setTerminalControl(control);
     }
     // The request texts the terminal library received, in order.
     Q_INVOKABLE QStringList terminalRequests() const
     {
-        return FormTest::terminalRequests(m_terminalJournal);
+        return m_payment.terminalRequests();
     }
 
     // How many requests with that "Action" the data store received whose
@@ -309,71 +288,16 @@ public:
 private:
     OrvelPosControl control() const
     {
-        return OrvelPosControl(m_pos->port());
+        return OrvelPosControl(m_services->pos->port());
     }
 
-    bool startFiscal(const QString& home, QString& failure)
-    {
-        m_posJournal = home + QStringLiteral("/orvelpos.jsonl");
-        QStringList arguments{QStringLiteral("--journal"), m_posJournal};
-#ifdef ORVEL_MENUS_NEGATIVE_CASH
-        // A register whose drawer holds less than nothing: an amount no
-        // drawer can hold, which the menus must not take as cash.
-        const QString statePath = home + QStringLiteral("/orvelpos-state.json");
-        const QJsonObject state{{QStringLiteral("ShiftOpened"), true},
-                                {QStringLiteral("ShiftNumber"), 3},
-                                {QStringLiteral("ShiftOpenDate"),
-                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                                {QStringLiteral("NextDocNumber"), 20},
-                                {QStringLiteral("CashIn"), -12.5},
-                                {QStringLiteral("Counters"), QJsonObject()},
-                                {QStringLiteral("Documents"), QJsonArray()},
-                                { QStringLiteral("Shifts"),
-                                  QJsonArray() }};
-        QFile file(statePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(state).toJson()) < 0) {
-            failure = QStringLiteral("cannot write the register state ") + statePath;
-            return false;
-        }
-        file.close();
-        arguments << QStringLiteral("--state") << statePath;
-#endif
-        m_pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"), arguments);
-        if (!m_pos->start()) {
-            failure = QStringLiteral("orvelpos-emulator did not start: ") + QString::fromUtf8(m_pos->errorOutput());
-            return false;
-        }
-        m_driver = std::make_unique<FiscalOrvelPos>();
-        const QJsonObject settings{{OrvelPos::Setting::Host, QStringLiteral("127.0.0.1")},
-                                   {OrvelPos::Setting::Port, int(m_pos->port())},
-                                   {OrvelPos::Setting::TransferTimeout, 3000}};
-        if (!m_driver->init(settings)) {
-            failure = QStringLiteral("fiscal driver init: ") + m_driver->errorString();
-            return false;
-        }
-        m_driver->storage = m_services->storage();
-        m_fiscal = std::make_unique<ModelFiscal>(m_driver.get(), m_services->auth(), m_services->storage());
-        // As the module set wires them: every change of user reaches the
-        // fiscal model.
-        QObject::connect(m_services->auth(), SIGNAL(sgnSetUser(QString, QString)), m_fiscal.get(),
-                         SLOT(slotSetUser(QString, QString)));
-        m_driver->start();
-        return true;
-    }
-
-    std::unique_ptr<FormTest::Services> m_services;
-    std::unique_ptr<TestSupport::EmulatorProcess> m_pos;
-    std::unique_ptr<FiscalOrvelPos> m_driver;
-    std::unique_ptr<ModelFiscal> m_fiscal;
+    ModelFiscal* m_fiscal = nullptr;
     std::unique_ptr<ModelPredCheck> m_predChecks;
     std::unique_ptr<ModelUsers> m_users;
     FormTest::ScannerStandIn m_scanner;
-    std::unique_ptr<PosTerminalEBridge> m_terminal;
+    FormTest::PaymentLibraries m_payment;
     std::unique_ptr<ModelCheck> m_realCheck;
     CheckModelStandIn m_check;
-    QString m_posJournal;
-    QString m_terminalControl;
-    QString m_terminalJournal;
 };
 
 #ifndef ORVEL_SUITE_NAME

@@ -5,8 +5,8 @@
 #include "FormTest.h"
 #include "ModelCheck.h"
 #include "ModelFiscal.h"
-#include "StandInFiles.h"
 #include "OrvelDataModel.h"
+#include "PaymentLibraries.h"
 #include "PosTerminalEBridge.h"
 #include "Storage.h"
 #include "TestSupport.h"
@@ -17,13 +17,6 @@
 #include <QJsonObject>
 #include <QVariantList>
 #include <QVariantMap>
-
-#ifndef EBRIDGE_EMULATOR_PATH
-#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
-#endif
-#ifndef ZARNLIB_EMULATOR_PATH
-#error "ZARNLIB_EMULATOR_PATH must name the QR payment stand-in library"
-#endif
 
 // The payment and refund of a check with the objects the program publishes,
 // wired as the module set wires them:
@@ -47,6 +40,7 @@ namespace {
 FormTest::Services::Options serviceOptions()
 {
     FormTest::Services::Options options;
+    options.openShift = true;
     options.fiscalSettings = QJsonObject{
         {QStringLiteral("PaymOther"), QStringLiteral("ИНОЕ,ЗАРН")},
         {QStringLiteral("ExternalCheckParams"), QJsonObject{{QStringLiteral("1"), QStringLiteral("Доставка")},
@@ -60,66 +54,30 @@ FormTest::Services::Options serviceOptions()
 
 } // namespace
 
-class PaymentSetup : public FormTest::Setup
+class PaymentSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        m_services = std::make_unique<FormTest::Services>(serviceOptions());
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!startServices(serviceOptions(), failure))
             return false;
-        const QString home = TestSupport::testHome();
         ModelFiscal* fiscal = m_services->fiscal.get();
-
-        // The stand-in libraries read their control files at every call.
-        m_terminalControl = home + QStringLiteral("/ebridge-control.json");
-        m_terminalJournal = home + QStringLiteral("/ebridge.jsonl");
-        m_zarnControl = home + QStringLiteral("/zarnlib-control.json");
-        qputenv("EBRIDGE_EMULATOR_CONTROL", m_terminalControl.toLocal8Bit());
-        qputenv("EBRIDGE_EMULATOR_JOURNAL", m_terminalJournal.toLocal8Bit());
-        qputenv("ZARNLIB_EMULATOR_CONTROL", m_zarnControl.toLocal8Bit());
-        qputenv("ZARNLIB_EMULATOR_JOURNAL", (home + QStringLiteral("/zarnlib.jsonl")).toLocal8Bit());
-        setTerminal(QVariantMap());
-        setZarn(QVariantMap());
-
-        m_terminal = std::make_unique<PosTerminalEBridge>();
-        if (!m_terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), QStringLiteral(EBRIDGE_EMULATOR_PATH)},
-                                          {QStringLiteral("Print"), false},
-                                          {QStringLiteral("ShowReport"), false}})) {
-            failure = QStringLiteral("bank terminal init: ") + m_terminal->errorString();
+        if (!m_payment.startTerminal(false, false, failure) || !m_payment.startZarn(false, false, failure))
             return false;
-        }
-        m_zarn = std::make_unique<ZarnLibIntegration>();
-        if (!m_zarn->init(QJsonObject{{QStringLiteral("LibPath"), QStringLiteral(ZARNLIB_EMULATOR_PATH)},
-                                      {QStringLiteral("IntegrationName"), QStringLiteral("OVZARN")},
-                                      {QStringLiteral("ModeScanMobileQrCode"), false},
-                                      {QStringLiteral("ShowReport"), false}})) {
-            failure = QStringLiteral("QR payment module init: ") + m_zarn->errorString();
-            return false;
-        }
+        ZarnLibIntegration* zarn = m_payment.zarn.get();
 
-        m_check =
-            std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(), fiscal, nullptr);
+        m_check = m_services->newCheckModel();
 
         // As the module set wires them.
-        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnPrintText, fiscal, &ModelFiscal::printText);
-        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal,
-                         &ModelFiscal::sltGetNextCheckNumber);
-        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetCheckContent, m_check.get(),
-                         &ModelCheck::sltGetCheck);
+        QObject::connect(zarn, &ZarnLibIntegration::sgnPrintText, fiscal, &ModelFiscal::printText);
+        QObject::connect(zarn, &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal, &ModelFiscal::sltGetNextCheckNumber);
+        QObject::connect(zarn, &ZarnLibIntegration::sgnGetCheckContent, m_check.get(), &ModelCheck::sltGetCheck);
 
-        if (!fiscal->openShift()) {
-            failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
-            return false;
-        }
-
-        m_services->publishTo(*this);
-        publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
-        publish(QStringLiteral("plgZarn"), m_zarn.get());
+        publish(QStringLiteral("plgPosTerminal"), m_payment.terminal.get());
+        publish(QStringLiteral("plgZarn"), zarn);
         publish(QStringLiteral("modelCheck"), m_check.get());
         return true;
     }
@@ -127,43 +85,21 @@ public:
     void tearDown() override
     {
         m_check.reset();
-        m_zarn.reset();
-        m_terminal.reset();
-        m_services.reset();
+        m_payment.zarn.reset();
+        m_payment.terminal.reset();
+        ServicesSetup::tearDown();
     }
-
-    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
-    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // A new open check with one line of price × quantity. A check the test
     // before left open is paid in cash first.
     Q_INVOKABLE bool newCheck(double price, double quantity)
     {
-        if (m_check->getCheckIsOpen() && m_check->getLinesCount() > 0 &&
-            !m_check->doPayment(m_check->getTotalValue(), 0, 0, 0, true, false))
-            return false;
-        Orvel::Goods goods;
-        goods.Name = QStringLiteral("Молоко 3,2%");
-        goods.Barcode = QStringLiteral("4810000000460");
-        goods.Price = price;
-        m_check->sltAddGoods(goods, quantity);
-        return m_check->getCheckIsOpen() && m_check->getLinesCount() == 1;
+        return FormTest::newMilkCheck(*m_check, price, quantity);
     }
     // The current check as JSON.
-    Q_INVOKABLE QVariantMap currentCheck() const
-    {
-        const Orvel::Check* check = m_check->check();
-        return check ? check->toJson(false).toVariantMap() : QVariantMap();
-    }
+    Q_INVOKABLE QVariantMap currentCheck() const { return FormTest::Services::checkJson(*m_check); }
     // The current check as the data store holds it now.
-    Q_INVOKABLE QVariantMap storedCurrentCheck()
-    {
-        const Orvel::Check* check = m_check->check();
-        if (!check)
-            return {};
-        return m_services->storedRecord(QStringLiteral("CashDocuments"), QStringLiteral("Check"), check->Id)
-            .toVariantMap();
-    }
+    Q_INVOKABLE QVariantMap storedCurrentCheck() { return m_services->storedCheck(*m_check); }
 
     // The documents the fiscal register recorded ("registered" entries:
     // Id, Number, Refund).
@@ -188,26 +124,18 @@ public:
 
     // The bank terminal stand-in's next answers (its control keys); an
     // empty map approves every operation.
-    Q_INVOKABLE bool setTerminal(const QVariantMap& control)
-    {
-        return FormTest::writeControlFile(m_terminalControl, control);
-    }
+    Q_INVOKABLE bool setTerminal(const QVariantMap& control) { return m_payment.setTerminalControl(control); }
     // The operation requests the terminal library received, in order.
-    Q_INVOKABLE QStringList terminalRequests() const { return FormTest::terminalRequests(m_terminalJournal); }
+    Q_INVOKABLE QStringList terminalRequests() const { return m_payment.terminalRequests(); }
     // The QR stand-in's next payments (its control keys); an empty map:
     // paid at once.
-    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return FormTest::writeControlFile(m_zarnControl, control); }
+    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return m_payment.setZarnControl(control); }
 
 private:
     OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }
 
-    std::unique_ptr<FormTest::Services> m_services;
-    std::unique_ptr<PosTerminalEBridge> m_terminal;
-    std::unique_ptr<ZarnLibIntegration> m_zarn;
+    FormTest::PaymentLibraries m_payment;
     std::unique_ptr<ModelCheck> m_check;
-    QString m_terminalControl;
-    QString m_terminalJournal;
-    QString m_zarnControl;
 };
 
 #ifndef ORVEL_SUITE_NAME

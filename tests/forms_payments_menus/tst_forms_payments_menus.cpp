@@ -8,11 +8,11 @@
 #include "ModelFiscal.h"
 #include "OrvelDataModel.h"
 #include "OrvelPatterns.h"
+#include "PaymentLibraries.h"
 #include "PosTerminalEBridge.h"
 #include "QrCodeImage.h"
 #include "QrDecode.h"
 #include "Scaner.h"
-#include "StandInFiles.h"
 #include "Storage.h"
 #include "TestSupport.h"
 #include "ZarnLibIntegration.h"
@@ -22,13 +22,6 @@
 #include <QJsonObject>
 #include <QVariantList>
 #include <QVariantMap>
-
-#ifndef EBRIDGE_EMULATOR_PATH
-#error "EBRIDGE_EMULATOR_PATH must name the bank terminal stand-in library"
-#endif
-#ifndef ZARNLIB_EMULATOR_PATH
-#error "ZARNLIB_EMULATOR_PATH must name the QR payment stand-in library"
-#endif
 
 // The bank terminal and QR payment menus with the objects the program
 // publishes, wired as the module set wires them:
@@ -48,52 +41,29 @@
 //                     QR refunds are recorded
 //   "modelCustomerDisplay"  the real ModelCustomerDisplay on that check model
 
-class PaymentMenusSetup : public FormTest::Setup
+class PaymentMenusSetup : public FormTest::ServicesSetup
 {
     Q_OBJECT
 
 public:
     bool setUp(QString& failure) override
     {
-        Orvel::registerMetaTypes();
-        m_services = std::make_unique<FormTest::Services>();
+        // The fiscal register starts with a shift open and a document
+        // behind it, as a register in use does.
         // Starting wipes the test's home: the files of this suite come after.
-        if (!m_services->start(failure))
+        if (!startServices(FormTest::Services::Options::shiftOpen(), failure))
             return false;
-        const QString home = TestSupport::testHome();
         ModelFiscal* fiscal = m_services->fiscal.get();
-
-        // The stand-in libraries read their control files at every call.
-        m_terminalControl = home + QStringLiteral("/ebridge-control.json");
-        m_terminalJournal = home + QStringLiteral("/ebridge.jsonl");
-        m_zarnControl = home + QStringLiteral("/zarnlib-control.json");
-        m_zarnJournal = home + QStringLiteral("/zarnlib.jsonl");
-        qputenv("EBRIDGE_EMULATOR_CONTROL", m_terminalControl.toLocal8Bit());
-        qputenv("EBRIDGE_EMULATOR_JOURNAL", m_terminalJournal.toLocal8Bit());
-        qputenv("ZARNLIB_EMULATOR_CONTROL", m_zarnControl.toLocal8Bit());
-        qputenv("ZARNLIB_EMULATOR_JOURNAL", m_zarnJournal.toLocal8Bit());
-        setTerminal(QVariantMap());
-        setZarn(QVariantMap());
-
-        m_terminal = std::make_unique<PosTerminalEBridge>();
-        if (!m_terminal->init(QJsonObject{{QStringLiteral("EBridgeLib"), QStringLiteral(EBRIDGE_EMULATOR_PATH)},
-                                          {QStringLiteral("Print"), true},
-                                          {QStringLiteral("ShowReport"), true}})) {
-            failure = QStringLiteral("bank terminal init: ") + m_terminal->errorString();
+        if (!m_payment.startTerminal(true, true, failure) || !m_payment.startZarn(false, true, failure))
             return false;
-        }
-        m_zarn = std::make_unique<ZarnLibIntegration>();
-        if (!setZarnMode(false, true)) {
-            failure = QStringLiteral("QR payment module init: ") + m_zarn->errorString();
-            return false;
-        }
+        PosTerminalEBridge* terminal = m_payment.terminal.get();
+        ZarnLibIntegration* zarn = m_payment.zarn.get();
         if (!m_scaner.init(QJsonObject()) || !m_router.init(QJsonObject())) {
             failure = QStringLiteral("scanner init: ") + m_scaner.errorString();
             return false;
         }
 
-        m_check =
-            std::make_unique<ModelCheck>(QJsonObject(), m_services->storage(), m_services->auth(), fiscal, nullptr);
+        m_check = m_services->newCheckModel();
         m_customer =
             std::make_unique<ModelCustomerDisplay>(QJsonObject{{QStringLiteral("WindowLeft"), 0},
                                                                {QStringLiteral("WindowTop"), 0},
@@ -106,14 +76,11 @@ public:
                                                    m_check.get());
 
         // As the module set wires them.
-        QObject::connect(m_terminal.get(), SIGNAL(sgnPrintBankCheck(QString)), fiscal, SLOT(printText(QString)));
-        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnPrintText, fiscal, &ModelFiscal::printText);
-        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal,
-                         &ModelFiscal::sltGetNextCheckNumber);
-        QObject::connect(m_zarn.get(), &ZarnLibIntegration::sgnGetCheckContent, m_check.get(),
-                         &ModelCheck::sltGetCheck);
-        QObject::connect(&m_scaner, &ModuleScaner::isEnvironmentBusy, m_terminal.get(),
-                         &PosTerminalEBridge::sltInProgress);
+        QObject::connect(terminal, SIGNAL(sgnPrintBankCheck(QString)), fiscal, SLOT(printText(QString)));
+        QObject::connect(zarn, &ZarnLibIntegration::sgnPrintText, fiscal, &ModelFiscal::printText);
+        QObject::connect(zarn, &ZarnLibIntegration::sgnGetNextCheckNumber, fiscal, &ModelFiscal::sltGetNextCheckNumber);
+        QObject::connect(zarn, &ZarnLibIntegration::sgnGetCheckContent, m_check.get(), &ModelCheck::sltGetCheck);
+        QObject::connect(&m_scaner, &ModuleScaner::isEnvironmentBusy, terminal, &PosTerminalEBridge::sltInProgress);
 
         // Where the scanner sent each scan.
         for (Scaner* scaner : {&m_scaner, &m_router}) {
@@ -133,16 +100,8 @@ public:
                              [this] { m_route = QStringLiteral("user"); });
         }
 
-        // The fiscal register starts with a shift open and a document
-        // behind it, as a register in use does.
-        if (!fiscal->openShift()) {
-            failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
-            return false;
-        }
-
-        m_services->publishTo(*this);
-        publish(QStringLiteral("plgPosTerminal"), m_terminal.get());
-        publish(QStringLiteral("plgZarn"), m_zarn.get());
+        publish(QStringLiteral("plgPosTerminal"), terminal);
+        publish(QStringLiteral("plgZarn"), zarn);
         publish(QStringLiteral("plgScaner"), &m_scaner);
         publish(QStringLiteral("modelCheck"), m_check.get());
         publish(QStringLiteral("modelCustomerDisplay"), m_customer.get());
@@ -153,74 +112,40 @@ public:
     {
         m_customer.reset();
         m_check.reset();
-        m_zarn.reset();
-        m_terminal.reset();
-        m_services.reset();
+        m_payment.zarn.reset();
+        m_payment.terminal.reset();
+        ServicesSetup::tearDown();
     }
-
-    Q_INVOKABLE bool login(const QString& name) { return m_services->login(name); }
-    Q_INVOKABLE void lock() { m_services->auth()->lock(); }
 
     // Goods into the check, as the quick-sale list hands them over.
     Q_INVOKABLE void addGoods(const QString& name, const QString& barcode, double price, double quantity)
     {
-        Orvel::Goods goods;
-        goods.Name = name;
-        goods.Barcode = barcode;
-        goods.Price = price;
-        m_check->sltAddGoods(goods, quantity);
+        FormTest::addGoods(*m_check, name, barcode, price, quantity);
     }
     // A new open check with one line of milk: the check of the QR sales.
     // The check left open by the test before is paid in cash first.
-    Q_INVOKABLE bool newCheck()
-    {
-        if (m_check->getCheckIsOpen() && m_check->getLinesCount() > 0 &&
-            !m_check->doPayment(m_check->getTotalValue(), 0, 0, 0, true, false))
-            return false;
-        addGoods(QStringLiteral("Молоко 3,2%"), QStringLiteral("4810000000460"), 1.5, 2);
-        return m_check->getCheckIsOpen() && m_check->getLinesCount() == 1;
-    }
+    Q_INVOKABLE bool newCheck() { return FormTest::newMilkCheck(*m_check, 1.5, 2); }
     // The current check as JSON, and as the data store holds it now.
-    Q_INVOKABLE QVariantMap currentCheck() const
-    {
-        const Orvel::Check* check = m_check->check();
-        return check ? check->toJson(false).toVariantMap() : QVariantMap();
-    }
-    Q_INVOKABLE QVariantMap storedCurrentCheck()
-    {
-        const Orvel::Check* check = m_check->check();
-        if (!check)
-            return {};
-        return m_services->storedRecord(QStringLiteral("CashDocuments"), QStringLiteral("Check"), check->Id)
-            .toVariantMap();
-    }
+    Q_INVOKABLE QVariantMap currentCheck() const { return FormTest::Services::checkJson(*m_check); }
+    Q_INVOKABLE QVariantMap storedCurrentCheck() { return m_services->storedCheck(*m_check); }
 
     // The bank terminal stand-in's next answers (the emulator's control
     // keys); an empty map approves every operation.
-    Q_INVOKABLE bool setTerminal(const QVariantMap& control)
-    {
-        return FormTest::writeControlFile(m_terminalControl, control);
-    }
+    Q_INVOKABLE bool setTerminal(const QVariantMap& control) { return m_payment.setTerminalControl(control); }
     // The request texts the terminal library received, in order.
-    Q_INVOKABLE QStringList terminalRequests() const { return FormTest::terminalRequests(m_terminalJournal); }
+    Q_INVOKABLE QStringList terminalRequests() const { return m_payment.terminalRequests(); }
 
     // The QR stand-in's next payments (the emulator's control keys); an
     // empty map: paid at once, a pay link shown.
-    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return FormTest::writeControlFile(m_zarnControl, control); }
+    Q_INVOKABLE bool setZarn(const QVariantMap& control) { return m_payment.setZarnControl(control); }
     // What crossed the QR library's boundary: the journal's entries of one
     // kind ("execute", "setCncp", "interrupt", "reply", ...), in order.
-    Q_INVOKABLE QVariantList zarnEvents(const QString& event) const
-    {
-        return FormTest::journalEntries(m_zarnJournal, event);
-    }
+    Q_INVOKABLE QVariantList zarnEvents(const QString& event) const { return m_payment.zarnEvents(event); }
     // Configures the QR module again: the payer's code asked for or not,
     // its report shown or not.
     Q_INVOKABLE bool setZarnMode(bool scanMobileQrCode, bool showReport)
     {
-        return m_zarn->init(QJsonObject{{QStringLiteral("LibPath"), QStringLiteral(ZARNLIB_EMULATOR_PATH)},
-                                        {QStringLiteral("IntegrationName"), QStringLiteral("OVZARN")},
-                                        {QStringLiteral("ModeScanMobileQrCode"), scanMobileQrCode},
-                                        {QStringLiteral("ShowReport"), showReport}});
+        return m_payment.configureZarn(scanMobileQrCode, showReport);
     }
 
     // The fiscal register's printer, through its control channel.
@@ -292,18 +217,12 @@ public:
 private:
     OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }
 
-    std::unique_ptr<FormTest::Services> m_services;
-    std::unique_ptr<PosTerminalEBridge> m_terminal;
-    std::unique_ptr<ZarnLibIntegration> m_zarn;
+    FormTest::PaymentLibraries m_payment;
     Scaner m_scaner;
     Scaner m_router;
     std::unique_ptr<ModelCheck> m_check;
     std::unique_ptr<ModelCustomerDisplay> m_customer;
     QString m_route;
-    QString m_terminalControl;
-    QString m_terminalJournal;
-    QString m_zarnControl;
-    QString m_zarnJournal;
 };
 
 #ifndef ORVEL_SUITE_NAME

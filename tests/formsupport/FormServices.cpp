@@ -1,15 +1,29 @@
 #include "FormServices.h"
 
 #include "Auth.h"
+#include "Check.h"
 #include "EmulatorClients.h"
 #include "FiscalOrvelPos.h"
 #include "FiscalOrvelPosKeys.h"
 #include "FormTest.h"
+#include "Goods.h"
+#include "ModelCheck.h"
 #include "ModelFiscal.h"
+#include "OrvelDataModel.h"
+#include "OrvelKeys.h"
 #include "StateobjectInformation.h"
 #include "Storage.h"
 
+#include <QJsonDocument>
+
 namespace FormTest {
+
+Services::Options Services::Options::shiftOpen()
+{
+    Options options;
+    options.openShift = true;
+    return options;
+}
 
 Services::Services() : Services(Options()) {}
 
@@ -25,8 +39,9 @@ Services::~Services()
     store.reset();
 }
 
-bool Services::start(QString& failure)
+bool Services::start(Setup& setup, QString& failure)
 {
+    Orvel::registerMetaTypes();
     store = std::make_unique<TestSupport::DataStoreFixture>();
     if (options.seedFile.isEmpty())
         store->withSampleShop();
@@ -41,7 +56,16 @@ bool Services::start(QString& failure)
     // number, so the fiscal part comes first, as in the program.
     QString serialId = QStringLiteral("FORMTEST");
     if (options.fiscal) {
-        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"), options.fiscalArgs);
+        QStringList posArgs = options.fiscalArgs;
+        if (!options.fiscalState.isEmpty()) {
+            const QString statePath = TestSupport::testHome() + QStringLiteral("/orvelpos-state.json");
+            if (!TestSupport::writeFile(statePath, QJsonDocument(options.fiscalState).toJson())) {
+                failure = QStringLiteral("cannot write the register state ") + statePath;
+                return false;
+            }
+            posArgs << QStringLiteral("--state") << statePath;
+        }
+        pos = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"), posArgs);
         pos->withJournal(QStringLiteral("orvelpos.jsonl"));
         if (!pos->start()) {
             failure = QStringLiteral("orvelpos-emulator did not start: ") + pos->startError();
@@ -74,9 +98,14 @@ bool Services::start(QString& failure)
         QObject::connect(&store->auth(), SIGNAL(sgnSetUser(QString, QString)), fiscal.get(),
                          SLOT(slotSetUser(QString, QString)));
         driver->start();
+        if (options.openShift && !fiscal->openShift()) {
+            failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
+            return false;
+        }
     }
 
     information = std::make_unique<StateobjectInformation>(options.application, store->storage());
+    publishTo(setup);
     return true;
 }
 
@@ -113,11 +142,22 @@ bool Services::login(const QString& name)
 
 QJsonObject Services::storedRecord(const QString& collection, const QString& type, const QString& id)
 {
-    for (const QJsonObject& record : stored(collection, type)) {
-        if (record.value(QStringLiteral("Id")).toString() == id)
-            return record;
-    }
-    return QJsonObject();
+    if (!store)
+        return QJsonObject();
+    return store->stored(type.isEmpty() ? collection : type, id, collection);
+}
+
+QVariantMap Services::checkJson(const ModelCheck& model)
+{
+    return model.check() ? model.check()->toJson(false).toVariantMap() : QVariantMap();
+}
+
+QVariantMap Services::storedCheck(const ModelCheck& model)
+{
+    if (!model.check())
+        return QVariantMap();
+    return storedRecord(Orvel::Keys::Check::CollectionName, Orvel::Keys::Check::TypeName, model.check()->Id)
+        .toVariantMap();
 }
 
 QList<QJsonObject> Services::storeRequests(const QString& action) const
@@ -135,6 +175,46 @@ QList<QJsonObject> Services::stored(const QString& collection, const QString& ty
 DalvexControl& Services::storeControl()
 {
     return store->control();
+}
+
+bool ServicesSetup::login(const QString& name)
+{
+    return m_services && m_services->login(name);
+}
+
+void ServicesSetup::lock()
+{
+    if (m_services)
+        m_services->auth()->lock();
+}
+
+void ServicesSetup::tearDown()
+{
+    m_services.reset();
+}
+
+bool ServicesSetup::startServices(const Services::Options& options, QString& failure)
+{
+    m_services = std::make_unique<Services>(options);
+    return m_services->start(*this, failure);
+}
+
+void addGoods(ModelCheck& model, const QString& name, const QString& barcode, double price, double quantity)
+{
+    Orvel::Goods goods;
+    goods.Name = name;
+    goods.Barcode = barcode;
+    goods.Price = price;
+    model.sltAddGoods(goods, quantity);
+}
+
+bool newMilkCheck(ModelCheck& model, double price, double quantity)
+{
+    if (model.getCheckIsOpen() && model.getLinesCount() > 0 &&
+        !model.doPayment(model.getTotalValue(), 0, 0, 0, true, false))
+        return false;
+    addGoods(model, QStringLiteral("Молоко 3,2%"), QStringLiteral("4810000000460"), price, quantity);
+    return model.getCheckIsOpen() && model.getLinesCount() == 1;
 }
 
 } // namespace FormTest

@@ -29,10 +29,10 @@ bool LibraryStandIn::setControl(const QJsonObject& control) const
     return writeFile(m_controlPath, QJsonDocument(control).toJson());
 }
 
-QList<QJsonObject> LibraryStandIn::journal(const QString& event) const
+QList<QJsonObject> LibraryStandIn::journal(const QString& event, const QJsonObject& fields) const
 {
     const QList<QJsonObject> all = journalLines(m_journalPath);
-    return filterEntries(all.mid(m_journalMark), event);
+    return filterEntries(all.mid(m_journalMark), event, fields);
 }
 
 void LibraryStandIn::forgetJournal()

@@ -33,9 +33,10 @@ public:
 
     // Writes the control file (an empty object: the library's defaults).
     bool setControl(const QJsonObject& control) const;
-    // The journal entries of one "Event" (every one when empty) written
-    // since construction or the last forgetJournal(), in order.
-    QList<QJsonObject> journal(const QString& event = QString()) const;
+    // The journal entries of one "Event" (every one when empty), matching
+    // `fields` (see TestSupport::matchesFields), written since construction
+    // or the last forgetJournal(), in order.
+    QList<QJsonObject> journal(const QString& event = QString(), const QJsonObject& fields = {}) const;
     // Later journal reads skip every entry written so far.
     void forgetJournal();
 
