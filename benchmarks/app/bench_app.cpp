@@ -5,27 +5,24 @@
 //  - its resident memory then,
 //  - and its resident memory after 200 goods lines have been added to the
 //    open check (each barcode handed to the goods search as a scan would be).
-// The parent starts the stand-ins and runs itself as a child (--child) that
-// goes through the program entry's sequence; each child is one program start.
+// For each run the parent starts fresh stand-ins and runs itself as a child
+// (--child): the program's own start (runOrvelFront) with the measurements
+// hooked in once the main form is shown; each child is one program start.
 // Run: bench_app [RUNS] (default 3). Prints one line per figure; the platform
 // is offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "AppFixture.h"
 
 #include "Auth.h"
-#include "CoreApplication.h"
-#include "MainHelper.h"
+#include "FrontMain.h"
 #include "ModelCheck.h"
 #include "ModelUsers.h"
-#include "OrvelDataModel.h"
 #include "QmlBase.h"
 #include "Search.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -90,38 +87,11 @@ void report(const char* line)
     std::fflush(stdout);
 }
 
-// One program start, as the program entry runs it.
-int runChild(int argc, char* argv[])
+// The bench's part of a child run, once the main form is up: waits until
+// it is exposed, logs a cashier in, adds the lines, and ends the run (exit
+// code 1 when a step failed).
+void measure(QmlBase& qmlBase, QWindow* window)
 {
-    Orvel::registerMetaTypes();
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
-    QGuiApplication app(argc, argv);
-    QmlBase qmlBase;
-    CoreApplication core(&app);
-    MainHelper mainHelper;
-    qmlBase.registerContext(QStringLiteral("main_helper"), &mainHelper);
-    qmlBase.load(QStringLiteral("qrc:/content/forms/FmSplash.qml"));
-    QCoreApplication::processEvents();
-    if (!core.init(&qmlBase)) {
-        std::fprintf(stderr, "init failed: %s\n", qPrintable(core.error()));
-        return 1;
-    }
-    core.registerPlugins();
-    QCoreApplication::processEvents();
-    core.createModels();
-    core.connectAll();
-    core.startModules();
-    QCoreApplication::processEvents();
-    qmlBase.load(QStringLiteral("qrc:/content/Application.qml"));
-    QCoreApplication::processEvents();
-    emit mainHelper.sgnDoCloseSplash();
-    QCoreApplication::processEvents();
-
-    auto* window = qobject_cast<QWindow*>(qmlBase.lastLoadedObject());
-    if (!window) {
-        std::fprintf(stderr, "no main window\n");
-        return 1;
-    }
     QElapsedTimer guard;
     guard.start();
     while (!window->isExposed() && guard.elapsed() < 30000)
@@ -140,15 +110,18 @@ int runChild(int argc, char* argv[])
     }
     if (!loggedIn) {
         std::fprintf(stderr, "no cashier logged in\n");
-        return 1;
+        QCoreApplication::exit(1);
+        return;
     }
 
     // The goods, each handed to the goods search as a scan; each adds a line
     // and saves the whole check.
     auto* search = qobject_cast<Search*>(qmlBase.rootContext()->contextProperty("plgGoodsSearch").value<QObject*>());
     auto* check = qobject_cast<ModelCheck*>(qmlBase.rootContext()->contextProperty("modelCheck").value<QObject*>());
-    if (!search || !check)
-        return 1;
+    if (!search || !check) {
+        QCoreApplication::exit(1);
+        return;
+    }
     QElapsedTimer adding;
     adding.start();
     for (int i = 0; i < kLines; ++i)
@@ -159,9 +132,17 @@ int runChild(int argc, char* argv[])
     // The main form asks before it closes; this close is allowed.
     window->setProperty("closeAllowed", true);
     window->close();
-    core.stopModules();
-    core.waitShutdown();
-    return 0;
+}
+
+// One program start: the program's own start (runOrvelFront) with the
+// bench's measurements once the main form is shown.
+int runChild(int argc, char* argv[])
+{
+    FrontHooks hooks;
+    hooks.mainWindowShown = [](QmlBase& qmlBase, QWindow* window) {
+        QTimer::singleShot(0, window, [&qmlBase, window] { measure(qmlBase, window); });
+    };
+    return runOrvelFront(argc, argv, hooks);
 }
 
 double median(QList<double> values)
@@ -195,20 +176,22 @@ int main(int argc, char* argv[])
     const QString seed = home.path() + "/shop.json";
     if (!TestSupport::writeFile(seed, makeSeed()))
         return 1;
-    StandIns standIns(seed);
-    if (!standIns.start()) {
-        std::fprintf(stderr, "stand-ins: %s\n", qPrintable(standIns.error()));
-        return 1;
-    }
-    const QString conf = TestSupport::machineDataDir() + "/.OrvelFront/OrvelFront.conf";
-    if (!TestSupport::writeFile(conf, QJsonDocument(standIns.configuration()).toJson()))
-        return 1;
-
     QList<double> startMs;
     QList<double> shownMb;
     QList<double> linesMb;
     QList<double> addMs;
     for (int run = 0; run < runs; ++run) {
+        // Fresh stand-ins for each start: the check panel brings back the
+        // check an earlier run left open, which would grow from run to run.
+        StandIns standIns(seed);
+        if (!standIns.start()) {
+            std::fprintf(stderr, "stand-ins: %s\n", qPrintable(standIns.error()));
+            return 1;
+        }
+        const QString conf = TestSupport::machineDataDir() + "/.OrvelFront/OrvelFront.conf";
+        if (!TestSupport::writeFile(conf, QJsonDocument(standIns.configuration()).toJson()))
+            return 1;
+
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;

@@ -97,7 +97,11 @@ const char kSeed[] = R"({
   {"Id": "shift-10", "Type": "CashShift", "SerialId": "S1", "StatusFlag": 2, "Number": "10",
    "Signature": "UID-SHIFT", "Position": "2026-12-06T12:00:00.000", "Deleted": false},
   {"Id": "c-s2", "Type": "Check", "SerialId": "S2", "StatusFlag": 2, "Number": "1",
-   "Signature": "UID-S2", "Position": "2026-12-02T12:00:00.000", "Deleted": false}
+   "Signature": "UID-S2", "Position": "2026-12-02T12:00:00.000", "Deleted": false},
+  {"Id": "c-s3-9", "Type": "Check", "SerialId": "S3", "StatusFlag": 2, "Number": "9",
+   "Signature": "UID-S3-9", "Position": "2026-12-02T12:00:00", "Deleted": false},
+  {"Id": "c-s3-10", "Type": "Check", "SerialId": "S3", "StatusFlag": 2, "Number": "10",
+   "Signature": "UID-S3-10", "Position": "2026-12-02T12:00:00", "Deleted": false}
  ]
 })";
 
@@ -480,6 +484,12 @@ void TstStorageLink::storedCheckQueries()
     std::unique_ptr<Orvel::Check> later(s->getCheckByNumber("S1", "2026-12-02T12:00:00.000", "10"));
     QVERIFY(later);
     QCOMPARE(later->Id, QStringLiteral("c-10"));
+
+    // The register gives registration times in whole seconds: of two checks
+    // registered within one second the later document is the newest.
+    std::unique_ptr<Orvel::Check> sameSecond(s->getCheckByNumber("S3", QString(), QString()));
+    QVERIFY(sameSecond);
+    QCOMPARE(sameSecond->Id, QStringLiteral("c-s3-10"));
 
     std::unique_ptr<Orvel::Check> uid(s->getCheckByUID("S1", "UID-11"));
     QVERIFY(uid);

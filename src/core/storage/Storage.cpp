@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <memory>
+
 namespace K = Orvel::Keys;
 
 const QString Storage::logTag = QStringLiteral("Storage");
@@ -229,6 +231,15 @@ QList<Record> recordsOf(const QJsonArray& array)
     return list;
 }
 
+// A check's document number as a number (-1 when it is none), so that "10"
+// comes after "9".
+qlonglong documentNumber(const Orvel::Check& check)
+{
+    bool ok = false;
+    const qlonglong number = check.Number.trimmed().toLongLong(&ok);
+    return ok ? number : -1;
+}
+
 FindOptions catalogueQuery(const QString& type, const QStringList& orderBy)
 {
     FindOptions o;
@@ -335,16 +346,25 @@ Orvel::Check* Storage::getCheckByNumber(QString serialId, QString position, QStr
     QJsonArray records;
     if (!findList(o, &records))
         return nullptr;
+    // The register gives registration times in whole seconds, so several
+    // checks can share the newest position: of those, the one with the
+    // highest document number was registered last.
+    std::unique_ptr<Orvel::Check> newest;
     for (const QJsonValue& v : qAsConst(records)) {
         const QJsonObject rec = v.toObject();
         if (rec.value(kType).toString() != K::Check::TypeName || rec.value(K::Check::Refund).toBool(false))
             continue;
-        auto* check = new Orvel::Check(rec);
-        logDebug(logTag, this,
-                 QStringLiteral("getCheckByNumber %1 found check %2").arg(number, check->Position.toString()));
-        return check;
+        auto check = std::make_unique<Orvel::Check>(rec);
+        if (newest && check->Position != newest->Position)
+            break;
+        if (!newest || documentNumber(*check) > documentNumber(*newest))
+            newest = std::move(check);
     }
-    return nullptr;
+    if (newest) {
+        logDebug(logTag, this,
+                 QStringLiteral("getCheckByNumber %1 found check %2").arg(number, newest->Position.toString()));
+    }
+    return newest.release();
 }
 
 Orvel::Check* Storage::getCheckByUID(QString serialId, QString uid)

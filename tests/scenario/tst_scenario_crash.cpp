@@ -1,0 +1,320 @@
+// The program killed (SIGKILL, as a power cut ends it) in the middle of a
+// sale and in the middle of a registration, then started again against the
+// same stand-ins: the open check comes back with its lines; a check whose
+// registration was cut off is registered exactly once and stored so, or is
+// open again and can be paid; never registered twice, never registered and
+// left unstored.
+#include "ScenarioSupport.h"
+
+#include "Document.h"
+#include "FiscalOrvelPos.h"
+#include "MoneyOrder.h"
+#include "User.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+
+const QString kCashier = QStringLiteral("Иванова Анна");
+const QString kPassword = QStringLiteral("1111");
+
+// The checks of this cash box that the data store holds, deleted ones too.
+QList<QJsonObject> storedChecks(TestSupport::DataStoreFixture& store)
+{
+    return store.storedAll(QStringLiteral("Check"), QStringLiteral("CashDocuments"));
+}
+
+QString lineNames(const QJsonObject& check)
+{
+    QStringList names;
+    for (const QJsonValue& line : check.value(QStringLiteral("Lines")).toArray())
+        names << line.toObject().value(QStringLiteral("Goods")).toObject().value(QStringLiteral("Name")).toString();
+    return names.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TstScenarioCrash : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScenarioStandIns> standIns;
+    FrontProcess front;
+
+    QJsonObject configuration(int transferTimeoutMs = 3000)
+    {
+        QJsonObject conf = standIns->configuration(transferTimeoutMs);
+        // The pole display's close waits 3 s; no scenario here needs it.
+        conf.remove(QStringLiteral("DisplayEscPos"));
+        return conf;
+    }
+
+    // Pays the open check in cash through the payment form (Ctrl+Enter,
+    // F1, "Оплатить"). The payment starts and this returns at once: the
+    // register may hold its reply.
+    bool startCashPayment()
+    {
+        return front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+               front.key(QStringLiteral("F1")) && front.post(QStringLiteral("click Оплатить"));
+    }
+
+    // The single open check of the cash box in the data store; its "Id".
+    QString openCheckId()
+    {
+        for (const QJsonObject& check : storedChecks(standIns->store)) {
+            if (check.value(QStringLiteral("StatusFlag")).toInt() == Orvel::Document::StatusOpen &&
+                !check.value(QStringLiteral("Deleted")).toBool())
+                return check.value(QStringLiteral("Id")).toString();
+        }
+        return QString();
+    }
+
+private slots:
+    void init()
+    {
+        standIns = std::make_unique<ScenarioStandIns>();
+        QVERIFY2(standIns->start(), qPrintable(standIns->error()));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            front.reportFailure(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                                QString::fromLatin1(QTest::currentDataTag()));
+        front.kill();
+        standIns.reset();
+    }
+
+    // Killed with three lines scanned: started again, the same check is
+    // open with the same lines and total, and nothing was registered.
+    void openCheckSurvivesKill()
+    {
+        const QJsonObject conf = configuration();
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        for (const char* code : {"4810000010017", "4810000010093", "4810000010017"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 3"), 10000), qPrintable(front.failure()));
+        const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
+        QCOMPARE(total, 6.15);
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty() &&
+                                     standIns->storedCheck(id).value("Lines").toArray().size() == 3,
+                                 TestSupport::timeoutMs(5000));
+        const QString names = lineNames(standIns->storedCheck(id));
+        QVERIFY(front.grab(QStringLiteral("before-kill")));
+
+        front.kill();
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(
+            front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 3"), 10000),
+            qPrintable(front.failure()));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
+        QCOMPARE(front.eval(QStringLiteral("[0, 1, 2].map(function(i) { return modelCheck.getName(i) }).join('|')"))
+                     .toString(),
+                 names);
+        QVERIFY(front.grab(QStringLiteral("after-restart")));
+        // The same check, still open, and the register never saw it.
+        QCOMPARE(openCheckId(), id);
+        QVERIFY(standIns->registrations(id).isEmpty());
+        QCOMPARE(standIns->counters().value("SaleCount").toInt(), 0);
+    }
+
+    // Killed while the register holds the registration: started again, the
+    // check is registered once and stored registered, or open again with
+    // nothing registered, and then paid once.
+    void registrationCutOff_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("held"); // the journal entry that shows the register holds it
+        QTest::addColumn<bool>("registered"); // what the register did before the kill
+
+        QTest::newRow("registered, reply held back")
+            << QJsonObject{{"Kind", "lateReply"}, {"Method", "check"}, {"Ms", 120000}} << "registered" << true;
+        QTest::newRow("request held, not registered")
+            << QJsonObject{{"Kind", "hang"}, {"Method", "check"}} << "hang" << false;
+    }
+
+    void registrationCutOff()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, held);
+        QFETCH(bool, registered);
+
+        // The register's reply is waited for long enough that the kill
+        // always comes first.
+        const QJsonObject conf = configuration(20000);
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.openShift(), qPrintable(front.failure()));
+        for (const char* code : {"4810000010185", "4810000010093"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
+        const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
+        QCOMPARE(total, 4.44);
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+
+        QVERIFY(standIns->fiscalControl().queue(fault));
+        QVERIFY2(startCashPayment(), qPrintable(front.failure()));
+        QVERIFY(!standIns->fiscal().waitForJournal(held, {{"Path", "/check"}}, 10000).isEmpty());
+        QVERIFY(front.grab(QStringLiteral("registration-held-") + QString::fromLatin1(QTest::currentDataTag())));
+        front.kill();
+        QCOMPARE(standIns->registrations(id).size(), registered ? 1 : 0);
+
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        // The check comes back decided: registered with its number, or open.
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2 &&"
+                                              " (modelCheck.getCheckIsOpen() || modelCheck.getNumber() !== '')"),
+                               10000),
+                 qPrintable(front.failure()));
+        const bool open = front.eval(QStringLiteral("modelCheck.getCheckIsOpen()")).toBool();
+        QCOMPARE(open, !registered);
+        if (open) {
+            QVERIFY(standIns->registrations(id).isEmpty());
+            QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+            QVERIFY2(startCashPayment(), qPrintable(front.failure()));
+            QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000),
+                     qPrintable(front.failure()));
+        }
+
+        // Registered once, and stored registered with the register's number.
+        const QList<QJsonObject> registrations = standIns->registrations(id);
+        QCOMPARE(registrations.size(), 1);
+        const QString number = registrations.first().value("Number").toVariant().toString();
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getNumber()")).toString(), number);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(stored.value("Number").toVariant().toString(), number);
+        QCOMPARE(stored.value("TotalSum").toDouble(), total);
+        const QJsonObject counters = standIns->counters();
+        QCOMPARE(counters.value("SaleCount").toInt(), 1);
+        QCOMPARE(counters.value("SaleSum").toDouble(), total);
+        QCOMPARE(counters.value("SaleCashSum").toDouble(), total);
+        QVERIFY(front.grab(QStringLiteral("registration-settled-") + QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // The card part taken by the bank terminal, then the registration held
+    // and the program killed: started again, the check is open with the
+    // card payment on it, and paying it again registers it without a second
+    // card operation.
+    void cardPaymentSurvivesKill()
+    {
+        const QJsonObject conf = configuration(20000);
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.openShift(), qPrintable(front.failure()));
+        for (const char* code : {"4810000010239", "4810000010093"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
+        const double total = 13.35;
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+
+        QVERIFY(standIns->fiscalControl().queue(QJsonObject{{"Kind", "hang"}, {"Method", "check"}}));
+        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+                     front.key(QStringLiteral("F2")) && front.click(QStringLiteral("Оплатить")) &&
+                     front.waitShown(QStringLiteral("Провести оплату через POS терминал")) &&
+                     front.click(QStringLiteral("Провести оплату через POS терминал")) &&
+                     front.post(QStringLiteral("click Выбрать")),
+                 qPrintable(front.failure()));
+        QVERIFY(!standIns->fiscal().waitForJournal(QStringLiteral("hang"), {{"Path", "/check"}}, 10000).isEmpty());
+        QCOMPARE(standIns->terminalOperations().size(), 1);
+        front.kill();
+
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(
+            front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 2"), 10000),
+            qPrintable(front.failure()));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.isPosRrnExists()")).toBool(), true);
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getPosSum()")).toDouble(), total);
+        QVERIFY(standIns->registrations(id).isEmpty());
+
+        // The card part comes filled in and locked; no terminal choice.
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalCard")).toDouble(), total);
+        QVERIFY(front.grab(QStringLiteral("card-kept")));
+        QVERIFY2(front.click(QStringLiteral("Оплатить")), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000), qPrintable(front.failure()));
+        QCOMPARE(standIns->terminalOperations().size(), 1);
+        QCOMPARE(standIns->registrations(id).size(), 1);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(stored.value("PosSum").toDouble(), total);
+        QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
+    }
+
+    // Killed while the register holds the reply of a check it registered;
+    // before the program is back, another document (a deposit) is
+    // registered on the register, so that its numbering moved by two and
+    // cannot tell. Started again, the check is blocked until a senior
+    // cashier, having looked at the register, says it was registered: then
+    // it is stored registered under its number, and never sent again.
+    void undecidedRegistrationSettledBySenior()
+    {
+        const QJsonObject conf = configuration(20000);
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.openShift(), qPrintable(front.failure()));
+        for (const char* code : {"4810000010017", "4810000010185"})
+            QVERIFY(standIns->scan(QString::fromLatin1(code)));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+        QVERIFY(
+            standIns->fiscalControl().queue(QJsonObject{{"Kind", "lateReply"}, {"Method", "check"}, {"Ms", 120000}}));
+        QVERIFY2(startCashPayment(), qPrintable(front.failure()));
+        const QJsonObject registered =
+            standIns->fiscal().waitForJournal(QStringLiteral("registered"), {{"Path", "/check"}}, 10000);
+        QVERIFY(!registered.isEmpty());
+        front.kill();
+        const QString number = registered.value("Number").toVariant().toString();
+
+        // Another program deposits cash on the register meanwhile.
+        FiscalOrvelPos other;
+        QVERIFY(other.init(conf.value(QStringLiteral("OrvelPK")).toObject()));
+        QVERIFY(other.setCashierName(QStringLiteral("Другая программа")));
+        Orvel::MoneyOrder deposit(Orvel::User(), other.getSerialId(), 5);
+        deposit.IsDeposit = true;
+        QVERIFY(other.moneyOrder(deposit));
+        other.onClose();
+
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        // The cashier selection and the senior cashier's authorisation both
+        // ask; the cashier logs in first.
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.isRegistrationUndecided()")), qPrintable(front.failure()));
+        QVERIFY2(front.waitShown(QStringLiteral("Авторизация старшего кассира")), qPrintable(front.failure()));
+        QVERIFY(front.grab(QStringLiteral("undecided-senior-list")));
+        QVERIFY2(front.click(QStringLiteral("Петров Сергей")) && front.click(QStringLiteral("Выбрать")) &&
+                     front.waitShown(QStringLiteral("Введите пароль старшего кассира 'Петров Сергей'")) &&
+                     front.waitFocus(QStringLiteral("input")) && front.type(QStringLiteral("2222")) &&
+                     front.key(QStringLiteral("Return")),
+                 qPrintable(front.failure()));
+        QVERIFY2(front.waitShown(QStringLiteral("Регистрация чека не определена")), qPrintable(front.failure()));
+        QVERIFY(front.grab(QStringLiteral("undecided-question")));
+        QCOMPARE(standIns->registrations(id).size(), 1);
+        QVERIFY2(front.click(QStringLiteral("Да")), qPrintable(front.failure()));
+
+        QVERIFY2(front.waitFor(QStringLiteral("!modelCheck.getCheckIsOpen() && modelCheck.getNumber() !== ''")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getNumber()")).toString(), number);
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.isRegistrationUndecided()")).toBool(), false);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(stored.value("Number").toVariant().toString(), number);
+        QCOMPARE(standIns->registrations(id).size(), 1);
+        QCOMPARE(standIns->counters().value("SaleCount").toInt(), 1);
+        QVERIFY(front.grab(QStringLiteral("undecided-settled")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstScenarioCrash)
+#include "tst_scenario_crash.moc"
