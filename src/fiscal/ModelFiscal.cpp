@@ -618,6 +618,9 @@ bool ModelFiscal::settleUndecidedCheck(Orvel::Check& check, bool registered, con
     undecided.remove(check.Id);
     unresolved.remove(check.Id);
     settled.remove(check.Id);
+    // The error that announced the undecided outcome is answered now.
+    lastError.clear();
+    emit sgnStateChanged();
     return true;
 }
 

@@ -243,9 +243,12 @@ private slots:
             return;
         const QString id = model->check()->Id;
 
+        QVERIFY(!env->fiscal->getLastError().isEmpty());
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         QVERIFY(model->settleUndecidedRegistration(registerTookIt, shopUser(decider), password));
         QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().at(0).toString()));
+        // Settled, the register's state is no longer in error (the status bar's dot).
+        QCOMPARE(env->fiscal->getLastError(), QString());
         // The pre-check is used up with a registered check only.
         QCOMPARE(env->storedPredCheck(preCheckId).value("Deleted").toBool(), registerTookIt);
         verifySettled(id, refund, registerTookIt, decider);
