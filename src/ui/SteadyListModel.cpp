@@ -93,6 +93,7 @@ int SteadyListModel::sourceRows() const
 void SteadyListModel::followSource()
 {
     const int rows = sourceRows();
+    const int kept = qMin(rows, m_rows);
     if (rows > m_rows) {
         beginInsertRows(QModelIndex(), m_rows, rows - 1);
         m_rows = rows;
@@ -102,8 +103,8 @@ void SteadyListModel::followSource()
         m_rows = rows;
         endRemoveRows();
     }
-    if (m_rows > 0)
-        emit dataChanged(index(0), index(m_rows - 1));
+    if (kept > 0)
+        emit dataChanged(index(0), index(kept - 1));
 }
 
 int SteadyListModel::rowCount(const QModelIndex& parent) const

@@ -34,7 +34,7 @@ signals:
     void sourceModelChanged();
 
 private:
-    // Brings the row count to the source's and marks every kept row changed.
+    // Brings the row count to the source's and marks the rows kept changed.
     void followSource();
     int sourceRows() const;
 
