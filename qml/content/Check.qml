@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Orvel.Views
 
 import "components"
 import "forms"
@@ -91,7 +92,11 @@ Rectangle {
         if (modelCheckInstalled) {
             console.log(log_id, "init real data mode")
             root.demoMode = false
-            list.model = modelCheck
+            // The list takes the check model as a new model (the selection
+            // starts afresh), then follows it through linesModel.
+            list.model = null
+            linesModel.sourceModel = modelCheck
+            list.model = linesModel
             modelCheck.restoreOldLastCheck()
             root.fnReadCheck()
         } else {
@@ -544,6 +549,13 @@ Rectangle {
 
     ListModel {
         id: demoModel
+    }
+
+    // The check model resets itself on every change; through this model the
+    // list takes each change as rows added or removed at the end and the
+    // rest changed, and keeps its delegates.
+    SteadyListModel {
+        id: linesModel
     }
 
     Connections {

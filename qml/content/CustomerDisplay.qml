@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Orvel.Views
 
 import "components"
 import "components/Functions.js" as F
@@ -292,7 +293,12 @@ Window {
                 clip: true
                 spacing: 30
                 interactive: false
-                model: typeof modelCustomerDisplay !== "undefined" ? modelCustomerDisplay : null
+                // The lines model is reloaded (reset) on every change of the
+                // check; taken as rows added, removed and changed, the list
+                // keeps its delegates.
+                model: SteadyListModel {
+                    sourceModel: typeof modelCustomerDisplay !== "undefined" ? modelCustomerDisplay : null
+                }
                 delegate: Item {
                     id: line
                     readonly property real prpWidth: ListView.view ? ListView.view.width : 0

@@ -1,4 +1,5 @@
 import QtQuick
+import Orvel.Views
 
 import "components/ColorsMain.js" as Colors
 import "components/Functions.js" as F
@@ -23,7 +24,9 @@ Rectangle {
     function init(installed) {
         if (installed) {
             console.log(log_id, "init normal data 3")
-            grid.model = modelSalesHotList
+            grid.model = null
+            tilesModel.sourceModel = modelSalesHotList
+            grid.model = tilesModel
             modelSalesHotList.loadData()
         } else {
             console.log(log_id, "initDemoData")
@@ -38,6 +41,13 @@ Rectangle {
     }
 
     color: "transparent"
+
+    // The quick-sale list is reloaded (reset) on every change of the check;
+    // through this model the grid takes a reload as tiles added, removed
+    // and changed, and keeps its delegates.
+    SteadyListModel {
+        id: tilesModel
+    }
     radius: 10
     border.width: 2
     border.color: Colors.btnBorderColor

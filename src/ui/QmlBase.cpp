@@ -1,6 +1,7 @@
 #include "QmlBase.h"
 
 #include "EventWait.h"
+#include "SteadyListModel.h"
 #include "orveldebug.h"
 
 #include <limits>
@@ -32,6 +33,7 @@ const QStringList qmlDebugMessagesFilter = {
 QmlBase::QmlBase() : m_engine(nullptr)
 {
     m_rootContext = m_engine.rootContext();
+    SteadyListModel::registerQmlType();
     logDebug(kTag, nullptr, QStringLiteral("QmlBase constructed."));
 }
 

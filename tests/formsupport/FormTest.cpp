@@ -1,6 +1,7 @@
 #include "FormTest.h"
 
 #include "AppIdentity.h"
+#include "SteadyListModel.h"
 
 #include <cstdio>
 
@@ -230,6 +231,7 @@ void Setup::withdraw(const QString& name)
 void Setup::qmlEngineAvailable(QQmlEngine* engine)
 {
     installRecordingHandler();
+    SteadyListModel::registerQmlType();
     m_engine = engine;
     QQmlContext* root = engine->rootContext();
     root->setContextProperty(QStringLiteral("formTest"), &m_helper);

@@ -153,6 +153,25 @@ FormTestCase {
         compare(fnFind(line, "position").text, "1")
     }
 
+    // Every change ends in a reset of the check model; the list keeps the
+    // delegates of the lines it shows and updates them, instead of building
+    // them all again on each change (their memory piled up on a long check).
+    function test_linesKeptOnChanges() {
+        fnAdd(["4810000010017", "4810000010093"])
+        var first = fnLine(0)
+        var second = fnLine(1)
+        verify(testSetup.addGoods("4810000010017", 1))
+        tryCompare(check, "prpLinesCount", 3)
+        tryCompare(check.prpList, "currentIndex", 2)
+        verify(form("line_0") === first, "the first line's delegate kept")
+        verify(form("line_1") === second, "the second line's delegate kept")
+        compare(fnFind(fnLine(2), "position").text, "3")
+        modelCheck.setQuantityOfGoods(0, 3)
+        tryCompare(fnFind(first, "quantity"), "text", "3")
+        verify(form("line_0") === first)
+        compare(fnFind(second, "name").text, "Хлеб «Нарочанский» 800 г")
+    }
+
     function test_closedCheckDisplay() {
         fnAdd(["4810000010093"])
         verify(modelCheck.doPayment(1.45, 0, 0, 0, true, false), "paid")

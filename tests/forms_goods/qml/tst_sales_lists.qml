@@ -195,6 +195,17 @@ FormTestCase {
         compare(fnLines(testSetup.storedCheck()), ["Молоко 3,2% 1 л x 1 @ 2.35"])
     }
 
+    // The list is reloaded on every change of the check; the grid keeps its
+    // tiles over a reload instead of building them again.
+    function test_hotTilesKeptOverReload() {
+        var tile = fnTileOf(hot, "goodsTile_", "Молоко 3,2% 1 л")
+        var idx = tile.index
+        modelSalesHotList.sltRefresh()
+        compare(hot.prpGrid.count, 12)
+        verify(fnFind(hot.prpGrid, "goodsTile_" + idx) === tile, "the tile kept")
+        compare(fnFind(tile, "tileText").text, "Молоко 3,2% 1 л")
+    }
+
     function test_hotTileOfWeighedGoodsAsksTheWeight() {
         var ask = Qt.createQmlObject("import QtTest; SignalSpy { signalName: 'sgnAskQuantityOfGoods' }", tc)
         ask.target = modelCheck
