@@ -541,7 +541,7 @@ ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check
     if (const std::optional<Settled> found = takeSettled(check.Id)) {
         if (found->number > 0) {
             completeWithoutReply(check, found->number, found->position);
-            finishRegisteredCheck(check, notedChange(check));
+            finishFoundRegistered(check);
             return PendingRegistered;
         }
         storeCancelled(check);
@@ -562,7 +562,7 @@ ModelFiscal::PendingOutcome ModelFiscal::resolvePendingCheck(Orvel::Check& check
         unresolved.remove(check.Id);
         undecided.remove(check.Id);
         completeWithoutReply(check, noted, check.Position);
-        finishRegisteredCheck(check, notedChange(check));
+        finishFoundRegistered(check);
         return PendingRegistered;
     case Verdict::NotRegistered:
         unresolved.remove(check.Id);
@@ -771,6 +771,11 @@ void ModelFiscal::finishRegisteredCheck(Orvel::Check& check, double change)
     if (change != 0)
         check.addPayment(Orvel::Payment(Orvel::Payment::TypeCash, std::fabs(change), ChangeDescription), true);
     storeRegistered(check);
+}
+
+void ModelFiscal::finishFoundRegistered(Orvel::Check& check)
+{
+    finishRegisteredCheck(check, notedChange(check));
     for (const QString& failure : deleteUsedPreChecks(storage, check.PredChecks))
         logCritical(LogTag, this,
                     QStringLiteral("check %1: a used pre-check was not deleted: %2").arg(check.Id, failure));
@@ -815,7 +820,7 @@ bool ModelFiscal::settleUnresolved()
         switch (compareNumbering(noted, &seen)) {
         case Verdict::Registered:
             completeWithoutReply(stored, noted, stored.Position);
-            finishRegisteredCheck(stored, notedChange(stored));
+            finishFoundRegistered(stored);
             settled.insert(stored.Id, {noted, stored.Position});
             break;
         case Verdict::NotRegistered:

@@ -64,7 +64,7 @@ public:
     enum PendingOutcome {
         // The register registered it: the check is completed as registered
         // (number noted before sending, no signature from the register) and
-        // finished as one whose reply came (finishRegisteredCheck()).
+        // finished as one whose reply came (finishFoundRegistered()).
         PendingRegistered,
         // The register did not: the check is open again, without payments,
         // stored so, and can be paid again.
@@ -291,11 +291,16 @@ private:
     void completeRollbackWithoutReply(Orvel::Cancellation& document);
     // What every registration of a check ends with, whether its reply came
     // or it was found registered later (by the numbering, or by a person):
-    // the change (magnitude, 0 for none) becomes a cash payment, the check
-    // is stored as registered, and its used pre-checks (not templates) are
-    // deleted from the store (a refusal is logged; the check model shows it
-    // when it saves the check).
+    // the change (magnitude, 0 for none) becomes a cash payment and the
+    // check is stored as registered. Where the check model gets the check
+    // back from the call (check(), settleUndecidedCheck()) it saves it
+    // again and so deletes its used pre-checks.
     void finishRegisteredCheck(Orvel::Check& check, double change);
+    // A "registering" check found registered later by the numbering, which
+    // the check model does not save again: finished with its noted change,
+    // and its used pre-checks (not templates) deleted from the store (a
+    // refusal is logged).
+    void finishFoundRegistered(Orvel::Check& check);
     // The change noted on a check stored as "registering" (0: none).
     static double notedChange(const Orvel::Check& check);
     // Puts a "registering" check back to open (in place: no payments, no

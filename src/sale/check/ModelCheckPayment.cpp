@@ -272,9 +272,8 @@ bool ModelCheck::settleUndecidedRegistration(bool registered, Orvel::User senior
         return false;
     }
     // The fiscal model has stored the check as it now is (and logged who
-    // decided); a registered one is finished as after a payment (change,
-    // used pre-checks). Saved once more, as after a payment, so that a
-    // store failure is shown.
+    // decided), a registered one with its change. Saved once more, as after
+    // a payment: that deletes its used pre-checks and shows a store failure.
     registrationUndecided = false;
     checkUpdated();
     if (registered)
