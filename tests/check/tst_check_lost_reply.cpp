@@ -104,9 +104,7 @@ private slots:
     void completedAsWithItsReply()
     {
         QFETCH(QString, path);
-        Orvel::PredCheck preCheck;
-        preCheck.Barcode = QStringLiteral("9911111111111");
-        preCheck.Lines.append(Orvel::CheckLine(SaleTestEnv::shopGoods(Bread), 1));
+        const Orvel::PredCheck preCheck = SaleTestEnv::preCheckOf({Bread});
         QVERIFY(model->setPredCheck(preCheck));
         model->sltDataFound(SaleTestEnv::shopGoods(Coffee), 1);
         QCOMPARE(model->getTotalValue(), Total);
@@ -151,8 +149,8 @@ private slots:
             QVERIFY(model->check()->Id != id);
         } else if (path == QLatin1String("by hand")) {
             QVERIFY(model->isRegistrationUndecided());
-            QVERIFY(model->settleUndecidedRegistration(
-                true, Orvel::User(SaleTestEnv::shopRecord("User", "Name", "Петров Сергей")), QStringLiteral("2222")));
+            QVERIFY(model->settleUndecidedRegistration(true, SaleTestEnv::shopUser(QStringLiteral("Петров Сергей")),
+                                                       QStringLiteral("2222")));
         }
         if (path != QLatin1String("next document")) {
             // The check model shows the finished check.

@@ -26,12 +26,6 @@ const QString Bread = QStringLiteral("4810000010093"); // 1.45
 const QString Senior = QStringLiteral("Петров Сергей"); // senior cashier, "2222"
 const QString Admin = QStringLiteral("Администратор"); // "admin"
 
-// A user of the sample shop as the users' list hands him to the QML.
-Orvel::User shopUser(const QString& name)
-{
-    return Orvel::User(SaleTestEnv::shopRecord(QStringLiteral("User"), QStringLiteral("Name"), name));
-}
-
 } // namespace
 
 class TstCheckSettle : public QObject
@@ -70,9 +64,7 @@ private:
                       bool withPreCheck = false)
     {
         if (withPreCheck) {
-            Orvel::PredCheck preCheck;
-            preCheck.Barcode = QStringLiteral("9911111111111");
-            preCheck.Lines.append(Orvel::CheckLine(SaleTestEnv::shopGoods(Bread), 1));
+            const Orvel::PredCheck preCheck = SaleTestEnv::preCheckOf({Bread});
             preCheckId = preCheck.Id;
             QVERIFY(model->setPredCheck(preCheck));
         }
@@ -129,7 +121,7 @@ private:
         QCOMPARE(stored.value(ModelFiscal::ReplyLostKey), QJsonValue(true));
         QCOMPARE(stored.value("Refund").toBool(), refund);
         const QJsonObject mark = stored.value(ModelFiscal::SettledByHandKey).toObject();
-        QCOMPARE(mark.value("UserId").toString(), shopUser(decider).Id);
+        QCOMPARE(mark.value("UserId").toString(), SaleTestEnv::shopUser(decider).Id);
         QCOMPARE(mark.value("UserName").toString(), decider);
         const QDateTime at = QDateTime::fromString(mark.value("At").toString(), Qt::ISODateWithMs);
         QVERIFY2(at.isValid() && qAbs(at.secsTo(QDateTime::currentDateTime())) < 60,
@@ -245,7 +237,7 @@ private slots:
 
         QVERIFY(!env->fiscal->getLastError().isEmpty());
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
-        QVERIFY(model->settleUndecidedRegistration(registerTookIt, shopUser(decider), password));
+        QVERIFY(model->settleUndecidedRegistration(registerTookIt, SaleTestEnv::shopUser(decider), password));
         QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().at(0).toString()));
         // Settled, the register's state is no longer in error (the status bar's dot).
         QCOMPARE(env->fiscal->getLastError(), QString());
@@ -291,7 +283,7 @@ private slots:
         const QString id = model->check()->Id;
         const QJsonObject before = model->check()->toJson();
         const QJsonObject stored = env->storedCheck(id);
-        Orvel::User user = shopUser(name);
+        Orvel::User user = SaleTestEnv::shopUser(name);
         QVERIFY(!user.Id.isEmpty());
         if (claimedRoles != 0)
             user.RoleFlag = claimedRoles;
@@ -343,7 +335,8 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(0).toString(), ModelCheck::textRegistrationUndecided);
 
-        QVERIFY(model->settleUndecidedRegistration(registerTookIt, shopUser(Senior), QStringLiteral("2222")));
+        QVERIFY(
+            model->settleUndecidedRegistration(registerTookIt, SaleTestEnv::shopUser(Senior), QStringLiteral("2222")));
         QCOMPARE(errors.size(), 1);
         verifySettled(id, false, registerTookIt, Senior);
     }
