@@ -133,7 +133,7 @@ QString SaleTestEnv::shopSalesGroupId(const QString& name)
 
 bool SaleTestEnv::queuePosFault(const QJsonObject& fault)
 {
-    return OrvelPosControl(pos->port()).queue(fault);
+    return posControl().queue(fault);
 }
 
 bool SaleTestEnv::startForSale(double cash)
@@ -144,7 +144,7 @@ bool SaleTestEnv::startForSale(double cash)
         failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
         return false;
     }
-    if (!OrvelPosControl(pos->port()).setCash(cash)) {
+    if (!posControl().setCash(cash)) {
         failure = QStringLiteral("the register took no cash");
         return false;
     }

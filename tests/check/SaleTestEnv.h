@@ -79,6 +79,8 @@ public:
     // The stored check, or pre-check, with this "Id" (empty when none).
     QJsonObject storedCheck(const QString& id) { return store.stored("Check", id, "CashDocuments"); }
     QJsonObject storedPredCheck(const QString& id) { return store.stored("PredCheck", id); }
+    // The fiscal service's control channel.
+    OrvelPosControl posControl() const { return OrvelPosControl(pos->port()); }
     // Queues a fault in the fiscal service.
     bool queuePosFault(const QJsonObject& fault);
     // What the fiscal service journalled as registered for the check with

@@ -38,8 +38,6 @@ private:
     std::unique_ptr<SaleTestEnv> env;
     std::unique_ptr<ModelCheck> model;
 
-    OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
-
     // The stored check is registered once, as the register has it, with the
     // cash and the change, its pre-check deleted; the change and the noted
     // number are not left on it, and the register never saw the change.
@@ -124,7 +122,7 @@ private slots:
             else if (path != QLatin1String("at once"))
                 faults.append(
                     QJsonObject{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}});
-            QVERIFY(pos().queue(faults));
+            QVERIFY(env->posControl().queue(faults));
         }
 
         const bool paid = model->doPayment(Cash, 0, 0, Change, true, false);

@@ -43,8 +43,6 @@ private:
     int lines = 0;
     QString preCheckId;
 
-    OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
-
     int checkRequests() const { return int(env->pos->journal(QStringLiteral("request"), {{"Path", "/check"}}).size()); }
 
     // The next question about the register's numbering gets this answer:
@@ -52,7 +50,7 @@ private:
     void spoilNumbering(const QString& numbering)
     {
         const QJsonValue docNumber = numbering == QLatin1String("moved") ? QJsonValue(noted + 2) : QJsonValue("нет");
-        QVERIFY(pos().queue(
+        QVERIFY(env->posControl().queue(
             QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", docNumber}}}, {"Method", "info"}}));
     }
 
@@ -73,7 +71,7 @@ private:
         QVERIFY(env->driver->readNextDocNumber(noted));
         // The number is noted from a normal answer, then the check's reply
         // goes astray.
-        QVERIFY(pos().queue(
+        QVERIFY(env->posControl().queue(
             QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
                        QJsonObject{{"Kind", registerTookIt ? "dropReply" : "close"}, {"Method", "check"}}}));
         spoilNumbering(numbering);

@@ -745,7 +745,7 @@ private slots:
             QCOMPARE(lastText(errors), ModelCheck::textPendingUnresolved);
             QCOMPARE(model->check()->Id, pending.Id);
             QCOMPARE(model->check()->Lines.size(), 1);
-            QVERIFY(OrvelPosControl(env->pos->port()).clear());
+            QVERIFY(env->posControl().clear());
         }
 
         // The next goods: the check open again takes them; after a
