@@ -93,6 +93,20 @@ Orvel::User SaleTestEnv::user(const QString& name, int roleFlag)
     return Orvel::User(QJsonObject{{Orvel::Keys::Catalog::Name, name}, {Orvel::Keys::User::RoleFlag, roleFlag}});
 }
 
+Orvel::User SaleTestEnv::shopUser(const QString& name)
+{
+    return Orvel::User(shopRecord(QStringLiteral("User"), QStringLiteral("Name"), name));
+}
+
+Orvel::PredCheck SaleTestEnv::preCheckOf(const QStringList& barcodes)
+{
+    Orvel::PredCheck preCheck;
+    preCheck.Barcode = QStringLiteral("9911111111111");
+    for (const QString& barcode : barcodes)
+        preCheck.Lines.append(Orvel::CheckLine(shopGoods(barcode), 1));
+    return preCheck;
+}
+
 QJsonObject SaleTestEnv::shopRecord(const QString& collection, const QString& key, const QString& value)
 {
     for (const QJsonValue& v : sampleShop().value(collection).toArray()) {
@@ -119,7 +133,7 @@ QString SaleTestEnv::shopSalesGroupId(const QString& name)
 
 bool SaleTestEnv::queuePosFault(const QJsonObject& fault)
 {
-    return OrvelPosControl(pos->port()).queue(fault);
+    return posControl().queue(fault);
 }
 
 bool SaleTestEnv::startForSale(double cash)
@@ -130,7 +144,7 @@ bool SaleTestEnv::startForSale(double cash)
         failure = QStringLiteral("the shift did not open: ") + fiscal->getLastError();
         return false;
     }
-    if (!OrvelPosControl(pos->port()).setCash(cash)) {
+    if (!posControl().setCash(cash)) {
         failure = QStringLiteral("the register took no cash");
         return false;
     }

@@ -67,6 +67,10 @@ public:
     static Orvel::Goods shopGoods(const QString& barcode);
     static Orvel::Goods shopGoodsByVendorCode(const QString& vendorCode);
     static QJsonObject shopRecord(const QString& collection, const QString& key, const QString& value);
+    // A user of the sample shop as the users' list hands him to the QML.
+    static Orvel::User shopUser(const QString& name);
+    // A pre-check holding these goods of the sample shop, one of each.
+    static Orvel::PredCheck preCheckOf(const QStringList& barcodes);
     // The sales group of that name in the sample shop.
     static QString shopSalesGroupId(const QString& name);
 
@@ -75,6 +79,8 @@ public:
     // The stored check, or pre-check, with this "Id" (empty when none).
     QJsonObject storedCheck(const QString& id) { return store.stored("Check", id, "CashDocuments"); }
     QJsonObject storedPredCheck(const QString& id) { return store.stored("PredCheck", id); }
+    // The fiscal service's control channel.
+    OrvelPosControl posControl() const { return OrvelPosControl(pos->port()); }
     // Queues a fault in the fiscal service.
     bool queuePosFault(const QJsonObject& fault);
     // What the fiscal service journalled as registered for the check with

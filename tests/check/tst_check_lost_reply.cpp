@@ -38,8 +38,6 @@ private:
     std::unique_ptr<SaleTestEnv> env;
     std::unique_ptr<ModelCheck> model;
 
-    OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
-
     // The stored check is registered once, as the register has it, with the
     // cash and the change, its pre-check deleted; the change and the noted
     // number are not left on it, and the register never saw the change.
@@ -104,9 +102,7 @@ private slots:
     void completedAsWithItsReply()
     {
         QFETCH(QString, path);
-        Orvel::PredCheck preCheck;
-        preCheck.Barcode = QStringLiteral("9911111111111");
-        preCheck.Lines.append(Orvel::CheckLine(SaleTestEnv::shopGoods(Bread), 1));
+        const Orvel::PredCheck preCheck = SaleTestEnv::preCheckOf({Bread});
         QVERIFY(model->setPredCheck(preCheck));
         model->sltDataFound(SaleTestEnv::shopGoods(Coffee), 1);
         QCOMPARE(model->getTotalValue(), Total);
@@ -126,7 +122,7 @@ private slots:
             else if (path != QLatin1String("at once"))
                 faults.append(
                     QJsonObject{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}});
-            QVERIFY(pos().queue(faults));
+            QVERIFY(env->posControl().queue(faults));
         }
 
         const bool paid = model->doPayment(Cash, 0, 0, Change, true, false);
@@ -151,8 +147,8 @@ private slots:
             QVERIFY(model->check()->Id != id);
         } else if (path == QLatin1String("by hand")) {
             QVERIFY(model->isRegistrationUndecided());
-            QVERIFY(model->settleUndecidedRegistration(
-                true, Orvel::User(SaleTestEnv::shopRecord("User", "Name", "Петров Сергей")), QStringLiteral("2222")));
+            QVERIFY(model->settleUndecidedRegistration(true, SaleTestEnv::shopUser(QStringLiteral("Петров Сергей")),
+                                                       QStringLiteral("2222")));
         }
         if (path != QLatin1String("next document")) {
             // The check model shows the finished check.

@@ -39,10 +39,8 @@ private:
     std::unique_ptr<FakeDisplay> display;
     std::unique_ptr<ModelCheck> model;
 
-    OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
-
-    QJsonObject counters() const { return pos().state().value("Counters").toObject(); }
-    double cashIn() const { return pos().state().value("CashIn").toDouble(); }
+    QJsonObject counters() const { return env->posControl().state().value("Counters").toObject(); }
+    double cashIn() const { return env->posControl().state().value("CashIn").toDouble(); }
 
     // The change of each counter since `before`, for the counters named.
     static QJsonObject deltas(const QJsonObject& before, const QJsonObject& after, const QStringList& names)
@@ -93,7 +91,7 @@ private slots:
     void init()
     {
         QVERIFY(env->logIn(Orvel::User::RoleCashier | Orvel::User::RoleSeniorCashier));
-        QVERIFY(pos().clear());
+        QVERIFY(env->posControl().clear());
         env->pos->forgetJournal();
         env->driver->setPaymOtherTo(QString());
         display = std::make_unique<FakeDisplay>();
@@ -323,7 +321,7 @@ private slots:
         QVERIFY(stored.value("Payments").toArray().isEmpty());
 
         // Paid again, it is registered once.
-        QVERIFY(pos().clear());
+        QVERIFY(env->posControl().clear());
         QVERIFY(model->doPayment(20, 0, 0, -9.75, true, false));
         verifyRegisteredAndStored(id, false, 10.25, {"1:20:", "1:9.75:СДАЧА"});
     }
@@ -376,8 +374,9 @@ private slots:
         add(Coffee, 1);
         const QString id = model->check()->Id;
         const QJsonObject refuseInfo{{"Kind", "status"}, {"Status", 2}, {"Error", "Касса занята"}, {"Method", "info"}};
-        QVERIFY(pos().queue(QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
-                                       QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}}, refuseInfo}));
+        QVERIFY(env->posControl().queue(
+            QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
+                       QJsonObject{{"Kind", "dropReply"}, {"Method", "check"}}, refuseInfo}));
         QVERIFY(!model->doPayment(11.9, 0, 0, 0, true, false));
         QCOMPARE(env->registered(id).size(), 1); // the register has it
         QCOMPARE(model->check()->StatusFlag, int(Orvel::Document::StatusRegistering));
@@ -385,7 +384,7 @@ private slots:
         QVERIFY(!model->getCheckIsOpen());
 
         // Nothing changes it meanwhile, nor pays it again.
-        QVERIFY(pos().queue(QJsonArray{refuseInfo, refuseInfo}));
+        QVERIFY(env->posControl().queue(QJsonArray{refuseInfo, refuseInfo}));
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
         add(Bread, 1);
         QVERIFY(!model->doPayment(11.9, 0, 0, 0, true, false));
@@ -396,7 +395,7 @@ private slots:
         QCOMPARE(model->getLinesCount(), 1);
 
         // The register answers again: registered, the bread goes to a new check.
-        QVERIFY(pos().clear());
+        QVERIFY(env->posControl().clear());
         add(Bread, 1);
         QVERIFY(model->check()->Id != id);
         QCOMPARE(model->getLinesCount(), 1);

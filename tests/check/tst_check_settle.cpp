@@ -26,12 +26,6 @@ const QString Bread = QStringLiteral("4810000010093"); // 1.45
 const QString Senior = QStringLiteral("Петров Сергей"); // senior cashier, "2222"
 const QString Admin = QStringLiteral("Администратор"); // "admin"
 
-// A user of the sample shop as the users' list hands him to the QML.
-Orvel::User shopUser(const QString& name)
-{
-    return Orvel::User(SaleTestEnv::shopRecord(QStringLiteral("User"), QStringLiteral("Name"), name));
-}
-
 } // namespace
 
 class TstCheckSettle : public QObject
@@ -49,8 +43,6 @@ private:
     int lines = 0;
     QString preCheckId;
 
-    OrvelPosControl pos() const { return OrvelPosControl(env->pos->port()); }
-
     int checkRequests() const { return int(env->pos->journal(QStringLiteral("request"), {{"Path", "/check"}}).size()); }
 
     // The next question about the register's numbering gets this answer:
@@ -58,7 +50,7 @@ private:
     void spoilNumbering(const QString& numbering)
     {
         const QJsonValue docNumber = numbering == QLatin1String("moved") ? QJsonValue(noted + 2) : QJsonValue("нет");
-        QVERIFY(pos().queue(
+        QVERIFY(env->posControl().queue(
             QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject{{"DocNumber", docNumber}}}, {"Method", "info"}}));
     }
 
@@ -70,9 +62,7 @@ private:
                       bool withPreCheck = false)
     {
         if (withPreCheck) {
-            Orvel::PredCheck preCheck;
-            preCheck.Barcode = QStringLiteral("9911111111111");
-            preCheck.Lines.append(Orvel::CheckLine(SaleTestEnv::shopGoods(Bread), 1));
+            const Orvel::PredCheck preCheck = SaleTestEnv::preCheckOf({Bread});
             preCheckId = preCheck.Id;
             QVERIFY(model->setPredCheck(preCheck));
         }
@@ -81,7 +71,7 @@ private:
         QVERIFY(env->driver->readNextDocNumber(noted));
         // The number is noted from a normal answer, then the check's reply
         // goes astray.
-        QVERIFY(pos().queue(
+        QVERIFY(env->posControl().queue(
             QJsonArray{QJsonObject{{"Kind", "patch"}, {"Set", QJsonObject()}, {"Method", "info"}},
                        QJsonObject{{"Kind", registerTookIt ? "dropReply" : "close"}, {"Method", "check"}}}));
         spoilNumbering(numbering);
@@ -129,7 +119,7 @@ private:
         QCOMPARE(stored.value(ModelFiscal::ReplyLostKey), QJsonValue(true));
         QCOMPARE(stored.value("Refund").toBool(), refund);
         const QJsonObject mark = stored.value(ModelFiscal::SettledByHandKey).toObject();
-        QCOMPARE(mark.value("UserId").toString(), shopUser(decider).Id);
+        QCOMPARE(mark.value("UserId").toString(), SaleTestEnv::shopUser(decider).Id);
         QCOMPARE(mark.value("UserName").toString(), decider);
         const QDateTime at = QDateTime::fromString(mark.value("At").toString(), Qt::ISODateWithMs);
         QVERIFY2(at.isValid() && qAbs(at.secsTo(QDateTime::currentDateTime())) < 60,
@@ -245,7 +235,7 @@ private slots:
 
         QVERIFY(!env->fiscal->getLastError().isEmpty());
         QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
-        QVERIFY(model->settleUndecidedRegistration(registerTookIt, shopUser(decider), password));
+        QVERIFY(model->settleUndecidedRegistration(registerTookIt, SaleTestEnv::shopUser(decider), password));
         QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().at(0).toString()));
         // Settled, the register's state is no longer in error (the status bar's dot).
         QCOMPARE(env->fiscal->getLastError(), QString());
@@ -291,7 +281,7 @@ private slots:
         const QString id = model->check()->Id;
         const QJsonObject before = model->check()->toJson();
         const QJsonObject stored = env->storedCheck(id);
-        Orvel::User user = shopUser(name);
+        Orvel::User user = SaleTestEnv::shopUser(name);
         QVERIFY(!user.Id.isEmpty());
         if (claimedRoles != 0)
             user.RoleFlag = claimedRoles;
@@ -343,7 +333,8 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(0).toString(), ModelCheck::textRegistrationUndecided);
 
-        QVERIFY(model->settleUndecidedRegistration(registerTookIt, shopUser(Senior), QStringLiteral("2222")));
+        QVERIFY(
+            model->settleUndecidedRegistration(registerTookIt, SaleTestEnv::shopUser(Senior), QStringLiteral("2222")));
         QCOMPARE(errors.size(), 1);
         verifySettled(id, false, registerTookIt, Senior);
     }

@@ -44,17 +44,6 @@ Orvel::Goods goodsOf(const QString& key, const QString& mark = QString())
     return g;
 }
 
-// A pre-check holding these goods, one of each.
-Orvel::PredCheck predCheckOf(const QStringList& barcodes, bool isTemplate = false)
-{
-    Orvel::PredCheck pc;
-    pc.Barcode = QStringLiteral("9911111111111");
-    pc.Template = isTemplate;
-    for (const QString& b : barcodes)
-        pc.Lines.append(Orvel::CheckLine(SaleTestEnv::shopGoods(b), 1));
-    return pc;
-}
-
 } // namespace
 
 // The model with the hooks the tests need to put its check into the states
@@ -441,7 +430,7 @@ private slots:
     // code is checked against the goods of the line that will take it.
     void everyLineAwaitsItsCode()
     {
-        QVERIFY(model->setPredCheck(predCheckOf({"4810000010291", "4810000010017"})));
+        QVERIFY(model->setPredCheck(SaleTestEnv::preCheckOf({"4810000010291", "4810000010017"})));
         QCOMPARE(model->check()->Lines.size(), 2);
         QVERIFY(model->isMarkAwaiting());
 
@@ -498,7 +487,7 @@ private slots:
     // next goods open a new check.
     void closedCheckAwaitsNoCode()
     {
-        QVERIFY(model->setPredCheck(predCheckOf({"4810000010291"})));
+        QVERIFY(model->setPredCheck(SaleTestEnv::preCheckOf({"4810000010291"})));
         QVERIFY(model->isMarkAwaiting());
         model->mutableCheck()->startRegistration(QString());
         model->mutableCheck()->setRegistered();
@@ -579,7 +568,7 @@ private slots:
         model->sltAddGoods(goodsOf("4810000010017"), 1);
         QVERIFY(model->scanerEventMark(markFor(VodkaGtin, "K0000000002")));
         model->resetMarks(1);
-        QVERIFY(!model->setPredCheck(predCheckOf({"4810000010017"})));
+        QVERIFY(!model->setPredCheck(SaleTestEnv::preCheckOf({"4810000010017"})));
         model->restoreOldLastCheck();
 
         QCOMPARE(errors.size(), 6);
@@ -602,7 +591,7 @@ private slots:
         model->registerCheck(600, [&] {
             model->sltDataFound(goodsOf("4810000010093"), 1);
             model->scanerEventMark(markFor(KosmosGtin, "L0000000001"));
-            model->setPredCheck(predCheckOf({"4810000010093"}));
+            model->setPredCheck(SaleTestEnv::preCheckOf({"4810000010093"}));
             ran = true;
         });
         QVERIFY(ran);
@@ -756,7 +745,7 @@ private slots:
             QCOMPARE(lastText(errors), ModelCheck::textPendingUnresolved);
             QCOMPARE(model->check()->Id, pending.Id);
             QCOMPARE(model->check()->Lines.size(), 1);
-            QVERIFY(OrvelPosControl(env->pos->port()).clear());
+            QVERIFY(env->posControl().clear());
         }
 
         // The next goods: the check open again takes them; after a

@@ -48,11 +48,9 @@ public:
             failure = QStringLiteral("massak-emulator did not start");
             return false;
         }
-        m_scales.setPollInterval(ShortPollMs);
-        if (!m_scales.init(QJsonObject{{QStringLiteral("Protocol"), 100},
-                                       {QStringLiteral("Port"), m_scalesDevice.port()},
-                                       {QStringLiteral("Baudrate"), 57600}}) ||
-            !m_scales.isInitialized()) {
+        if (!m_scalesDevice.startDriver(
+                m_scales, ShortPollMs,
+                QJsonObject{{QStringLiteral("Protocol"), 100}, {QStringLiteral("Baudrate"), 57600}})) {
             failure = QStringLiteral("scales init: ") + m_scales.errorString();
             return false;
         }

@@ -277,16 +277,6 @@ void FrontProcess::kill()
     m_process.waitForFinished(TestSupport::timeoutMs(10000));
 }
 
-int FrontProcess::quit()
-{
-    if (!isRunning())
-        return m_process.exitCode();
-    send(QStringLiteral("quit"));
-    const int code = waitForExit();
-    kill();
-    return code;
-}
-
 void FrontProcess::reportFailure(const QString& name)
 {
     if (isRunning())

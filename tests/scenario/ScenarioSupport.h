@@ -88,8 +88,6 @@ public:
     QJsonValue eval(const QString& expression);
     // A property of the object with that objectName (a visible one first).
     QJsonValue prop(const QString& objectName, const QString& property);
-    // Runs a statement for its effect; false when it threw.
-    bool run(const QString& statement) { return send(QStringLiteral("eval ") + statement); }
     // True once the expression is true within ms (scaled).
     bool waitFor(const QString& expression, int ms = 5000);
     // A person at the keyboard and the mouse.
@@ -119,8 +117,6 @@ public:
 
     // SIGKILL, as a power cut would end it.
     void kill();
-    // Ends the event loop and waits for the program to stop; its exit code.
-    int quit();
     // Waits for the program to end by itself; its exit code, -1 when it did
     // not end in time or crashed.
     int waitForExit(int ms = 20000);

@@ -70,6 +70,22 @@ class TstScenarioCrash : public QObject
         return QString();
     }
 
+    // Starts the program on conf, logs the cashier in, opens the shift
+    // (withShift) and scans the codes on the serial scanner; id is the open
+    // check's "Id" once the data store holds it.
+    void startCheck(const QJsonObject& conf, bool withShift, const QStringList& codes, QString& id)
+    {
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        if (withShift)
+            QVERIFY2(front.openShift(), qPrintable(front.failure()));
+        for (const QString& code : codes)
+            QVERIFY(standIns->scan(code));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === %1").arg(codes.size()), 10000),
+                 qPrintable(front.failure()));
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+    }
+
 private slots:
     void init()
     {
@@ -91,17 +107,14 @@ private slots:
     void openCheckSurvivesKill()
     {
         const QJsonObject conf = configuration();
-        QVERIFY2(front.start(conf), qPrintable(front.failure()));
-        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-        for (const char* code : {"4810000010017", "4810000010093", "4810000010017"})
-            QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 3"), 10000), qPrintable(front.failure()));
+        QString id;
+        startCheck(conf, false, {"4810000010017", "4810000010093", "4810000010017"}, id);
+        if (QTest::currentTestFailed())
+            return;
         const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
         QCOMPARE(total, 6.15);
-        QString id;
-        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty() &&
-                                     standIns->storedCheck(id).value("Lines").toArray().size() == 3,
-                                 TestSupport::timeoutMs(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(standIns->storedCheck(id).value("Lines").toArray().size(), 3,
+                                  TestSupport::timeoutMs(5000));
         const QString names = lineNames(standIns->storedCheck(id));
         QVERIFY(front.grab(QStringLiteral("before-kill")));
 
@@ -145,16 +158,12 @@ private slots:
         // The register's reply is waited for long enough that the kill
         // always comes first.
         const QJsonObject conf = configuration(20000);
-        QVERIFY2(front.start(conf), qPrintable(front.failure()));
-        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-        QVERIFY2(front.openShift(), qPrintable(front.failure()));
-        for (const char* code : {"4810000010185", "4810000010093"})
-            QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
+        QString id;
+        startCheck(conf, true, {"4810000010185", "4810000010093"}, id);
+        if (QTest::currentTestFailed())
+            return;
         const double total = front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble();
         QCOMPARE(total, 4.44);
-        QString id;
-        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
 
         QVERIFY(standIns->fiscalControl().queue(fault));
         QVERIFY2(startCashPayment(), qPrintable(front.failure()));
@@ -203,16 +212,12 @@ private slots:
     void cardPaymentSurvivesKill()
     {
         const QJsonObject conf = configuration(20000);
-        QVERIFY2(front.start(conf), qPrintable(front.failure()));
-        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-        QVERIFY2(front.openShift(), qPrintable(front.failure()));
-        for (const char* code : {"4810000010239", "4810000010093"})
-            QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
+        QString id;
+        startCheck(conf, true, {"4810000010239", "4810000010093"}, id);
+        if (QTest::currentTestFailed())
+            return;
         const double total = 13.35;
         QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
-        QString id;
-        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
 
         QVERIFY(standIns->fiscalControl().queue(QJsonObject{{"Kind", "hang"}, {"Method", "check"}}));
         QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
@@ -259,14 +264,10 @@ private slots:
     void undecidedRegistrationSettledBySenior()
     {
         const QJsonObject conf = configuration(20000);
-        QVERIFY2(front.start(conf), qPrintable(front.failure()));
-        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
-        QVERIFY2(front.openShift(), qPrintable(front.failure()));
-        for (const char* code : {"4810000010017", "4810000010185"})
-            QVERIFY(standIns->scan(QString::fromLatin1(code)));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getLinesCount() === 2"), 10000), qPrintable(front.failure()));
         QString id;
-        QTRY_VERIFY_WITH_TIMEOUT(!(id = openCheckId()).isEmpty(), TestSupport::timeoutMs(5000));
+        startCheck(conf, true, {"4810000010017", "4810000010185"}, id);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(
             standIns->fiscalControl().queue(QJsonObject{{"Kind", "lateReply"}, {"Method", "check"}, {"Ms", 120000}}));
         QVERIFY2(startCashPayment(), qPrintable(front.failure()));

@@ -253,6 +253,16 @@ class TstScenarioSale : public QObject
         return stored;
     }
 
+    // Pays the open check in cash with its set key and verifies the sale
+    // (verifySale); the stored check.
+    QJsonObject payInCash(Paid& paid)
+    {
+        pay(QStringLiteral("rest"), QString(), QString(), paid);
+        if (QTest::currentTestFailed())
+            return QJsonObject();
+        return verifySale(paid);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -368,10 +378,7 @@ private slots:
         QCOMPARE(money(total + discount), undiscounted);
 
         Paid paid;
-        pay(QStringLiteral("rest"), QString(), QString(), paid);
-        if (QTest::currentTestFailed())
-            return;
-        const QJsonObject stored = verifySale(paid);
+        const QJsonObject stored = payInCash(paid);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(delta(standIns->counters(), countersBefore, "DiscountSum"), discount);
@@ -388,10 +395,7 @@ private slots:
         QVERIFY2(scanGoods({QStringLiteral("4810000010093"), QStringLiteral("4810000010185")}),
                  qPrintable(front.failure()));
         Paid paid;
-        pay(QStringLiteral("rest"), QString(), QString(), paid);
-        if (QTest::currentTestFailed())
-            return;
-        verifySale(paid);
+        payInCash(paid);
         if (QTest::currentTestFailed())
             return;
 
@@ -437,10 +441,7 @@ private slots:
         QVERIFY2(scanGoods({QStringLiteral("4810000010345"), QStringLiteral("4810000010260")}),
                  qPrintable(front.failure()));
         Paid paid;
-        pay(QStringLiteral("rest"), QString(), QString(), paid);
-        if (QTest::currentTestFailed())
-            return;
-        const QJsonObject sold = verifySale(paid);
+        const QJsonObject sold = payInCash(paid);
         if (QTest::currentTestFailed())
             return;
         const QString number = sold.value("Number").toVariant().toString();
