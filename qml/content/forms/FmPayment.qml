@@ -59,10 +59,7 @@ Popup {
 
     // The part a money field holds: 0 when it is empty, unreadable or negative.
     function fnReadPart(field) {
-        var value = F.fnParseNumber(field.text)
-        if (isNaN(value) || value < 0)
-            return 0
-        return root.fnRound(value)
+        return F.fnReadAmount(field.text, 2, 0)
     }
 
     function fnRefreshOtherLabel() {
