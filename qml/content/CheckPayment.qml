@@ -75,6 +75,27 @@ Item {
         fmError.open()
     }
 
+    // True when a user is logged in or the panel is the demo one; otherwise
+    // the cashier is told so.
+    function fnCheckAuthed(where) {
+        if (root.fnIsAuthed())
+            return true
+        console.log(root.log_id, where, "- user is not logged in, demomode:", root.demoMode)
+        if (root.demoMode)
+            return true
+        root.fnShowError(Str.errNoCashier)
+        return false
+    }
+
+    // Goods whose marking codes are still to be read stop a payment or a
+    // refund; the cashier is told so.
+    function fnMarksAwaited(model) {
+        if (!model.isMarkAwaiting())
+            return false
+        root.fnShowError("Присутствуют товары, которым требуется считать их коды маркировки")
+        return true
+    }
+
     // A form or list of this flow is open, or a sequence runs.
     function fnInProgress() {
         return root.busy || fmPayment.visible || fmRefund.visible || posSaleList.visible || zarnSaleList.visible
@@ -131,21 +152,12 @@ Item {
             console.log(root.log_id, "fnOnPayBtnClicked - a payment runs, nothing started")
             return
         }
-        if (!root.fnIsAuthed()) {
-            console.log(root.log_id, "fnOnPayBtnClicked - user is not logged in, demomode:", root.demoMode)
-            if (!root.demoMode) {
-                root.fnShowError(Str.errNoCashier)
-                return
-            }
-        }
+        if (!root.fnCheckAuthed("fnOnPayBtnClicked"))
+            return
         var model = root.fnModel()
         if (model !== null) {
-            if (model.checkSaleLimitation())
+            if (model.checkSaleLimitation() || root.fnMarksAwaited(model))
                 return
-            if (model.isMarkAwaiting()) {
-                root.fnShowError("Присутствуют товары, которым требуется считать их коды маркировки")
-                return
-            }
             if (model.isBadMarksPresent()) {
                 root.fnShowError("При оплате не допускается указание бракованных кодов маркировки")
                 return
@@ -287,23 +299,11 @@ Item {
             console.log(root.log_id, "fnRefund - a payment runs, nothing started")
             return
         }
-        var authed = root.fnIsAuthed()
-        if (!authed) {
-            console.log(root.log_id, "fnOnPayBtnClicked - user is not logged in, demomode:", authed, root.demoMode)
-            if (!root.demoMode) {
-                root.fnShowError(Str.errNoCashier)
-                return
-            }
-        }
+        if (!root.fnCheckAuthed("fnRefund"))
+            return
         var model = root.fnModel()
-        if (model !== null) {
-            if (model.checkRefundLimitation())
-                return
-            if (model.isMarkAwaiting()) {
-                root.fnShowError("Присутствуют товары, которым требуется считать их коды маркировки")
-                return
-            }
-        }
+        if (model !== null && (model.checkRefundLimitation() || root.fnMarksAwaited(model)))
+            return
         console.log(root.log_id, "fnRefund")
         fmRefund.totalSum = root.totalValue
         fmRefund.open()

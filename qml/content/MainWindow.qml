@@ -197,8 +197,7 @@ Rectangle {
         ignoreUnknownSignals: true
         function onSgnShowError(text) {
             console.log(mainWindow.log_id, "plgGoodsSearch onSgnShowError: ", text)
-            fmError.errorText = text
-            fmError.open()
+            mainWindow.fnShowError(text)
             errorReopenTimer.start()
         }
     }
