@@ -201,16 +201,21 @@ Item {
         root.fnRegisterPayment()
     }
 
+    // The terminal operation of a sale or a refund starts under its
+    // overlay; the overlay is painted before the terminal call holds this
+    // code.
+    function fnStartTerminal(refund) {
+        posOverlay.show()
+        keyTrap.forceActiveFocus()
+        posTimer.prpRefund = refund
+        posTimer.start()
+    }
+
     function fnPosSaleChosen(row) {
-        if (row === 0) {
-            posOverlay.show()
-            keyTrap.forceActiveFocus()
-            // The overlay is painted before the terminal call holds this code.
-            posTimer.prpRefund = false
-            posTimer.start()
-        } else {
+        if (row === 0)
+            root.fnStartTerminal(false)
+        else
             root.fnPayStep(false, true)
-        }
     }
 
     // The terminal operation of a sale or a refund for the card part; true
@@ -274,22 +279,29 @@ Item {
         root.fnPayStep(false, false)
     }
 
-    function fnRegisterPayment() {
-        var model = root.fnModel()
-        var form = fmPayment
+    // The registration (register() answers whether the check model
+    // registered the document) under its overlay; it ends the sequence.
+    function fnRegister(register, what, doneText) {
         fiscalOverlay.show()
         keyTrap.forceActiveFocus()
         var registered = false
         try {
-            registered = model.doPayment(form.totalCash, form.totalCard, form.totalOther,
-                                         form.change > 0 ? -form.change : 0, form.noPrint,
-                                         form.elCheckPrintCloudUrl)
+            registered = register()
         } finally {
             fiscalOverlay.hide()
         }
-        root.fnEnd(registered ? "registered" : "registration failed")
+        root.fnEnd(what + (registered ? "registered" : "registration failed"))
         if (registered)
-            tooltip.showTooltip("Платежный документ сформирован")
+            tooltip.showTooltip(doneText)
+    }
+
+    function fnRegisterPayment() {
+        var model = root.fnModel()
+        var form = fmPayment
+        root.fnRegister(function() {
+            return model.doPayment(form.totalCash, form.totalCard, form.totalOther, form.change > 0 ? -form.change : 0,
+                                   form.noPrint, form.elCheckPrintCloudUrl)
+        }, "", "Платежный документ сформирован")
     }
 
     // --- Refund -------------------------------------------------------------
@@ -326,31 +338,19 @@ Item {
     }
 
     function fnPosRefundChosen(row) {
-        if (row === 0) {
-            posOverlay.show()
-            keyTrap.forceActiveFocus()
-            posTimer.prpRefund = true
-            posTimer.start()
-        } else {
+        if (row === 0)
+            root.fnStartTerminal(true)
+        else
             root.fnRegisterRefund()
-        }
     }
 
     function fnRegisterRefund() {
         var model = root.fnModel()
         var form = fmRefund
-        fiscalOverlay.show()
-        keyTrap.forceActiveFocus()
-        var registered = false
-        try {
-            registered = model.doRefund(form.totalCash, form.totalCard, form.totalOther, form.noPrint,
-                                        form.elCheckPrintCloudUrl)
-        } finally {
-            fiscalOverlay.hide()
-        }
-        root.fnEnd(registered ? "refund registered" : "refund registration failed")
-        if (registered)
-            tooltip.showTooltip("Документ возврата сформирован")
+        root.fnRegister(function() {
+            return model.doRefund(form.totalCash, form.totalCard, form.totalOther, form.noPrint,
+                                  form.elCheckPrintCloudUrl)
+        }, "refund ", "Документ возврата сформирован")
     }
 
     // While a sequence runs the keys stop here: the main window's function
