@@ -81,7 +81,6 @@ Rectangle {
     readonly property Item prpFormsParent: root.parent !== null ? root.parent : root
     readonly property int prpFontSize: typeof appFontSize !== "undefined" ? appFontSize : 12
     readonly property alias prpList: list
-    readonly property alias prpPayment: payment
 
     signal doRtpPayment(double sum)
     signal asyncOperation()

@@ -30,7 +30,6 @@ Rectangle {
     property bool prpLastModeDiscountSum: false
     property bool prpIsCustomerDisplayConfigured: false
 
-    readonly property alias prpButtons: buttons
     readonly property alias prpCheck: check
     readonly property alias prpSalesGroupList: salesGroupList
     readonly property alias prpSalesHotList: salesHotList

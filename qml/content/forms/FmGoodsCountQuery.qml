@@ -36,7 +36,6 @@ Popup {
         var decimals = point < 0 ? 0 : text.length - point - 1
         return text !== "" && decimals <= 3 && root.qnt >= 0 && root.qnt <= 1000
     }
-    readonly property alias prpField: countField
 
     signal dialogResultYes()
 
