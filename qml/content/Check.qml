@@ -81,7 +81,6 @@ Rectangle {
     readonly property Item prpFormsParent: root.parent !== null ? root.parent : root
     readonly property int prpFontSize: typeof appFontSize !== "undefined" ? appFontSize : 12
     readonly property alias prpList: list
-    readonly property alias prpPayment: payment
 
     signal doRtpPayment(double sum)
     signal asyncOperation()
@@ -214,15 +213,19 @@ Rectangle {
         fmError.open()
     }
 
+    // True when a user is logged in; otherwise the cashier is told so.
+    function fnCheckAuthed() {
+        if (root.fnIsUserAuthed())
+            return true
+        root.fnShowError(Str.errNoCashier)
+        return false
+    }
+
     // The line an edit acts on, or -1 (the cashier told when nobody is
     // logged in). The demo panel only shows its lines.
     function fnCheckLineConditions() {
-        if (!root.prpPaymentEnabled || root.demoMode)
+        if (!root.prpPaymentEnabled || root.demoMode || !root.fnCheckAuthed())
             return -1
-        if (!root.fnIsUserAuthed()) {
-            root.fnShowError(Str.errNoCashier)
-            return -1
-        }
         if (list.currentIndex < 0) {
             console.log(log_id, "fnCheckGoodAvail - false")
             return -1
@@ -376,12 +379,8 @@ Rectangle {
 
     function fnDeleteGood() {
         console.log(log_id, "fnDeleteGood - begin")
-        if (root.demoMode)
+        if (root.demoMode || !root.fnCheckAuthed())
             return
-        if (!root.fnIsUserAuthed()) {
-            root.fnShowError(Str.errNoCashier)
-            return
-        }
         if (list.currentIndex < 0) {
             console.log(log_id, "fnCheckGoodAvail - false")
             return
@@ -496,11 +495,8 @@ Rectangle {
 
     // F11.
     function fnAddServiceToCheck() {
-        if (!root.fnIsUserAuthed()) {
-            root.fnShowError(Str.errNoCashier)
-            return
-        }
-        addService.open()
+        if (root.fnCheckAuthed())
+            addService.open()
     }
 
     function fnOnPayBtnClicked() {

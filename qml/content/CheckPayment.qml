@@ -75,6 +75,27 @@ Item {
         fmError.open()
     }
 
+    // True when a user is logged in or the panel is the demo one; otherwise
+    // the cashier is told so.
+    function fnCheckAuthed(where) {
+        if (root.fnIsAuthed())
+            return true
+        console.log(root.log_id, where, "- user is not logged in, demomode:", root.demoMode)
+        if (root.demoMode)
+            return true
+        root.fnShowError(Str.errNoCashier)
+        return false
+    }
+
+    // Goods whose marking codes are still to be read stop a payment or a
+    // refund; the cashier is told so.
+    function fnMarksAwaited(model) {
+        if (!model.isMarkAwaiting())
+            return false
+        root.fnShowError("Присутствуют товары, которым требуется считать их коды маркировки")
+        return true
+    }
+
     // A form or list of this flow is open, or a sequence runs.
     function fnInProgress() {
         return root.busy || fmPayment.visible || fmRefund.visible || posSaleList.visible || zarnSaleList.visible
@@ -131,21 +152,12 @@ Item {
             console.log(root.log_id, "fnOnPayBtnClicked - a payment runs, nothing started")
             return
         }
-        if (!root.fnIsAuthed()) {
-            console.log(root.log_id, "fnOnPayBtnClicked - user is not logged in, demomode:", root.demoMode)
-            if (!root.demoMode) {
-                root.fnShowError(Str.errNoCashier)
-                return
-            }
-        }
+        if (!root.fnCheckAuthed("fnOnPayBtnClicked"))
+            return
         var model = root.fnModel()
         if (model !== null) {
-            if (model.checkSaleLimitation())
+            if (model.checkSaleLimitation() || root.fnMarksAwaited(model))
                 return
-            if (model.isMarkAwaiting()) {
-                root.fnShowError("Присутствуют товары, которым требуется считать их коды маркировки")
-                return
-            }
             if (model.isBadMarksPresent()) {
                 root.fnShowError("При оплате не допускается указание бракованных кодов маркировки")
                 return
@@ -189,16 +201,21 @@ Item {
         root.fnRegisterPayment()
     }
 
+    // The terminal operation of a sale or a refund starts under its
+    // overlay; the overlay is painted before the terminal call holds this
+    // code.
+    function fnStartTerminal(refund) {
+        posOverlay.show()
+        keyTrap.forceActiveFocus()
+        posTimer.prpRefund = refund
+        posTimer.start()
+    }
+
     function fnPosSaleChosen(row) {
-        if (row === 0) {
-            posOverlay.show()
-            keyTrap.forceActiveFocus()
-            // The overlay is painted before the terminal call holds this code.
-            posTimer.prpRefund = false
-            posTimer.start()
-        } else {
+        if (row === 0)
+            root.fnStartTerminal(false)
+        else
             root.fnPayStep(false, true)
-        }
     }
 
     // The terminal operation of a sale or a refund for the card part; true
@@ -262,22 +279,29 @@ Item {
         root.fnPayStep(false, false)
     }
 
-    function fnRegisterPayment() {
-        var model = root.fnModel()
-        var form = fmPayment
+    // The registration (register() answers whether the check model
+    // registered the document) under its overlay; it ends the sequence.
+    function fnRegister(register, what, doneText) {
         fiscalOverlay.show()
         keyTrap.forceActiveFocus()
         var registered = false
         try {
-            registered = model.doPayment(form.totalCash, form.totalCard, form.totalOther,
-                                         form.change > 0 ? -form.change : 0, form.noPrint,
-                                         form.elCheckPrintCloudUrl)
+            registered = register()
         } finally {
             fiscalOverlay.hide()
         }
-        root.fnEnd(registered ? "registered" : "registration failed")
+        root.fnEnd(what + (registered ? "registered" : "registration failed"))
         if (registered)
-            tooltip.showTooltip("Платежный документ сформирован")
+            tooltip.showTooltip(doneText)
+    }
+
+    function fnRegisterPayment() {
+        var model = root.fnModel()
+        var form = fmPayment
+        root.fnRegister(function() {
+            return model.doPayment(form.totalCash, form.totalCard, form.totalOther, form.change > 0 ? -form.change : 0,
+                                   form.noPrint, form.elCheckPrintCloudUrl)
+        }, "", "Платежный документ сформирован")
     }
 
     // --- Refund -------------------------------------------------------------
@@ -287,23 +311,11 @@ Item {
             console.log(root.log_id, "fnRefund - a payment runs, nothing started")
             return
         }
-        var authed = root.fnIsAuthed()
-        if (!authed) {
-            console.log(root.log_id, "fnOnPayBtnClicked - user is not logged in, demomode:", authed, root.demoMode)
-            if (!root.demoMode) {
-                root.fnShowError(Str.errNoCashier)
-                return
-            }
-        }
+        if (!root.fnCheckAuthed("fnRefund"))
+            return
         var model = root.fnModel()
-        if (model !== null) {
-            if (model.checkRefundLimitation())
-                return
-            if (model.isMarkAwaiting()) {
-                root.fnShowError("Присутствуют товары, которым требуется считать их коды маркировки")
-                return
-            }
-        }
+        if (model !== null && (model.checkRefundLimitation() || root.fnMarksAwaited(model)))
+            return
         console.log(root.log_id, "fnRefund")
         fmRefund.totalSum = root.totalValue
         fmRefund.open()
@@ -326,31 +338,19 @@ Item {
     }
 
     function fnPosRefundChosen(row) {
-        if (row === 0) {
-            posOverlay.show()
-            keyTrap.forceActiveFocus()
-            posTimer.prpRefund = true
-            posTimer.start()
-        } else {
+        if (row === 0)
+            root.fnStartTerminal(true)
+        else
             root.fnRegisterRefund()
-        }
     }
 
     function fnRegisterRefund() {
         var model = root.fnModel()
         var form = fmRefund
-        fiscalOverlay.show()
-        keyTrap.forceActiveFocus()
-        var registered = false
-        try {
-            registered = model.doRefund(form.totalCash, form.totalCard, form.totalOther, form.noPrint,
-                                        form.elCheckPrintCloudUrl)
-        } finally {
-            fiscalOverlay.hide()
-        }
-        root.fnEnd(registered ? "refund registered" : "refund registration failed")
-        if (registered)
-            tooltip.showTooltip("Документ возврата сформирован")
+        root.fnRegister(function() {
+            return model.doRefund(form.totalCash, form.totalCard, form.totalOther, form.noPrint,
+                                  form.elCheckPrintCloudUrl)
+        }, "refund ", "Документ возврата сформирован")
     }
 
     // While a sequence runs the keys stop here: the main window's function

@@ -30,7 +30,6 @@ Rectangle {
     property bool prpLastModeDiscountSum: false
     property bool prpIsCustomerDisplayConfigured: false
 
-    readonly property alias prpButtons: buttons
     readonly property alias prpCheck: check
     readonly property alias prpSalesGroupList: salesGroupList
     readonly property alias prpSalesHotList: salesHotList
@@ -197,8 +196,7 @@ Rectangle {
         ignoreUnknownSignals: true
         function onSgnShowError(text) {
             console.log(mainWindow.log_id, "plgGoodsSearch onSgnShowError: ", text)
-            fmError.errorText = text
-            fmError.open()
+            mainWindow.fnShowError(text)
             errorReopenTimer.start()
         }
     }

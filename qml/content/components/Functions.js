@@ -29,3 +29,10 @@ function fnRoundTo(value, decimals) {
     var rounded = Math.round(scaled) / factor
     return value < 0 ? -rounded : rounded
 }
+
+// The amount typed into an entry field, rounded to the given number of
+// decimals; fallback when the text is empty, not a number or negative.
+function fnReadAmount(text, decimals, fallback) {
+    var value = fnParseNumber(text)
+    return isNaN(value) || value < 0 ? fallback : fnRoundTo(value, decimals)
+}

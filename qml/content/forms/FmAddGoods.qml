@@ -21,7 +21,7 @@ Popup {
 
     property string log_id: "FM_ADDGOODS"
     property string db_id: ""
-    property real price: fnReadPrice(priceField.text)
+    property real price: F.fnReadAmount(priceField.text, 2, 0)
     property int rating: fnReadRating(ratingField.text)
     property bool saveSate: false
     readonly property int prpMarkType: mark2Box.checked ? 3 : (mark1Box.checked ? 1 : 0)
@@ -33,13 +33,6 @@ Popup {
     property var prpActiveField: barcodeField
     // The table choice of several hits: whether "OK" chose a row.
     property bool prpTableOk: false
-
-    function fnReadPrice(text) {
-        var value = F.fnParseNumber(text)
-        if (isNaN(value) || value < 0)
-            return 0
-        return F.fnRoundTo(value, 2)
-    }
 
     function fnReadRating(text) {
         var value = F.fnParseNumber(text)

@@ -15,19 +15,9 @@ Popup {
     id: root
 
     property string log_id: "FM_SERVICES"
-    property real price: 0
-    property real quantity: 1
+    readonly property real price: F.fnReadAmount(priceField.text, 2, 0)
+    readonly property real quantity: F.fnReadAmount(quantityField.text, 3, 1)
     readonly property bool prpAddEnabled: price > 0 && quantity >= 0.001 && nameField.text.trim().length >= 3
-
-    function fnReadPrice() {
-        var value = F.fnParseNumber(priceField.text)
-        root.price = (isNaN(value) || value < 0) ? 0 : F.fnRoundTo(value, 2)
-    }
-
-    function fnReadQuantity() {
-        var value = F.fnParseNumber(quantityField.text)
-        root.quantity = (isNaN(value) || value < 0) ? 1 : F.fnRoundTo(value, 3)
-    }
 
     // The fields as on opening, the name left empty.
     function fnClear() {
@@ -159,7 +149,6 @@ Popup {
                 prpBottom: 0.01
                 prpTop: 99999
                 prpDecimals: 2
-                onTextChanged: root.fnReadPrice()
                 KeyNavigation.tab: codeField
                 Keys.onPressed: function(event) { root.fnKey(event) }
                 onActiveFocusChanged: root.fnLinkPad(priceField, false)
@@ -195,7 +184,6 @@ Popup {
                 prpBottom: 0.001
                 prpTop: 99999
                 prpDecimals: 3
-                onTextChanged: root.fnReadQuantity()
                 KeyNavigation.tab: serviceBox
                 Keys.onPressed: function(event) { root.fnKey(event) }
                 onActiveFocusChanged: root.fnLinkPad(quantityField, false)

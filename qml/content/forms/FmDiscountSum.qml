@@ -24,8 +24,7 @@ Popup {
     signal dialogResultSwitch()
 
     function fnReadSum() {
-        var value = F.fnParseNumber(sumField.text)
-        root.prpSum = (isNaN(value) || value < 0) ? 0 : F.fnRoundTo(value, 2)
+        root.prpSum = F.fnReadAmount(sumField.text, 2, 0)
     }
 
     function fnPrepare() {

@@ -29,23 +29,19 @@ Popup {
     property bool prpScalesUsable: false
     // A weight was asked of the scales and not answered yet.
     property bool prpWeighing: false
-    property bool prpOkEnabled: false
-    readonly property alias prpField: countField
-
-    signal dialogResultYes()
-
     // The OK rule: at most 3 decimals typed, 0 <= qnt <= 1000.
-    function fnOkRule() {
+    readonly property bool prpOkEnabled: {
         var text = countField.text
         var point = text.indexOf(".")
         var decimals = point < 0 ? 0 : text.length - point - 1
-        root.prpOkEnabled = text !== "" && decimals <= 3 && root.qnt >= 0 && root.qnt <= 1000
+        return text !== "" && decimals <= 3 && root.qnt >= 0 && root.qnt <= 1000
     }
+
+    signal dialogResultYes()
 
     function fnReadQnt() {
         var value = F.fnParseNumber(countField.text)
         root.qnt = isNaN(value) ? 0 : F.fnRoundTo(value, 3)
-        root.fnOkRule()
     }
 
     function fnShowQnt() {
@@ -129,7 +125,6 @@ Popup {
         btnWeigh.setNormalColor()
         root.qnt = 0
         countField.clear()
-        root.fnOkRule()
     }
     onOpened: root.setupFocus()
     onClosed: root.prpWeighing = false

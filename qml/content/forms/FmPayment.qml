@@ -27,10 +27,21 @@ Popup {
     property string log_id: "FM_PAYMENT  "
 
     property real totalSum: 0
-    property real totalCash: 0
-    property real totalCard: 0
-    property real totalOther: 0
-    property real change: 0
+    // The parts as their fields hold them: 0 when a field is empty,
+    // unreadable or negative.
+    readonly property real totalCash: F.fnReadAmount(cashField.text, 2, 0)
+    readonly property real totalCard: F.fnReadAmount(cardField.text, 2, 0)
+    readonly property real totalOther: F.fnReadAmount(otherField.text, 2, 0)
+    // What the cash gives beyond the total; none in refund mode or without
+    // cash. Rounded before it is compared: the binary sum of the parts may
+    // fall a hair short of the cash (0.5 + 0.08 - 0.08), and a change as
+    // large as the cash must count as none.
+    readonly property real change: {
+        if (root.refundMode || root.totalCash === 0)
+            return 0
+        var value = root.fnRound(root.totalCash + root.totalCard + root.totalOther - root.totalSum)
+        return (value < 0 || value >= root.totalCash) ? 0 : value
+    }
     property bool otherEnabled: true
     property bool refundMode: false
     property bool prpExternalCheckParamsConfigured: false
@@ -43,7 +54,8 @@ Popup {
     property string prpWarning: ""
     property bool prpCardLocked: false
     property bool prpOtherLocked: false
-    property bool prpOkEnabled: false
+    readonly property bool prpOkEnabled: Math.abs(root.fnRound(root.totalCash + root.totalCard + root.totalOther
+                                                                  - root.change) - root.fnRound(root.totalSum)) < 0.005
     // OK was pressed for this opening: it cannot be pressed again.
     property bool prpOkDone: false
 
@@ -57,14 +69,6 @@ Popup {
         return F.fnRoundTo(value, 2)
     }
 
-    // The part a money field holds: 0 when it is empty, unreadable or negative.
-    function fnReadPart(field) {
-        var value = F.fnParseNumber(field.text)
-        if (isNaN(value) || value < 0)
-            return 0
-        return root.fnRound(value)
-    }
-
     function fnRefreshOtherLabel() {
         var model = root.fnFm()
         var name = model !== null ? String(model.getPaymOther()) : ""
@@ -76,41 +80,6 @@ Popup {
         root.prpExternalParamText = model !== null ? String(model.getExternalCheckParam()) : ""
     }
 
-    function fnChangeRule() {
-        if (root.refundMode || root.totalCash === 0) {
-            root.change = 0
-        } else {
-            // Rounded before it is compared: the binary sum of the parts
-            // may fall a hair short of the cash (0.5 + 0.08 - 0.08), and a
-            // change as large as the cash must count as none.
-            var value = root.fnRound(root.totalCash + root.totalCard + root.totalOther - root.totalSum)
-            root.change = (value < 0 || value >= root.totalCash) ? 0 : value
-        }
-        changeText.text = F.ftmt(root.change)
-    }
-
-    function fnOkRule() {
-        var paid = root.fnRound(root.totalCash + root.totalCard + root.totalOther - root.change)
-        root.prpOkEnabled = Math.abs(paid - root.fnRound(root.totalSum)) < 0.005
-    }
-
-    function fnRecalc() {
-        root.fnChangeRule()
-        root.fnOkRule()
-    }
-
-    // A money field's text changed (typed, by the pad or written by the form).
-    function fnPartEdited(field) {
-        numpad.linkTextField = field
-        if (field === cashField)
-            root.totalCash = root.fnReadPart(field)
-        else if (field === cardField)
-            root.totalCard = root.fnReadPart(field)
-        else
-            root.totalOther = root.fnReadPart(field)
-        root.fnRecalc()
-    }
-
     function fnFocusField(field) {
         field.forceActiveFocus()
         numpad.linkTextField = field
@@ -119,28 +88,21 @@ Popup {
     // --- Set and clear buttons ----------------------------------------------
 
     function fnSetCash() {
-        root.totalCash = Math.max(0, root.fnRound(root.totalSum - root.totalCard - root.totalOther))
-        root.change = 0
-        cashField.fnSetValue(root.totalCash)
-        root.fnRecalc()
+        cashField.fnSetValue(Math.max(0, root.fnRound(root.totalSum - root.totalCard - root.totalOther)))
         root.fnFocusField(cashField)
     }
 
     function fnSetCard() {
         if (root.prpCardLocked)
             return
-        root.totalCard = Math.max(0, root.fnRound(root.totalSum - root.totalCash - root.totalOther + root.change))
-        cardField.fnSetValue(root.totalCard)
-        root.fnRecalc()
+        cardField.fnSetValue(Math.max(0, root.fnRound(root.totalSum - root.totalCash - root.totalOther + root.change)))
         root.fnFocusField(cardField)
     }
 
     function fnSetOther() {
         if (root.prpOtherLocked || !root.otherEnabled)
             return
-        root.totalOther = Math.max(0, root.fnRound(root.totalSum - root.totalCash - root.totalCard + root.change))
-        otherField.fnSetValue(root.totalOther)
-        root.fnRecalc()
+        otherField.fnSetValue(Math.max(0, root.fnRound(root.totalSum - root.totalCash - root.totalCard + root.change)))
         root.fnFocusField(otherField)
     }
 
@@ -189,12 +151,10 @@ Popup {
     function fnSetPosData(message, posSum) {
         root.prpWarning = String(message)
         var sum = root.fnRound(Number(posSum) || 0)
-        root.totalCard = sum
         if (sum > 0) {
             cardField.fnSetValue(sum)
             root.prpCardLocked = true
         }
-        root.fnRecalc()
         root.fnFocusField(cashField)
     }
 
@@ -204,7 +164,6 @@ Popup {
         var text = String(message)
         root.prpWarning = root.prpWarning === "" ? text : root.prpWarning + " " + text
         var sum = root.fnRound(Number(rtpSum) || 0)
-        root.totalOther = sum
         if (sum > 0) {
             otherField.fnSetValue(sum)
             root.prpOtherLocked = true
@@ -213,7 +172,6 @@ Popup {
                 model.setPaymOtherTo("ЗАРН")
             root.fnRefreshOtherLabel()
         }
-        root.fnRecalc()
         root.fnFocusField(cashField)
     }
 
@@ -300,12 +258,6 @@ Popup {
         cashField.clear()
         cardField.clear()
         otherField.clear()
-        root.totalCash = 0
-        root.totalCard = 0
-        root.totalOther = 0
-        root.change = 0
-        totalText.text = F.ftmt(root.totalSum)
-        root.fnRecalc()
         numpad.linkTextField = cashField
         var model = root.fnFm()
         root.prpExternalCheckParamsConfigured = model !== null && model.getExternalCheckParamsConfigured()
@@ -344,7 +296,8 @@ Popup {
         prpBottom: 0.01
         prpTop: 9999
         prpDecimals: 2
-        onTextChanged: root.fnPartEdited(moneyField)
+        // Typed, by the pad or written by the form.
+        onTextChanged: numpad.linkTextField = moneyField
         onActiveFocusChanged: {
             if (activeFocus)
                 numpad.linkTextField = moneyField
@@ -396,7 +349,10 @@ Popup {
             Row {
                 spacing: 10
                 RowLabel { text: "Общая сумма" }
-                ReadOnlyValue { id: totalText; objectName: "totalText" }
+                ReadOnlyValue {
+                    objectName: "totalText"
+                    text: F.ftmt(root.totalSum)
+                }
             }
 
             Row {
@@ -501,7 +457,10 @@ Popup {
                 spacing: 10
                 visible: !root.refundMode
                 RowLabel { text: "Сдача" }
-                ReadOnlyValue { id: changeText; objectName: "changeText" }
+                ReadOnlyValue {
+                    objectName: "changeText"
+                    text: F.ftmt(root.change)
+                }
             }
 
             OptionBox {

@@ -16,14 +16,9 @@ Popup {
     property string name: ""
     property var saved_goods: null
     property real quant: 1
-    property real price: 0
+    readonly property real price: F.fnReadAmount(priceField.text, 2, 0)
 
     signal dialogResultYes()
-
-    function fnReadPrice() {
-        var value = F.fnParseNumber(priceField.text)
-        root.price = (isNaN(value) || value < 0) ? 0 : F.fnRoundTo(value, 2)
-    }
 
     function fnAccept() {
         if (!btnAccept.enabled)
@@ -44,10 +39,7 @@ Popup {
 
     background: PopupFrame {}
 
-    onAboutToShow: {
-        priceField.clear()
-        root.fnReadPrice()
-    }
+    onAboutToShow: priceField.clear()
     onOpened: priceField.forceActiveFocus()
 
     contentItem: Item {
@@ -96,7 +88,6 @@ Popup {
                 prpBottom: 0.01
                 prpTop: 99999
                 prpDecimals: 2
-                onTextChanged: root.fnReadPrice()
                 KeyNavigation.tab: btnAccept.enabled ? btnAccept : btnCancel
                 Keys.onReturnPressed: function(event) {
                     event.accepted = true
