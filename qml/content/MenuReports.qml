@@ -236,7 +236,9 @@ Item {
         var data = fm.getLastCheckDataAvailForRollback()
         if (data === undefined || data === null || data.Number === undefined || data.Number === null
                 || String(data.Number) === "") {
-            fnShowError("Нет чеков, которые можно аннулировать")
+            // The fiscal model has shown why the register cannot annul it.
+            if (fm.lastError === "")
+                fnShowError("Нет чеков, которые можно аннулировать")
             return
         }
         root.oldNumber = String(data.Number)
@@ -278,10 +280,10 @@ Item {
     function fnRegisterRollback(rrn) {
         var noprint = fmElCheckOption.noprint
         var elCheck = fmElCheckOption.elCheck
-        if (fnWithOverlay(function() { return fm.rollback(noprint, elCheck, rrn) })) {
-            fm.setCheckRollbackStateByUID(root.oldUID)
+        // Success only once the confirmed check is the one annulled and marked.
+        if (fnWithOverlay(function() { return fm.rollback(noprint, elCheck, rrn) })
+                && fm.setCheckRollbackStateByUID(root.oldUID))
             tooltip.showTooltip("Операция аннулирования успешно завершена.")
-        }
     }
 
     // --- Copies ------------------------------------------------------------

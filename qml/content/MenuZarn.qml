@@ -175,8 +175,18 @@ Item {
 
     function fnRunSelected(row) {
         console.log(root.log_id, "OK pressed, selected ", row)
-        if (row === 0)
+        if (row === 0 && !root.fnRefundRefused())
             fmNumberRefund.open()
+    }
+
+    // The refunded QR payment is recorded on the open check, which is then
+    // refunded: without such a check nothing is asked of the module.
+    function fnRefundRefused() {
+        if (typeof modelCheck === "undefined" || modelCheck === null) {
+            console.log(root.log_id, "modelCheck is not installed, no QR refund")
+            return true
+        }
+        return modelCheck.checkRtpRefundLimitation()
     }
 
     function fnRefundCheckChosen(number) {
@@ -184,7 +194,9 @@ Item {
         if (data === undefined || data === null || data.Number === undefined || data.Number === null
                 || String(data.Number) === "" || data.RtpUid === undefined || data.RtpUid === null
                 || String(data.RtpUid) === "") {
-            fnShowError("Чек #%1 не найден".arg(number))
+            // A payment refunded whole: the fiscal model has said so.
+            if (typeof fm === "undefined" || fm === null || fm.lastError === "")
+                fnShowError("Чек #%1 не найден".arg(number))
             return
         }
         root.oldNumber = String(data.Number)
@@ -212,6 +224,8 @@ Item {
             console.log(root.log_id, "a QR operation runs, the refund is not started")
             return
         }
+        if (root.fnRefundRefused())
+            return
         root.prpBusy = true
         try {
             root.oldRtpSum = fmRefundSum.sum
@@ -227,10 +241,10 @@ Item {
             // original payment (the receipt shows it as the remainder);
             // recording it would make a full refund a QR payment of 0.
             var total = root.oldRtpSum
-            if (typeof modelCheck === "undefined" || modelCheck === null) {
-                console.log(root.log_id, "modelCheck is not installed, the refund is not recorded")
-                return
-            }
+            // On the paid check, so that the same payment is not offered
+            // again beyond what is left of it.
+            if (typeof fm !== "undefined" && fm !== null)
+                fm.recordRtpRefund(root.oldNumber, root.oldRtpUid, total)
             modelCheck.setZarnData(total, root.oldRtpUid, root.oldRtpInvoiceId, root.oldRtpCncp)
         } finally {
             root.prpBusy = false

@@ -1,5 +1,6 @@
 #include "ModelFiscal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "CashShift.h"
 #include "Check.h"
 #include "EventWait.h"
+#include "FindOptions.h"
 #include "FiscalOrvelPosKeys.h"
 #include "IssuingCash.h"
 #include "ModuleFiscal.h"
@@ -68,6 +70,32 @@ const QString TextNothingToSettle =
 const QString TextNoNotedNumber =
     QStringLiteral("Чек нельзя отметить как зарегистрированный: неизвестен номер, под которым программная касса "
                    "могла его зарегистрировать.");
+// The "registering" copy of a check was not stored: %1 the store's message.
+const QString TextNotStoredBeforeSending =
+    QStringLiteral("Ошибка сохранения чека:\n%1\n\nЧек не отправлен в программную кассу.");
+// A record that follows from a registered document was not stored: %1 what
+// it is, %2 the store's message.
+const QString TextUnsaved = QStringLiteral(
+    "%1: зарегистрировано программной кассой, но не сохранено в базе данных:\n%2\n\nСохранение повторяется "
+    "автоматически. Пока оно не выполнится, новые документы в программную кассу не отправляются.");
+const QString TextUnsavedBlocks = QStringLiteral(
+    "Документ не отправлен в программную кассу: %1 ещё не сохранено в базе данных (%2). Сохранение повторяется "
+    "автоматически; проверьте связь с кассовым сервером.");
+// The register annuls its last payment document only: %1 what that is.
+const QString TextRollbackOnlyLast =
+    QStringLiteral("Аннулировать можно только последний документ кассы: последним был %1");
+const QString TextRollbackLastRefund = QStringLiteral("возврат №%1");
+const QString TextRollbackLastAnnulled = QStringLiteral("чек №%1, он уже аннулирован");
+const QString TextRollbackLastOther = QStringLiteral("документ №%1");
+const QString TextRollbackNoDocument =
+    QStringLiteral("В текущей смене программной кассы нет платежного документа для аннулирования.");
+const QString TextRollbackCannotAsk =
+    QStringLiteral("Не удалось узнать у программной кассы её последний платежный документ: %1");
+// The check confirmed for annulment is no longer the one to annul: %1 its number.
+const QString TextRollbackOfferGone =
+    QStringLiteral("Чек №%1 больше нельзя аннулировать: последний документ кассы изменился. Повторите операцию.");
+// The QR payment of check %1 has been refunded whole.
+const QString TextRtpRefundedWhole = QStringLiteral("Платеж ЗАРН чека №%1 уже возвращен полностью.");
 
 // Keys of the mark a check settled by hand keeps (ModelFiscal::SettledByHandKey).
 const QString SettledUserId = QStringLiteral("UserId");
@@ -99,6 +127,7 @@ const QString ModelFiscal::ReplyLostKey = QStringLiteral("FiscalReplyLost");
 const QString ModelFiscal::SettledByHandKey = QStringLiteral("FiscalSettledByHand");
 const QString ModelFiscal::ChangeKey = QStringLiteral("FiscalChange");
 const QString ModelFiscal::ChangeDescription = QStringLiteral("СДАЧА");
+const QString ModelFiscal::RtpRefundedKey = QStringLiteral("RtpRefundedSum");
 
 QString ModelFiscal::lostReplySignature(int number)
 {
@@ -123,6 +152,11 @@ ModelFiscal::ModelFiscal(ModuleFiscal* fiscal, ModuleLogin* auth, ModuleStorage*
 {
     if (fiscal)
         connect(fiscal, SIGNAL(stateChanged()), this, SLOT(slotStateChanged()));
+    unsavedTimer.setInterval(DefaultUnsavedRetryMs);
+    connect(&unsavedTimer, &QTimer::timeout, this, &ModelFiscal::retryUnsavedRecords);
+    // The store's module declares its signals itself.
+    if (storage)
+        connect(storage, SIGNAL(connected()), this, SLOT(retryUnsavedRecords()));
 }
 
 ModelFiscal::~ModelFiscal() = default;
@@ -140,16 +174,133 @@ Orvel::User ModelFiscal::currentAuthor()
 
 void ModelFiscal::store(const Orvel::Document& document)
 {
-    // The result is not looked at: a document the register has registered
-    // stays registered whether or not the store took it.
+    // For records that do not follow from a registration (a check open
+    // again): one that is lost leaves the stored copy as it was, which a
+    // restart settles.
     if (storage)
         storage->save(document.collectionName(), document.typeName(), document.toJson(false));
 }
 
-void ModelFiscal::storeRegistered(const Orvel::Document& document)
+void ModelFiscal::storeRegistered(const Orvel::Document& document, bool tellCashier)
 {
     noteRegisteredNumber(document.Number);
-    store(document);
+    storeUntilSaved(document, tellCashier);
+}
+
+// ---------------------------------------------------------------------------
+// Records of registered documents that the store refused
+
+void ModelFiscal::setUnsavedRetryInterval(int ms)
+{
+    unsavedTimer.setInterval(ms);
+}
+
+StorageResult ModelFiscal::storeUntilSaved(const Orvel::Document& document, bool tellCashier)
+{
+    return storeUntilSaved(document.collectionName(), document.typeName(), document.toJson(false),
+                           document.presentation(), tellCashier);
+}
+
+StorageResult ModelFiscal::storeUntilSaved(const QString& collection, const QString& type, const QJsonObject& json,
+                                           const QString& label, bool tellCashier)
+{
+    StorageResult saved;
+    saved.status = 0;
+    if (!storage)
+        return saved;
+    const QString id = json.value(Orvel::Keys::DataObject::Id).toString();
+    const bool queued = !unsaved.isEmpty() || flushingUnsaved;
+    if (!queued) {
+        saved = storage->save(collection, type, json);
+        if (saved.isOk())
+            return saved;
+        unsavedReason = saved.message;
+    }
+    // Kept: in place of an earlier version of the same record, or after the
+    // others, so that the store gets the records in the order they came.
+    const Unsaved record{collection, type, id, json, label, ++unsavedVersions};
+    const auto same =
+        std::find_if(unsaved.begin(), unsaved.end(), [&](const Unsaved& u) { return u.type == type && u.id == id; });
+    if (same != unsaved.end())
+        *same = record;
+    else
+        unsaved.append(record);
+    if (queued) {
+        // Behind records that are still kept: tried after them.
+        flushUnsaved();
+        const bool stored = std::none_of(unsaved.cbegin(), unsaved.cend(),
+                                         [&](const Unsaved& u) { return u.version == record.version; });
+        if (stored)
+            return saved;
+        saved.status = 1;
+        saved.message = unsavedReason;
+    }
+    logCritical(
+        LogTag, this,
+        QStringLiteral("%1 %2 (%3) not stored, kept to be stored later: %4").arg(type, id, label, saved.message));
+    if (!unsavedTimer.isActive())
+        unsavedTimer.start();
+    if (tellCashier)
+        showError(TextUnsaved.arg(label, saved.message));
+    return saved;
+}
+
+bool ModelFiscal::flushUnsaved()
+{
+    if (unsaved.isEmpty())
+        return true;
+    // A flush that waits for the store already runs (this is a handler
+    // inside its wait): it saves whatever is kept when it gets there.
+    if (flushingUnsaved || !storage)
+        return false;
+    flushingUnsaved = true;
+    while (!unsaved.isEmpty()) {
+        const Unsaved next = unsaved.first();
+        const StorageResult result = storage->save(next.collection, next.type, next.json);
+        if (!result.isOk()) {
+            unsavedReason = result.message;
+            logWarning(LogTag, this,
+                       QStringLiteral("%1 %2 still not stored: %3").arg(next.type, next.id, result.message));
+            break;
+        }
+        logInfo(LogTag, this, QStringLiteral("%1 %2 (%3) stored at last").arg(next.type, next.id, next.label));
+        // A newer version kept during the wait is saved next.
+        unsaved.erase(
+            std::remove_if(unsaved.begin(), unsaved.end(), [&](const Unsaved& u) { return u.version == next.version; }),
+            unsaved.end());
+    }
+    flushingUnsaved = false;
+    if (!unsaved.isEmpty())
+        return false;
+    unsavedTimer.stop();
+    unsavedReason.clear();
+    emit sgnStateChanged();
+    return true;
+}
+
+void ModelFiscal::retryUnsavedRecords()
+{
+    flushUnsaved();
+}
+
+bool ModelFiscal::refuseWhileUnsaved()
+{
+    if (flushUnsaved())
+        return false;
+    showError(TextUnsavedBlocks.arg(unsaved.first().label, unsavedReason));
+    return true;
+}
+
+std::unique_ptr<Orvel::Check> ModelFiscal::latestVersion(Orvel::Check* found) const
+{
+    std::unique_ptr<Orvel::Check> check(found);
+    if (!check)
+        return check;
+    for (const Unsaved& u : unsaved) {
+        if (u.type == check->typeName() && u.id == check->Id)
+            return std::make_unique<Orvel::Check>(u.json);
+    }
+    return check;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,7 +455,7 @@ bool ModelFiscal::closeShift()
         shift.startRegistration(docNumber);
         shift.setRegistered();
         shift.readCounters(reply);
-        store(shift);
+        storeUntilSaved(shift, true);
         emit sgnShiftWasClosed();
     }
     slotStateChanged();
@@ -361,7 +512,7 @@ bool ModelFiscal::moneyOrder(double sum, bool isDeposit)
     const QDateTime sentAt = QDateTime::currentDateTime();
     if (!isRegistered(sendDocument(document, noted, sentAt, [&](ModuleFiscal& f) { return f.moneyOrder(document); })))
         return false;
-    storeRegistered(document);
+    storeRegistered(document, true);
     return true;
 }
 
@@ -391,7 +542,7 @@ bool ModelFiscal::issuingCash(double sum, QString rrn)
     });
     if (!isRegistered(sent))
         return false;
-    storeRegistered(document);
+    storeRegistered(document, true);
     return true;
 }
 
@@ -406,6 +557,18 @@ bool ModelFiscal::rollback(bool noprint, bool elCheck, QString rrn)
     // Whatever happens now, an earlier annulment no longer allows a mark.
     rollbackPending = false;
     lastCanceledDocNumber.clear();
+    const QString offered = rollbackOffer;
+    rollbackOffer.clear();
+    // The register annuls its last payment document, whichever that is:
+    // only the check the cashier confirmed may be that document.
+    QString refusal;
+    const std::unique_ptr<Orvel::Check> target = annulmentTarget(&refusal);
+    if (!target || (!offered.isEmpty() && !sameDocumentNumber(offered, target->Number))) {
+        if (target)
+            refusal = TextRollbackOfferGone.arg(offered);
+        showError(refusal.isEmpty() ? QStringLiteral("Нет чеков, которые можно аннулировать") : refusal);
+        return false;
+    }
     Orvel::Cancellation document(currentAuthor(), fiscal->getSerialId(), 0);
     document.reset();
 
@@ -422,7 +585,7 @@ bool ModelFiscal::rollback(bool noprint, bool elCheck, QString rrn)
     if (sent == Sent::RegisteredWithoutReply)
         completeRollbackWithoutReply(document);
     document.PosRRN = rrn;
-    storeRegistered(document);
+    storeRegistered(document, true);
     rollbackPending = true;
     lastCanceledDocNumber = document.CanceledDocNumber;
     logInfo(LogTag, this,
@@ -457,7 +620,7 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
     // A check sent before and since found registered is never sent again.
     if (const std::optional<Settled> found = takeSettled(check->Id); found && found->number > 0) {
         completeWithoutReply(*check, found->number, found->position);
-        finishRegisteredCheck(*check, change);
+        finishRegisteredCheck(*check, change, false);
         slotStateChanged();
         return true;
     }
@@ -478,6 +641,7 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
     // that a restart never offers it for a second registration; and with the
     // change, so that a check found registered later is finished as one
     // whose reply came.
+    StorageResult saved;
     const auto storeAsSent = [&] {
         Orvel::Check sent(check->toJson(false));
         if (sent.StatusFlag != Orvel::Document::StatusRegistering)
@@ -486,15 +650,20 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
         sent.keptObject().insert(NotedDocNumberKey, noted);
         if (change != 0)
             sent.keptObject().insert(ChangeKey, std::fabs(change));
-        if (storage) {
-            const StorageResult saved = storage->save(sent.collectionName(), sent.typeName(), sent.toJson(false));
-            if (!saved.isOk())
-                logCritical(LogTag, this,
-                            QStringLiteral("check %1 not stored before registration: %2").arg(sent.Id, saved.message));
-        }
+        if (storage)
+            saved = storage->save(sent.collectionName(), sent.typeName(), sent.toJson(false));
         return sent;
     };
     Orvel::Check sent = storeAsSent();
+    if (!saved.isOk()) {
+        // A check the store does not know to be in registration could be
+        // offered again after a restart: it is not sent.
+        logCritical(
+            LogTag, this,
+            QStringLiteral("check %1 not stored before registration, not sent: %2").arg(sent.Id, saved.message));
+        showError(TextNotStoredBeforeSending.arg(saved.message));
+        return false;
+    }
 
     const Sent outcome = sendDocument(*check, noted, sentAt, [&](ModuleFiscal& f) { return f.check(*check); });
     if (outcome == Sent::CannotAsk || outcome == Sent::Undecided) {
@@ -505,7 +674,9 @@ bool ModelFiscal::check(Orvel::Check* check, bool noPrint, bool elCheckPrintClou
     switch (outcome) {
     case Sent::Registered:
     case Sent::RegisteredWithoutReply:
-        finishRegisteredCheck(*check, change);
+        // The check model saves it again and tells the cashier when the
+        // store refuses.
+        finishRegisteredCheck(*check, change, false);
         return true;
     case Sent::Failed:
         storeCancelled(sent);
@@ -608,7 +779,7 @@ bool ModelFiscal::settleUndecidedCheck(Orvel::Check& check, bool registered, con
                                   QJsonObject{{SettledUserId, decidedBy.Id},
                                               {SettledUserName, decidedBy.Name},
                                               {SettledAt, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}});
-        finishRegisteredCheck(check, notedChange(check));
+        finishRegisteredCheck(check, notedChange(check), false);
         logInfo(LogTag, this,
                 QStringLiteral("check %1 declared registered as number %2 by %3").arg(check.Id).arg(noted).arg(who));
     } else {
@@ -637,7 +808,9 @@ bool ModelFiscal::beginDocument(bool settle)
         return false;
     }
     documentInProgress = true;
-    if (settle && !settleUnresolved()) {
+    // Nothing goes to the register while a registered document is not
+    // stored: the store must hear of every document in the order they came.
+    if (refuseWhileUnsaved() || (settle && !settleUnresolved())) {
         documentInProgress = false;
         return false;
     }
@@ -764,34 +937,41 @@ void ModelFiscal::completeRollbackWithoutReply(Orvel::Cancellation& document)
     }
 }
 
-void ModelFiscal::finishRegisteredCheck(Orvel::Check& check, double change)
+void ModelFiscal::finishRegisteredCheck(Orvel::Check& check, double change, bool tellCashier)
 {
     check.keptObject().remove(ChangeKey);
     // Registered: only a forced payment is taken now.
     if (change != 0)
         check.addPayment(Orvel::Payment(Orvel::Payment::TypeCash, std::fabs(change), ChangeDescription), true);
-    storeRegistered(check);
+    storeRegistered(check, tellCashier);
 }
 
 void ModelFiscal::finishFoundRegistered(Orvel::Check& check)
 {
-    finishRegisteredCheck(check, notedChange(check));
-    for (const QString& failure : deleteUsedPreChecks(storage, check.PredChecks))
+    // Nobody saves this check after this model: the cashier is told here.
+    finishRegisteredCheck(check, notedChange(check), true);
+    for (const QString& failure : deleteUsedPreChecks(check.PredChecks, false))
         logCritical(LogTag, this,
-                    QStringLiteral("check %1: a used pre-check was not deleted: %2").arg(check.Id, failure));
+                    QStringLiteral("check %1: a used pre-check was not deleted yet: %2").arg(check.Id, failure));
 }
 
-QStringList ModelFiscal::deleteUsedPreChecks(ModuleStorage* storage, const QList<Orvel::PredCheck>& preChecks)
+QList<Orvel::PredCheck> ModelFiscal::usedPreChecksDeleted(const QList<Orvel::PredCheck>& preChecks)
 {
-    QStringList failures;
-    if (!storage)
-        return failures;
+    QList<Orvel::PredCheck> used;
     for (const Orvel::PredCheck& preCheck : preChecks) {
         if (preCheck.Template)
             continue;
-        Orvel::PredCheck used(preCheck);
-        used.Deleted = true;
-        const StorageResult result = storage->save(used.collectionName(), used.typeName(), used.toJson(false));
+        used.append(preCheck);
+        used.last().Deleted = true;
+    }
+    return used;
+}
+
+QStringList ModelFiscal::deleteUsedPreChecks(const QList<Orvel::PredCheck>& preChecks, bool tellCashier)
+{
+    QStringList failures;
+    for (const Orvel::PredCheck& used : usedPreChecksDeleted(preChecks)) {
+        const StorageResult result = storeUntilSaved(used, tellCashier);
         if (!result.isOk())
             failures.append(result.message);
     }
@@ -988,12 +1168,50 @@ QString ModelFiscal::shiftStartPosition(bool shiftOpened, const QString& shiftOp
     return opened.toString(Qt::ISODateWithMs);
 }
 
-QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
+std::unique_ptr<Orvel::Check> ModelFiscal::storedCheckByNumber(const QString& number, const QString& from)
 {
-    namespace C = Orvel::Keys::Check;
     namespace D = Orvel::Keys::Document;
-    if (!fiscal || !storage)
-        return {};
+    FindOptions o;
+    o.type = D::CollectionName;
+    o.conditions.append(FindCondition(Orvel::Keys::DataObject::Deleted, FindCondition::Eq, false));
+    o.conditions.append(FindCondition(D::SerialId, FindCondition::Eq, fiscal->getSerialId()));
+    o.conditions.append(FindCondition(QStringLiteral("Type"), FindCondition::Eq, Orvel::Keys::Check::TypeName));
+    o.conditions.append(FindCondition(D::Number, FindCondition::Eq, number));
+    if (!from.isEmpty())
+        o.conditions.append(FindCondition(D::Position, FindCondition::Gte, from));
+    o.orderBy.append(QStringLiteral("-") + D::Position);
+    o.limit = 1;
+    const StorageResult result = storage->find(o);
+    if (!result.isOk() || !result.data.isArray() || result.data.toArray().isEmpty())
+        return nullptr;
+    return latestVersion(new Orvel::Check(result.data.toArray().first().toObject()));
+}
+
+QString ModelFiscal::lastPaymentDocumentOtherThan(const QString& number)
+{
+    // The register's last payment document: the number of its last sale or
+    // refund check.
+    int lastPayment = 0;
+    int lastRollback = 0;
+    if (!fiscal->getLastDocNumbers(lastPayment, lastRollback))
+        return TextRollbackCannotAsk.arg(fiscal->errorString().isEmpty() ? TextNoConnection : fiscal->errorString());
+    if (sameDocumentNumber(QString::number(lastPayment), number))
+        return QString();
+    if (lastPayment <= 0)
+        return TextRollbackNoDocument;
+    const FiscalState state = fiscal->getState();
+    const std::unique_ptr<Orvel::Check> last =
+        storedCheckByNumber(QString::number(lastPayment), shiftStartPosition(state.shiftOpened, state.shiftOpenDate));
+    if (last && last->Refund)
+        return TextRollbackOnlyLast.arg(TextRollbackLastRefund.arg(lastPayment));
+    if (last && last->keptObject().value(RollbackMarkKey).isBool())
+        return TextRollbackOnlyLast.arg(TextRollbackLastAnnulled.arg(lastPayment));
+    return TextRollbackOnlyLast.arg(TextRollbackLastOther.arg(lastPayment));
+}
+
+std::unique_ptr<Orvel::Check> ModelFiscal::annulmentTarget(QString* refusal)
+{
+    refusal->clear();
     const FiscalState state = fiscal->getState();
     // Only checks of the current shift can be annulled; without an open
     // shift whose start is known there is nothing to offer.
@@ -1001,14 +1219,39 @@ QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
     if (from.isEmpty()) {
         logDebug(LogTag, this,
                  QStringLiteral("no open shift with a known start (%1): nothing to annul").arg(state.shiftOpenDate));
-        return {};
+        return nullptr;
     }
-    std::unique_ptr<Orvel::Check> found(storage->getCheckByNumber(fiscal->getSerialId(), from, QString()));
+    std::unique_ptr<Orvel::Check> found =
+        latestVersion(storage->getCheckByNumber(fiscal->getSerialId(), from, QString()));
     // A check still "registering" (its outcome not found out) is no
     // registered check to annul.
     if (!found || found->StatusFlag != Orvel::Document::StatusRegistered ||
         found->keptObject().value(RollbackMarkKey).isBool())
+        return nullptr;
+    *refusal = lastPaymentDocumentOtherThan(found->Number);
+    if (!refusal->isEmpty()) {
+        logWarning(LogTag, this, QStringLiteral("check %1 cannot be annulled: %2").arg(found->Number, *refusal));
+        return nullptr;
+    }
+    return found;
+}
+
+QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
+{
+    namespace C = Orvel::Keys::Check;
+    namespace D = Orvel::Keys::Document;
+    lastError.clear();
+    rollbackOffer.clear();
+    if (!fiscal || !storage)
         return {};
+    QString refusal;
+    const std::unique_ptr<Orvel::Check> found = annulmentTarget(&refusal);
+    if (!found) {
+        if (!refusal.isEmpty())
+            showError(refusal);
+        return {};
+    }
+    rollbackOffer = found->Number;
 
     QVariantMap map;
     map.insert(D::Number, found->Number);
@@ -1021,36 +1264,73 @@ QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
     return map;
 }
 
+// What is left to refund of a stored check's QR payment.
+static double rtpLeftToRefund(const Orvel::Check& check)
+{
+    return Orvel::roundMoney(check.RtpSum - check.keptObject().value(ModelFiscal::RtpRefundedKey).toDouble(0), 2);
+}
+
 QVariantMap ModelFiscal::getRtpDataOfCheck(QString checkNumber)
 {
     namespace C = Orvel::Keys::Check;
     namespace D = Orvel::Keys::Document;
+    lastError.clear();
     if (!fiscal || !storage)
         return {};
     const QString from =
         QDateTime::currentDateTime().addDays(-RtpLookBackDays).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    std::unique_ptr<Orvel::Check> found(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
+    const std::unique_ptr<Orvel::Check> found =
+        latestVersion(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
     if (!found || found->StatusFlag != Orvel::Document::StatusRegistered ||
         found->keptObject().value(RollbackMarkKey).isBool())
         return {};
+    const double left = rtpLeftToRefund(*found);
+    if (found->keptObject().contains(RtpRefundedKey) && left <= 0) {
+        showError(TextRtpRefundedWhole.arg(found->Number));
+        return {};
+    }
 
     QVariantMap map;
     map.insert(D::Number, found->Number);
     map.insert(C::RtpInvoiceId, found->RtpInvoiceId);
     map.insert(C::RtpUid, found->RtpUid);
-    map.insert(C::RtpSum, found->RtpSum);
+    map.insert(C::RtpSum, left);
     map.insert(C::RtpCncp, found->RtpCncp);
     map.insert(D::Position, found->Position.toString(MapPositionFormat));
     return map;
 }
 
-void ModelFiscal::setCheckRollbackStateByUID(QString uid)
+bool ModelFiscal::recordRtpRefund(QString checkNumber, QString rtpUid, double sum)
+{
+    if (!fiscal || !storage || !std::isfinite(sum) || sum <= 0)
+        return false;
+    const QString from =
+        QDateTime::currentDateTime().addDays(-RtpLookBackDays).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const std::unique_ptr<Orvel::Check> found =
+        latestVersion(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
+    if (!found || found->RtpUid.isEmpty() || found->RtpUid != rtpUid) {
+        logCritical(LogTag, this,
+                    QStringLiteral("QR refund of %1 (UID %2) not recorded: no such stored QR payment")
+                        .arg(checkNumber, rtpUid));
+        return false;
+    }
+    const double refunded = Orvel::roundMoney(found->RtpSum - rtpLeftToRefund(*found) + sum, 2);
+    found->keptObject().insert(RtpRefundedKey, refunded);
+    logInfo(LogTag, this,
+            QStringLiteral("QR refund of check %1 recorded: %2 of %3 refunded")
+                .arg(found->Number)
+                .arg(refunded)
+                .arg(found->RtpSum));
+    return storeUntilSaved(*found, true).isOk();
+}
+
+bool ModelFiscal::setCheckRollbackStateByUID(QString uid)
 {
     if (!fiscal || !storage)
-        return;
-    std::unique_ptr<Orvel::Check> found(storage->getCheckByUID(fiscal->getSerialId(), uid));
+        return false;
+    std::unique_ptr<Orvel::Check> found = latestVersion(storage->getCheckByUID(fiscal->getSerialId(), uid));
     if (!found)
-        return;
+        return false;
 
     // Mark only the check that the register really annulled, and only once
     // per annulment.
@@ -1058,7 +1338,7 @@ void ModelFiscal::setCheckRollbackStateByUID(QString uid)
         showError(QStringLiteral("Чек №%1 не отмечен как аннулированный: программная касса не "
                                  "сообщала об аннулировании документа.")
                       .arg(found->Number));
-        return;
+        return false;
     }
     if (!sameDocumentNumber(lastCanceledDocNumber, found->Number)) {
         const QString canceled = lastCanceledDocNumber.trimmed().isEmpty()
@@ -1067,23 +1347,26 @@ void ModelFiscal::setCheckRollbackStateByUID(QString uid)
         showError(QStringLiteral("Программная касса аннулировала документ %1, а не чек №%2. "
                                  "Чек №%2 не отмечен как аннулированный.")
                       .arg(canceled, found->Number));
-        return;
+        return false;
     }
     rollbackPending = false;
     lastCanceledDocNumber.clear();
 
     found->keptObject().insert(RollbackMarkKey, true);
-    store(*found);
+    // Kept until stored when the store refuses: the annulment is registered.
+    storeUntilSaved(*found, true);
+    return true;
 }
 
 void ModelFiscal::setCheckRollbackPosSumByUID(QString uid)
 {
     if (!fiscal || !storage)
         return;
-    std::unique_ptr<Orvel::Check> found(storage->getCheckByUID(fiscal->getSerialId(), uid));
+    std::unique_ptr<Orvel::Check> found = latestVersion(storage->getCheckByUID(fiscal->getSerialId(), uid));
     if (!found)
         return;
     if (found->PosSum > 0)
         found->PosSum = -found->PosSum;
-    store(*found);
+    // The card part has been reversed on the terminal: recorded for good.
+    storeUntilSaved(*found, true);
 }

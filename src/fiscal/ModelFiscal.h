@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
@@ -10,7 +11,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
+
+#include "StorageResult.h"
 
 class EventWait;
 class ModuleFiscal;
@@ -53,6 +57,13 @@ class User;
 // "registering" until a person who has looked at the register's control
 // tape says what became of it (settleUndecidedCheck()). Only one document
 // is with the register at a time.
+//
+// The register and the data store tell one story. A check is sent only
+// once its "registering" copy is stored: when the store refuses that save,
+// nothing is sent. A document the register has registered is stored as
+// registered in the end: a save the store refuses is kept and repeated (on
+// the store's reconnection and on a timer) until it succeeds, and while one
+// is kept no other document is sent (storeUntilSaved()).
 class ModelFiscal : public QObject
 {
     Q_OBJECT
@@ -105,6 +116,12 @@ public:
     // Pause between two questions to a register that does not answer after
     // a document's outcome stayed unknown.
     static constexpr int DefaultOutcomeRetryMs = 5000;
+    // Pause between two tries of the saves the data store refused
+    // (storeUntilSaved()); a reconnection of the store tries at once.
+    static constexpr int DefaultUnsavedRetryMs = 5000;
+    // Kept key of a stored check paid by QR: the sum of the QR refunds made
+    // of that payment so far; what is left of it can still be refunded.
+    static const QString RtpRefundedKey;
 
     ModelFiscal(ModuleFiscal* fiscal, ModuleLogin* auth, ModuleStorage* storage);
     ~ModelFiscal() override;
@@ -130,6 +147,29 @@ public:
     PendingOutcome resolvePendingCheck(Orvel::Check& check);
 
     void setOutcomeRetryInterval(int ms) { outcomeRetryMs = ms; }
+    void setUnsavedRetryInterval(int ms);
+
+    // Stores a record that follows from a document the register has
+    // registered: the document itself, the used pre-checks it deletes, a
+    // mark on a stored check. A save the store refuses is kept (a later
+    // record with the same type and "Id" takes its place) and repeated, on
+    // the store's reconnection and every unsaved-retry interval, in the
+    // order the records came, until it succeeds; meanwhile no document is
+    // sent to the register (beginDocument() refuses). `label` names the
+    // record for the cashier. The result of the save; a record queued
+    // behind others that are still kept is not tried now and gives the
+    // reason those are kept. With tellCashier a refusal is shown at once.
+    StorageResult storeUntilSaved(const QString& collection, const QString& type, const QJsonObject& json,
+                                  const QString& label, bool tellCashier);
+    StorageResult storeUntilSaved(const Orvel::Document& document, bool tellCashier);
+    // Whether a record is kept because the store refused it.
+    bool hasUnsavedRecords() const { return !unsaved.isEmpty(); }
+    // Tries the kept saves now; true, with the cashier told why, when some
+    // are still not stored, so that nothing may go to the register.
+    bool refuseWhileUnsaved();
+    // The used pre-checks (not templates) of a registered check, marked
+    // deleted, as they are to be stored.
+    static QList<Orvel::PredCheck> usedPreChecksDeleted(const QList<Orvel::PredCheck>& preChecks);
     // Whether the check with this "Id" was sent, the register could not yet
     // be asked whether it registered it, and this model will find that out
     // (before its next document, or when resolvePendingCheck() is called
@@ -164,8 +204,9 @@ public:
     bool settleUndecidedCheck(Orvel::Check& check, bool registered, const Orvel::User& decidedBy);
 
     // Marks these pre-checks, used by a registered check, deleted in the
-    // store (templates stay). The store's messages for those it refused.
-    static QStringList deleteUsedPreChecks(ModuleStorage* storage, const QList<Orvel::PredCheck>& preChecks);
+    // store (templates stay), through storeUntilSaved(). The store's
+    // messages for those it refused.
+    QStringList deleteUsedPreChecks(const QList<Orvel::PredCheck>& preChecks, bool tellCashier);
 
     // Replaces the barcode of every line whose marking code is a jewelry
     // identifier by JewelryGtin; the old barcode goes into the goods name.
@@ -216,7 +257,10 @@ public:
     // a cash payment ChangeDescription. The register is sent the check
     // without it.
     bool check(Orvel::Check* check, bool noPrint, bool elCheckPrintCloudUrl, double change);
-    // Annuls the register's last payment document and stores the annulment.
+    // Annuls the register's last payment document and stores the
+    // annulment. Refused, with nothing sent, unless that document is the
+    // check offered by the last getLastCheckDataAvailForRollback() (or,
+    // without an offer, the newest sale check it would offer now).
     Q_INVOKABLE bool rollback(bool noprint, bool elCheck, QString rrn);
     Q_INVOKABLE bool printCopy(int number);
     Q_INVOKABLE bool printCopyZ(int number);
@@ -228,15 +272,26 @@ public:
     Q_INVOKABLE void setPaymOtherTo(QString pName);
     // The newest sale check of the current shift that is not yet annulled:
     // "Number", "PosRRN", "PosSum", "TotalSum", "Position", "UID",
-    // "OriginalCode"; an empty map when there is none.
+    // "OriginalCode"; an empty map when there is none. The register annuls
+    // only its last payment document: when that is another document (a
+    // refund made since, say), the map is empty and lastError, shown to the
+    // cashier, names it. Starts with lastError empty.
     Q_INVOKABLE QVariantMap getLastCheckDataAvailForRollback();
     // The QR payment data of a check of the last 100 days: "Number",
-    // "RtpInvoiceId", "RtpUid", "RtpSum", "RtpCncp", "Position"; empty when
-    // there is no such check or it was annulled.
+    // "RtpInvoiceId", "RtpUid", "RtpSum" (what is left to refund of the QR
+    // payment), "RtpCncp", "Position"; empty when there is no such check,
+    // it was annulled, or its QR payment has been refunded whole (then
+    // lastError, shown to the cashier, says so). Starts with lastError
+    // empty.
     Q_INVOKABLE QVariantMap getRtpDataOfCheck(QString checkNumber);
+    // Records on the stored check with that number and QR payment a QR
+    // refund of `sum` made of it (RtpRefundedKey), so that the next
+    // getRtpDataOfCheck() offers only what is left.
+    Q_INVOKABLE bool recordRtpRefund(QString checkNumber, QString rtpUid, double sum);
     // Marks the stored check with this signature as annulled, when it is the
     // document the last rollback annulled; otherwise reports the mismatch.
-    Q_INVOKABLE void setCheckRollbackStateByUID(QString uid);
+    // True once it is marked.
+    Q_INVOKABLE bool setCheckRollbackStateByUID(QString uid);
     // Records that the card part of the stored check was reversed.
     Q_INVOKABLE void setCheckRollbackPosSumByUID(QString uid);
     Q_INVOKABLE bool getExternalCheckParamsConfigured();
@@ -246,6 +301,11 @@ public:
     // document's outcome is being found out.
     Q_INVOKABLE void retryFiscalOutcome();
 
+private slots:
+    // Tries the kept saves again (timer, store reconnected).
+    void retryUnsavedRecords();
+
+public:
     // The shift opening date of the register state in the stored date-time
     // format (ISO with "T"), or empty when the shift is closed or its opening
     // time is unknown.
@@ -295,7 +355,7 @@ private:
     // check is stored as registered. Where the check model gets the check
     // back from the call (check(), settleUndecidedCheck()) it saves it
     // again and so deletes its used pre-checks.
-    void finishRegisteredCheck(Orvel::Check& check, double change);
+    void finishRegisteredCheck(Orvel::Check& check, double change, bool tellCashier);
     // A "registering" check found registered later by the numbering, which
     // the check model does not save again: finished with its noted change,
     // and its used pre-checks (not templates) deleted from the store (a
@@ -306,6 +366,21 @@ private:
     // Puts a "registering" check back to open (in place: no payments, no
     // noted number) and stores it.
     void storeCancelled(Orvel::Check& check);
+    // Saves the kept records in order; false when one is still refused.
+    bool flushUnsaved();
+    // The stored check as this model last stored it: a kept, not yet saved
+    // version takes the place of the one the store returned.
+    std::unique_ptr<Orvel::Check> latestVersion(Orvel::Check* found) const;
+    // The newest sale check the register can annul now; null with the
+    // reason (for the cashier) in `refusal`, which is empty when there is
+    // simply none.
+    std::unique_ptr<Orvel::Check> annulmentTarget(QString* refusal);
+    // What the register's last payment document is, for the cashier, when
+    // it is not the check with `number`; empty when it is.
+    QString lastPaymentDocumentOtherThan(const QString& number);
+    // The stored check of this cash box with that number (a refund too),
+    // from `from` on.
+    std::unique_ptr<Orvel::Check> storedCheckByNumber(const QString& number, const QString& from);
     // Settles the checks left undecided because the register could not be
     // asked; false (with the message shown) while it still cannot.
     bool settleUnresolved();
@@ -327,8 +402,8 @@ private:
     Orvel::User currentAuthor();
     // Saves a document in its collection under its type name, full JSON.
     void store(const Orvel::Document& document);
-    // Stores a document the register has just registered.
-    void storeRegistered(const Orvel::Document& document);
+    // Stores a document the register has just registered (storeUntilSaved()).
+    void storeRegistered(const Orvel::Document& document, bool tellCashier);
 
     ModuleFiscal* fiscal = nullptr;
     ModuleLogin* auth = nullptr;
@@ -365,4 +440,26 @@ private:
     // Checks whose outcome the numbering could not tell: "Id" to the text
     // the cashier was shown.
     QHash<QString, QString> undecided;
+
+    // The number of the check the last getLastCheckDataAvailForRollback()
+    // offered for annulment (empty: none offered since the last rollback).
+    QString rollbackOffer;
+
+    // Records the store refused, in the order they came; one per type and
+    // "Id" (a later one takes the place of an earlier one).
+    struct Unsaved
+    {
+        QString collection;
+        QString type;
+        QString id;
+        QJsonObject json;
+        QString label;
+        quint64 version = 0;
+    };
+    QList<Unsaved> unsaved;
+    quint64 unsavedVersions = 0;
+    // The store's reason for the first kept record.
+    QString unsavedReason;
+    QTimer unsavedTimer;
+    bool flushingUnsaved = false;
 };

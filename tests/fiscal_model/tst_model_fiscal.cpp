@@ -311,12 +311,15 @@ private slots:
         QVERIFY(env->model->getLastCheckDataAvailForRollback().isEmpty());
     }
 
-    // Mended: only the check the service actually annulled is marked.
-    void rollbackMarksOnlyTheAnnulledCheck()
+    // The register annuls its last payment document, whichever that is: a
+    // sale check is offered, and annulled, only while it is that document.
+    // After a refund, or once the newest sale was annulled, nothing is
+    // offered or sent and the cashier is told what the last document is.
+    void rollbackOnlyOfTheRegistersLastDocument()
     {
         QVERIFY(env->model->openShift());
-        auto sale = registeredCheck(20);
-        QVERIFY(sale);
+        auto first = registeredCheck(20);
+        QVERIFY(first);
         // A later refund becomes the service's last payment document.
         std::unique_ptr<Orvel::Check> refund(
             Orvel::Check::createRefund(env->cashier, env->driver->getSerialId(), nullptr));
@@ -325,31 +328,45 @@ private slots:
         refund->addPayment(Orvel::Payment(1, refund->TotalSum, QString()), false);
         QVERIFY(env->model->check(refund.get(), true, false));
 
-        const QVariantMap data = env->model->getLastCheckDataAvailForRollback();
-        QCOMPARE(data.value(D::Number).toString(), sale->Number);
-
+        const int rollbacksBefore = env->posRequests(OrvelPos::Method::Rollback).size();
         QSignalSpy errors(env->model.get(), &ModelFiscal::sgnShowFiscalError);
-        QVERIFY(env->model->rollback(true, false, QString()));
-        const QString canceled = env->storedDocuments(Orvel::Keys::Cancellation::TypeName)
-                                     .first()
-                                     .value(Orvel::Keys::Cancellation::CanceledDocNumber)
-                                     .toString();
-        QCOMPARE(canceled, refund->Number);
-
-        env->model->setCheckRollbackStateByUID(data.value(QStringLiteral("UID")).toString());
+        QVERIFY(env->model->getLastCheckDataAvailForRollback().isEmpty());
+        const QString onlyLast = QStringLiteral("Аннулировать можно только последний документ кассы: последним был ");
         QCOMPARE(errors.count(), 1);
-        const QString shown = errors.first().first().toString();
-        QVERIFY2(shown.contains(sale->Number) && shown.contains(refund->Number), qPrintable(shown));
-        QCOMPARE(env->model->getLastError(), shown);
-        const QJsonObject stored = env->storedDocument(C::TypeName, D::Signature, sale->Signature);
-        QVERIFY(!stored.contains(RollbackMark));
-        // The sale is still offered for annulment.
-        QCOMPARE(env->model->getLastCheckDataAvailForRollback().value(D::Number).toString(), sale->Number);
+        QCOMPARE(errors.last().first().toString(), onlyLast + QStringLiteral("возврат №") + refund->Number);
+        QCOMPARE(env->model->getLastError(), errors.last().first().toString());
+        QVERIFY(!env->model->rollback(true, false, QString()));
+        QCOMPARE(errors.last().first().toString(), onlyLast + QStringLiteral("возврат №") + refund->Number);
+        QCOMPARE(env->posRequests(OrvelPos::Method::Rollback).size(), rollbacksBefore);
+        QVERIFY(env->storedDocuments(Orvel::Keys::Cancellation::TypeName).isEmpty());
+        QVERIFY(!env->model->setCheckRollbackStateByUID(first->Signature));
+        QVERIFY(!env->storedDocument(C::TypeName, D::Signature, first->Signature).contains(RollbackMark));
+
+        // A new sale is the last document: offered and annulled. Then the
+        // earlier sale is not offered in its place.
+        auto second = registeredCheck(30);
+        QVERIFY(second);
+        const QVariantMap data = env->model->getLastCheckDataAvailForRollback();
+        QCOMPARE(data.value(D::Number).toString(), second->Number);
+        QVERIFY(env->model->rollback(true, false, QString()));
+        QCOMPARE(env->storedDocuments(Orvel::Keys::Cancellation::TypeName)
+                     .first()
+                     .value(Orvel::Keys::Cancellation::CanceledDocNumber)
+                     .toString(),
+                 second->Number);
+        QVERIFY(env->model->setCheckRollbackStateByUID(data.value(QStringLiteral("UID")).toString()));
+        QVERIFY(env->storedDocument(C::TypeName, D::Signature, second->Signature).contains(RollbackMark));
+        // The newest sale is annulled: nothing more to offer, and the first
+        // sale never takes its place.
+        const int shown = errors.count();
+        QVERIFY(env->model->getLastCheckDataAvailForRollback().isEmpty());
+        QCOMPARE(errors.count(), shown);
+        QVERIFY(!env->model->rollback(true, false, QString()));
+        QCOMPARE(env->storedDocuments(Orvel::Keys::Cancellation::TypeName).size(), 1);
 
         // Without an annulment reported by the service nothing is marked.
-        env->model->setCheckRollbackStateByUID(sale->Signature);
-        QCOMPARE(errors.count(), 2);
-        QVERIFY(!env->storedDocument(C::TypeName, D::Signature, sale->Signature).contains(RollbackMark));
+        QVERIFY(!env->model->setCheckRollbackStateByUID(first->Signature));
+        QVERIFY(!env->storedDocument(C::TypeName, D::Signature, first->Signature).contains(RollbackMark));
     }
 
     // Mended: the current-shift condition is sent in the stored format and

@@ -114,7 +114,19 @@ public:
         run("setPaymOtherTo");
         paymOther = name;
     }
-    bool getLastDocNumbers(int&, int&) override { return run("getLastDocNumbers"); }
+    // The number of the register's last payment document.
+    int lastPayment = 0;
+    void openShiftAt(const QString& date)
+    {
+        state.shiftOpened = true;
+        state.shiftOpenDate = date;
+    }
+    bool getLastDocNumbers(int& lastSale, int& lastRollback) override
+    {
+        lastSale = lastPayment;
+        lastRollback = 0;
+        return run("getLastDocNumbers");
+    }
     bool hasExternalCheckParams() override { return run("hasExternalCheckParams"); }
     void switchExternalCheckParam() override { run("switchExternalCheckParam"); }
     QString getExternalCheckParam() override
@@ -145,7 +157,8 @@ private:
     }
 };
 
-// A data store that keeps what is saved and finds nothing.
+// A data store that keeps what is saved and finds nothing but the check
+// given as its newest registered one.
 class FakeStorage : public ModuleStorage
 {
     Q_OBJECT
@@ -175,7 +188,11 @@ public:
         return r;
     }
     Orvel::Check* restoreOldLastCheck(QString) override { return nullptr; }
-    Orvel::Check* getCheckByNumber(QString, QString, QString) override { return nullptr; }
+    QJsonObject newestCheck;
+    Orvel::Check* getCheckByNumber(QString, QString, QString) override
+    {
+        return newestCheck.isEmpty() ? nullptr : new Orvel::Check(newestCheck);
+    }
     Orvel::Check* getCheckByUID(QString, QString) override { return nullptr; }
 
 signals:
@@ -256,7 +273,7 @@ private slots:
         const QStringList clearedAndRefreshed{"openShift", "closeShift", "xReport",     "xReportScreen", "controlTape",
                                               "getCashIn", "moneyOrder", "issuingCash", "check",         "rollback"};
         const QStringList refreshedOnly{"printCopy", "printCopyZ", "printLast", "printText", "slotSetUser"};
-        const QStringList clearedOnly{"cancellation"};
+        const QStringList clearedOnly{"cancellation", "getLastCheckDataAvailForRollback", "getRtpDataOfCheck"};
         for (auto it = operations().cbegin(); it != operations().cend(); ++it) {
             const bool cleared = clearedAndRefreshed.contains(it.key()) || clearedOnly.contains(it.key());
             const bool refreshed = clearedAndRefreshed.contains(it.key()) || refreshedOnly.contains(it.key());
@@ -275,6 +292,15 @@ private slots:
         ModelFiscal model(&fiscal, nullptr, &storage);
         fiscal.model = &model;
         fiscal.errorText = QStringLiteral("ошибка кассы");
+        if (operation == QLatin1String("rollback")) {
+            // Something to annul: check 40 of the open shift is the
+            // register's last payment document.
+            fiscal.openShiftAt(QStringLiteral("2026-03-01 08:00:00"));
+            Orvel::Check last(Orvel::User(), fiscal.getSerialId(), 10);
+            last.completeRegistration(QStringLiteral("40"), QStringLiteral("UID-40"), QDateTime::currentDateTime());
+            storage.newestCheck = last.toJson(false);
+            fiscal.lastPayment = 40;
+        }
         model.setLastError(QStringLiteral("старая ошибка"));
         QSignalSpy shown(&model, &ModelFiscal::sgnShowFiscalError);
         QSignalSpy states(&model, &ModelFiscal::sgnStateChanged);

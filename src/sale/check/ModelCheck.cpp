@@ -27,6 +27,14 @@ const QString ModelCheck::textMarkAwaited = QStringLiteral("Отсканируй
 const QString ModelCheck::textStockTooSmall =
     QStringLiteral("Недостаточное количество товара '%1'\n\nВ наличии: %2\nВсего запрашивается: %3");
 const QString ModelCheck::textSaveFailed = QStringLiteral("Ошибка сохранения чека:\n");
+const QString ModelCheck::textSaveRepeated =
+    QStringLiteral("\n\nСохранение повторяется автоматически; пока оно не выполнится, новые документы в "
+                   "программную кассу не отправляются.");
+const QString ModelCheck::textNotCleared = QStringLiteral("\n\nЧек не очищен.");
+const QString ModelCheck::textRtpRefundNoCheck =
+    QStringLiteral("Нет открытого чека: возврат платежа ЗАРН записывается в чек возврата. Сначала укажите "
+                   "товар(ы) возврата.");
+const QString ModelCheck::textRtpRefundTaken = QStringLiteral("В открытом чеке уже записан платеж ЗАРН.");
 const QString ModelCheck::textPredCheckDeleteFailed = QStringLiteral("Ошибка удаления предчека:\n");
 const QString ModelCheck::textDuplicateMark =
     QStringLiteral("Такой код маркировки уже присвоен товару\n%1 '%2'\n(позиция в чеке %3)");
@@ -610,15 +618,27 @@ bool ModelCheck::saveCheck()
     const QJsonObject json = currentCheck->toJson(false);
     const QString collection = currentCheck->collectionName();
     const QString type = currentCheck->typeName();
+    const QString label = currentCheck->presentation();
     const bool closed = !isOpenCheck();
     const QList<Orvel::PredCheck> predChecks = closed ? currentCheck->PredChecks : QList<Orvel::PredCheck>();
 
-    const StorageResult result = storage->save(collection, type, json);
+    // A closed check follows from a registration (or a cancellation): it is
+    // stored in the end, whatever the store says now.
+    const bool untilSaved = closed && modelFiscal;
+    const auto save = [&](const QString& c, const QString& t, const QJsonObject& j, const QString& what) {
+        return untilSaved ? modelFiscal->storeUntilSaved(c, t, j, what, false) : storage->save(c, t, j);
+    };
+    const StorageResult result = save(collection, type, json, label);
     const bool ok = result.isOk();
     if (!ok)
-        emit sgnShowError(textSaveFailed + result.message);
+        emit sgnShowError(textSaveFailed + result.message + (untilSaved ? textSaveRepeated : QString()));
 
-    for (const QString& failure : ModelFiscal::deleteUsedPreChecks(storage, predChecks))
-        emit sgnShowError(textPredCheckDeleteFailed + failure);
+    for (const Orvel::PredCheck& used : ModelFiscal::usedPreChecksDeleted(predChecks)) {
+        const StorageResult deleted =
+            save(used.collectionName(), used.typeName(), used.toJson(false), used.presentation());
+        // Kept with the check when that was refused: the cashier knows.
+        if (!deleted.isOk() && (ok || !untilSaved))
+            emit sgnShowError(textPredCheckDeleteFailed + deleted.message);
+    }
     return ok;
 }

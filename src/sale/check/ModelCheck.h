@@ -118,6 +118,10 @@ public:
     static const QString textMarkAwaited;
     static const QString textStockTooSmall; // %1 name, %2 stock, %3 requested
     static const QString textSaveFailed; // + the store's message
+    static const QString textSaveRepeated; // after the store's message: a closed check is stored later
+    static const QString textNotCleared; // after the store's message: the reset did not happen
+    static const QString textRtpRefundNoCheck; // a QR refund with no open check to record it on
+    static const QString textRtpRefundTaken; // a QR refund on a check that holds a QR payment already
     static const QString textPredCheckDeleteFailed; // + the store's message
     static const QString textDuplicateMark; // %1 barcode, %2 name, %3 position
     static const QString textBadLineIndex; // %1 the position asked for (index + 1)
@@ -259,6 +263,11 @@ public:
     // the reason shown) when the operation is not allowed.
     Q_INVOKABLE bool checkRefundLimitation();
     Q_INVOKABLE bool checkSaleLimitation();
+    // The QR refund is recorded on the open check (setZarnData), which is
+    // then refunded: true (and the reason shown) when there is no open check
+    // with lines to carry it, or it already holds a QR payment. Tested before
+    // the QR payment module is asked for the refund.
+    Q_INVOKABLE bool checkRtpRefundLimitation();
 
     // Some line of the current check still lacks a marking code its goods
     // need; no other goods are taken meanwhile.
@@ -384,7 +393,9 @@ public:
     void checkUpdated();
     // Stores the current check; once it is closed, also marks its used
     // non-template pre-checks deleted. False when there is no check or the
-    // store refused the check (the cashier is told).
+    // store refused the check (the cashier is told). A closed check and its
+    // used pre-checks are stored in the end: the fiscal model keeps what the
+    // store refused and saves it later (ModelFiscal::storeUntilSaved()).
     bool saveCheck();
     // The last count lines of the current check, in their order, each with
     // its 1-based position in the check in "Departament" (the customer
@@ -393,6 +404,8 @@ public:
     // Cancels the current check on the register (a step of resetCheck); the
     // reset goes on whatever the register answers.
     void doCancellation();
+    // The same for the check as it was before the reset cleared it.
+    void doCancellation(Orvel::Check& check);
 
     // Read access for the program's own code and the tests.
     const Orvel::Check* check() const { return currentCheck.get(); }

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include <QLocale>
 
@@ -68,6 +69,20 @@ bool ModelCheck::checkSaleLimitation()
         return true;
     if (currentCheck->Refund) {
         emit sgnShowError(textRefundOnly);
+        return true;
+    }
+    return false;
+}
+
+bool ModelCheck::checkRtpRefundLimitation()
+{
+    if (!isOpenCheck() || currentCheck->Lines.isEmpty()) {
+        emit sgnShowError(textRtpRefundNoCheck);
+        return true;
+    }
+    // One QR payment per check: a second one would replace the first's data.
+    if (!currentCheck->RtpUid.isEmpty()) {
+        emit sgnShowError(textRtpRefundTaken);
         return true;
     }
     return false;
@@ -424,28 +439,55 @@ void ModelCheck::resetCheck()
         emit sgnShowError(text);
         return;
     }
-    currentIndex = -1;
+    // The register hears of no cancellation while a registered document
+    // waits for the store.
+    if (modelFiscal && modelFiscal->refuseWhileUnsaved())
+        return;
     logDebug(logTag, this, QStringLiteral("resetCheck"));
     // Removed lines count: the register learns of them with the cancellation.
-    if (currentCheck->TotalSum > 0 || !currentCheck->Corrections.isEmpty())
-        doCancellation();
-    currentCheck->clearPayments();
-    currentCheck->clearCorrections();
-    currentCheck->clearLines();
-    currentCheck->resetLineDiscounts();
+    const bool cancel = currentCheck->TotalSum > 0 || !currentCheck->Corrections.isEmpty();
+    // Cleared on a copy, which the store must take before the register is
+    // told: a check the store still holds as open would come back after a
+    // restart and be cancelled a second time. When the store refuses it,
+    // the check stays as it is.
+    auto deleted = std::make_unique<Orvel::Check>(currentCheck->toJson(false));
+    deleted->clearPayments();
+    deleted->clearCorrections();
+    deleted->clearLines();
+    deleted->resetLineDiscounts();
     // Detached, so that saving the deleted check deletes none of them.
-    currentCheck->clearPredChecks();
-    currentCheck->Deleted = true;
+    deleted->clearPredChecks();
+    deleted->Deleted = true;
+    if (storage) {
+        FiscalWaitScope wait(*this); // nothing changes the check meanwhile
+        const StorageResult saved =
+            storage->save(deleted->collectionName(), deleted->typeName(), deleted->toJson(false));
+        if (!saved.isOk()) {
+            logWarning(logTag, this, QStringLiteral("resetCheck: not stored, the check stays: ") + saved.message);
+            emit sgnShowError(textSaveFailed + saved.message + textNotCleared);
+            return;
+        }
+    }
+    // The check as it was is what the register is told of.
+    const std::unique_ptr<Orvel::Check> before = std::exchange(currentCheck, std::move(deleted));
+    currentIndex = -1;
     checkUpdated();
-    saveCheck();
+    if (cancel)
+        doCancellation(*before);
 }
 
 void ModelCheck::doCancellation()
 {
+    if (currentCheck)
+        doCancellation(*currentCheck);
+}
+
+void ModelCheck::doCancellation(Orvel::Check& check)
+{
     bool ok = false;
-    if (modelFiscal && currentCheck) {
+    if (modelFiscal) {
         FiscalWaitScope wait(*this);
-        ok = modelFiscal->cancellation(*currentCheck);
+        ok = modelFiscal->cancellation(check);
     }
     logInfo(logTag, this,
             ok ? QStringLiteral("doCancellation check - OK") : QStringLiteral("doCancellation check - not supported"));
