@@ -70,6 +70,43 @@ class TstScenarioCrash : public QObject
         return QString();
     }
 
+    // The data store goes away: its connections closed, new ones refused.
+    bool storeAway()
+    {
+        return standIns->store.control().refuseHandshakes(1000000) && standIns->store.control().dropAllConnections();
+    }
+    bool storeBack() { return standIns->store.control().clear(); }
+
+    // Waits until the error form with that objectName is open with a text
+    // that holds `part`.
+    bool waitErrorHolding(const QString& form, const QString& part)
+    {
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return front.prop(form, QStringLiteral("opened")).toBool() &&
+                       front.prop(form, QStringLiteral("errorText")).toString().contains(part);
+            },
+            TestSupport::timeoutMs(10000));
+        if (!shown)
+            qWarning().noquote() << form << "shows:" << front.prop(form, QStringLiteral("errorText")).toString();
+        return shown;
+    }
+
+    // The check with that "Id" is stored registered under the number the
+    // register gave it, registered there once, and the register counted
+    // one sale.
+    void verifyRegisteredOnceAndStored(const QString& id)
+    {
+        const QList<QJsonObject> registrations = standIns->registrations(id);
+        QCOMPARE(registrations.size(), 1);
+        const QString number = registrations.first().value("Number").toVariant().toString();
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(10000));
+        QCOMPARE(stored.value("Number").toVariant().toString(), number);
+        QCOMPARE(standIns->counters().value("SaleCount").toInt(), 1);
+    }
+
     // Starts the program on conf, logs the cashier in, opens the shift
     // (withShift) and scans the codes on the serial scanner; id is the open
     // check's "Id" once the data store holds it.
@@ -253,6 +290,66 @@ private slots:
                                   int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
         QCOMPARE(stored.value("PosSum").toDouble(), total);
         QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
+    }
+
+    // The data store away when the cashier pays: nothing reaches the
+    // register, the cashier sees why and the check stays open. Killed and
+    // started again with the store back, the check is open with its lines
+    // and is registered once.
+    void storeAwayAtPayment()
+    {
+        const QJsonObject conf = configuration();
+        QString id;
+        startCheck(conf, true, {"4810000010017", "4810000010093"}, id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(storeAway());
+        QVERIFY2(startCashPayment(), qPrintable(front.failure()));
+        QVERIFY(
+            waitErrorHolding(QStringLiteral("fiscalError"), QStringLiteral("Чек не отправлен в программную кассу.")));
+        QVERIFY(front.grab(QStringLiteral("store-away-at-payment")));
+        QVERIFY(front.eval(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 2")).toBool());
+        QVERIFY(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/check"}}).isEmpty());
+
+        front.kill();
+        QVERIFY(storeBack());
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        QVERIFY2(
+            front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 2"), 10000),
+            qPrintable(front.failure()));
+        QVERIFY(standIns->registrations(id).isEmpty());
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(startCashPayment(), qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000), qPrintable(front.failure()));
+        verifyRegisteredOnceAndStored(id);
+    }
+
+    // The data store goes away while the register holds the reply of the
+    // check it registered: the cashier is told the check is not stored yet
+    // and no other document goes to the register; once the store is back it
+    // holds the check as registered.
+    void storeAwayWhileRegistering()
+    {
+        const QJsonObject conf = configuration(20000);
+        QString id;
+        startCheck(conf, true, {"4810000010017", "4810000010093"}, id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(standIns->fiscalControl().registerThenAnswerLate(QStringLiteral("check"), 1500));
+        QVERIFY2(startCashPayment(), qPrintable(front.failure()));
+        QVERIFY(
+            !standIns->fiscal().waitForJournal(QStringLiteral("registered"), {{"Path", "/check"}}, 10000).isEmpty());
+        QVERIFY(storeAway());
+        QVERIFY(waitErrorHolding(QStringLiteral("fmError"), QStringLiteral("Сохранение повторяется автоматически")));
+        QVERIFY(front.grab(QStringLiteral("store-away-while-registering")));
+        QVERIFY2(front.waitFor(QStringLiteral("!modelCheck.getCheckIsOpen() && modelCheck.getNumber() !== ''")),
+                 qPrintable(front.failure()));
+        // Nothing else reaches the register meanwhile.
+        QCOMPARE(front.eval(QStringLiteral("fm.moneyOrder(1, true)")).toBool(), false);
+        QVERIFY(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/moneyOrder"}}).isEmpty());
+
+        QVERIFY(storeBack());
+        verifyRegisteredOnceAndStored(id);
     }
 
     // Killed while the register holds the reply of a check it registered;

@@ -253,6 +253,59 @@ class TstScenarioSale : public QObject
         return stored;
     }
 
+    // Refunds the open check of these codes in cash from the cash-operations
+    // menu; the refund's registration.
+    QJsonObject refundInCash(const QStringList& codes, double total)
+    {
+        QJsonObject registration;
+        [&] {
+            QVERIFY2(scanGoods(codes), qPrintable(front.failure()));
+            QVERIFY2(front.cashOperation(QStringLiteral("Возврат средств платежа")) &&
+                         front.waitShown(QStringLiteral("Сумма возврата денежных средств")) &&
+                         front.waitFocus(QStringLiteral("cashField")) && front.key(QStringLiteral("F1")),
+                     qPrintable(front.failure()));
+            QCOMPARE(front.prop(QStringLiteral("fmRefund"), QStringLiteral("totalCash")).toDouble(), total);
+            QVERIFY(front.grab(QStringLiteral("refund-form-") + QString::fromLatin1(QTest::currentTestFunction())));
+            QVERIFY2(front.click(QStringLiteral("Возврат")), qPrintable(front.failure()));
+            QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getRefund() && !modelCheck.getCheckIsOpen()"), 10000),
+                     qPrintable(front.failure()));
+            QVERIFY(front.waitShown(QStringLiteral("Документ возврата сформирован")));
+            registration = lastRegistration();
+            QCOMPARE(registration.value("Refund").toBool(), true);
+        }();
+        return registration;
+    }
+
+    // Opens the QR menu (its button) and chooses its refund row.
+    bool chooseQrRefund()
+    {
+        return front.click(QStringLiteral("btnZarn")) && front.waitShown(QStringLiteral("Меню операций")) &&
+               front.click(QStringLiteral("Возврат средств платежа")) && front.click(QStringLiteral("Выбрать"));
+    }
+
+    // The QR refunds the QR payment library was asked for.
+    qsizetype qrRefunds() const
+    {
+        qsizetype n = 0;
+        for (const QJsonObject& e : standIns->qrPayments())
+            n += e.value(QStringLiteral("Request")).toObject().value(QStringLiteral("refund")).toBool() ? 1 : 0;
+        return n;
+    }
+
+    // Waits until the error form with that objectName shows exactly text.
+    bool waitError(const QString& form, const QString& text)
+    {
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return front.prop(form, QStringLiteral("opened")).toBool() &&
+                       front.prop(form, QStringLiteral("errorText")).toString() == text;
+            },
+            TestSupport::timeoutMs(5000));
+        if (!shown)
+            qWarning().noquote() << form << "shows:" << front.prop(form, QStringLiteral("errorText")).toString();
+        return shown;
+    }
+
     // Pays the open check in cash with its set key and verifies the sale
     // (verifySale); the stored check.
     QJsonObject payInCash(Paid& paid)
@@ -401,22 +454,12 @@ private slots:
 
         countersBefore = standIns->counters();
         const double cashBefore = standIns->fiscalControl().state().value(QStringLiteral("CashIn")).toDouble();
-        QVERIFY2(scanGoods({QStringLiteral("4810000010093")}), qPrintable(front.failure()));
-        QVERIFY2(front.cashOperation(QStringLiteral("Возврат средств платежа")) &&
-                     front.waitShown(QStringLiteral("Сумма возврата денежных средств")) &&
-                     front.waitFocus(QStringLiteral("cashField")) && front.key(QStringLiteral("F1")),
-                 qPrintable(front.failure()));
-        QCOMPARE(front.prop(QStringLiteral("fmRefund"), QStringLiteral("totalCash")).toDouble(), 1.45);
-        QVERIFY(front.grab(QStringLiteral("refund-form")));
-        QVERIFY2(front.click(QStringLiteral("Возврат")), qPrintable(front.failure()));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getRefund() && !modelCheck.getCheckIsOpen()"), 10000),
-                 qPrintable(front.failure()));
-        QVERIFY(front.waitShown(QStringLiteral("Документ возврата сформирован")));
+        const QJsonObject registration = refundInCash({QStringLiteral("4810000010093")}, 1.45);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(front.waitShown(QStringLiteral("Чек возврата")));
         QVERIFY(front.grab(QStringLiteral("refunded")));
 
-        const QJsonObject registration = lastRegistration();
-        QCOMPARE(registration.value("Refund").toBool(), true);
         const QString id = registration.value(QStringLiteral("Id")).toString();
         QCOMPARE(standIns->registrations(id).size(), 1);
         const QJsonObject counters = standIns->counters();
@@ -472,6 +515,112 @@ private slots:
         QCOMPARE(delta(counters, countersBefore, "RollbackSum"), paid.total);
         QTRY_VERIFY_WITH_TIMEOUT(standIns->storedCheck(sold.value("Id").toString()).value("rollback").toBool(),
                                  TestSupport::timeoutMs(5000));
+    }
+
+    // A sale, then a refund: the register would annul the refund, its last
+    // payment document. The annulment names the refund and sends nothing to
+    // the register; the sale stays as it is.
+    void annulmentAfterRefund()
+    {
+        QVERIFY2(scanGoods({QStringLiteral("4810000010017"), QStringLiteral("4810000010093")}),
+                 qPrintable(front.failure()));
+        Paid paid;
+        const QJsonObject sold = payInCash(paid);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject refund = refundInCash({QStringLiteral("4810000010093")}, 1.45);
+        if (QTest::currentTestFailed())
+            return;
+        const QString refundNumber = refund.value(QStringLiteral("Number")).toVariant().toString();
+        const qsizetype rollbacksSent =
+            standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/rollback"}}).size();
+
+        QVERIFY2(front.cashOperation(QStringLiteral("Аннулирование платежного документа")),
+                 qPrintable(front.failure()));
+        QVERIFY(
+            waitError(QStringLiteral("fiscalError"),
+                      QStringLiteral("Аннулировать можно только последний документ кассы: последним был возврат №") +
+                          refundNumber));
+        QVERIFY(front.grab(QStringLiteral("annulment-refused")));
+        QVERIFY(!front.isShown(QStringLiteral("ynRollback")));
+        QCOMPARE(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/rollback"}}).size(), rollbacksSent);
+        QVERIFY(!standIns->storedCheck(sold.value("Id").toString()).contains(QStringLiteral("rollback")));
+        QVERIFY(front.key(QStringLiteral("Escape")));
+    }
+
+    // A QR refund is recorded on the open check that refunds it: with no
+    // open check it is refused before the QR payment library is asked; made
+    // once, the same payment is not offered again.
+    void qrRefund()
+    {
+        QVERIFY2(scanGoods({QStringLiteral("4810000010222")}), qPrintable(front.failure()));
+        Paid paid;
+        pay(QString(), QString(), QStringLiteral("rest"), paid);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject sold = verifySale(paid);
+        if (QTest::currentTestFailed())
+            return;
+        const QString number = sold.value("Number").toVariant().toString();
+        const qsizetype refundsBefore = qrRefunds();
+
+        // No open check to carry it.
+        QVERIFY2(chooseQrRefund(), qPrintable(front.failure()));
+        QVERIFY(waitError(QStringLiteral("fmError"),
+                          QStringLiteral("Нет открытого чека: возврат платежа ЗАРН записывается в чек возврата. "
+                                         "Сначала укажите товар(ы) возврата.")));
+        QVERIFY(front.grab(QStringLiteral("qr-refund-no-check")));
+        QVERIFY(!front.isShown(QStringLiteral("fmNumberRefund")));
+        QCOMPARE(qrRefunds(), refundsBefore);
+        QVERIFY(front.key(QStringLiteral("Escape")));
+
+        // The returned goods in an open check: refunded once, then the check
+        // is refunded with it as its other part.
+        QVERIFY2(scanGoods({QStringLiteral("4810000010222")}), qPrintable(front.failure()));
+        QVERIFY2(chooseQrRefund() && front.waitShown(QStringLiteral("fmNumberRefund")) &&
+                     front.waitFocus(QStringLiteral("input")) && front.type(number) &&
+                     front.key(QStringLiteral("Return")) && front.waitShown(QStringLiteral("fmRefundSum")),
+                 qPrintable(front.failure()));
+        QCOMPARE(front.prop(QStringLiteral("fmRefundSum"), QStringLiteral("sum")).toDouble(), paid.other);
+        QVERIFY2(front.click(QStringLiteral("Применить")) &&
+                     front.waitFor(QStringLiteral("modelCheck.isRtpUidExists()")),
+                 qPrintable(front.failure()));
+        QCOMPARE(qrRefunds(), refundsBefore + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(standIns->storedCheck(sold.value("Id").toString()).value("RtpRefundedSum").toDouble(),
+                                  paid.other, TestSupport::timeoutMs(5000));
+        QVERIFY2(front.cashOperation(QStringLiteral("Возврат средств платежа")) &&
+                     front.waitShown(QStringLiteral("Сумма возврата денежных средств")) &&
+                     front.waitFocus(QStringLiteral("cashField")) && front.key(QStringLiteral("F3")) &&
+                     front.click(QStringLiteral("Возврат")) &&
+                     front.waitFor(QStringLiteral("modelCheck.getRefund() && !modelCheck.getCheckIsOpen()"), 10000),
+                 qPrintable(front.failure()));
+        const QJsonObject refund = lastRegistration();
+        QCOMPARE(refund.value("Refund").toBool(), true);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (stored = standIns->storedCheck(refund.value("Id").toString())).value("StatusFlag").toInt(),
+            int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(paymentsOf(stored).other, paid.other);
+        QCOMPARE(stored.value("RtpSum").toDouble(), paid.other);
+
+        // The same payment again: not offered, the library not asked.
+        QVERIFY2(scanGoods({QStringLiteral("4810000010222")}), qPrintable(front.failure()));
+        QVERIFY2(chooseQrRefund() && front.waitShown(QStringLiteral("fmNumberRefund")) &&
+                     front.waitFocus(QStringLiteral("input")) && front.type(number) &&
+                     front.key(QStringLiteral("Return")),
+                 qPrintable(front.failure()));
+        QVERIFY(waitError(QStringLiteral("fiscalError"),
+                          QStringLiteral("Платеж ЗАРН чека №%1 уже возвращен полностью.").arg(number)));
+        QVERIFY(front.grab(QStringLiteral("qr-refund-again")));
+        QVERIFY(!front.isShown(QStringLiteral("fmRefundSum")));
+        QCOMPARE(qrRefunds(), refundsBefore + 1);
+        QVERIFY(front.key(QStringLiteral("Escape")));
+        // The open check is sold again, so that the day ends with none.
+        countersBefore = standIns->counters();
+        terminalBefore = standIns->terminalOperations().size();
+        qrBefore = standIns->qrPayments().size();
+        Paid again;
+        payInCash(again);
     }
 
     // The end of the day: F2 asks; "Нет" leaves the program running, "Да"
