@@ -210,6 +210,61 @@ void FiscalOrvelPos::onClose()
 
 int FiscalOrvelPos::sendRequest(const QString& method, QJsonObject& request)
 {
+    const int status = exchange(method, request);
+    // "init" needs no key, so its refusal is not one of the session.
+    if (status != StatusOtherProcess || renewingSession || method == OrvelPos::Method::Init)
+        return status;
+    if (!renewSession(method))
+        return status;
+    // Status 1 means the service did not carry the request out: sending it
+    // again cannot register a document twice. Once only, whatever it gets.
+    logInfo(LogTag, this, QStringLiteral("%1 sent again after the service was initialised again").arg(method));
+    return exchange(method, request);
+}
+
+bool FiscalOrvelPos::renewSession(const QString& refusedMethod)
+{
+    namespace K = OrvelPos::Key;
+    const QJsonObject refusedReply = lastReply;
+    const QString refusedError = error;
+    const RequestOutcome refusedOutcome = requestOutcome;
+    logWarning(LogTag, this,
+               QStringLiteral("%1 refused with the session key of an earlier initialisation: initialising the "
+                              "service again for cashier %2")
+                   .arg(refusedMethod, cashierName));
+
+    renewingSession = true;
+    serviceKey.clear();
+    QString step = OrvelPos::Method::Init;
+    QJsonObject initRequest;
+    int status = exchange(step, initRequest);
+    // A refused "open" is itself repeated, with its own cashier.
+    if (status == StatusOk && refusedMethod != OrvelPos::Method::Open) {
+        step = OrvelPos::Method::Open;
+        QJsonObject openRequest{{K::Pin, pin}, {K::Cashier, cashierName}};
+        status = exchange(step, openRequest);
+    }
+    renewingSession = false;
+    if (status == StatusOk)
+        return true;
+
+    // Whatever key a failed step handed out is no session of this driver (a
+    // session without its cashier refuses documents for a reason of its
+    // own): without a key the next request renews it once more.
+    serviceKey.clear();
+    logCritical(LogTag, this,
+                QStringLiteral("%1 not sent again: %2 failed with status %3 %4")
+                    .arg(refusedMethod, step)
+                    .arg(status)
+                    .arg(error));
+    lastReply = refusedReply;
+    error = refusedError;
+    requestOutcome = refusedOutcome;
+    return false;
+}
+
+int FiscalOrvelPos::exchange(const QString& method, QJsonObject& request)
+{
     namespace K = OrvelPos::Key;
     error = TextNoConnection;
 

@@ -22,10 +22,13 @@ class Document;
 // request.
 //
 // All calls are synchronous for the caller: each request is sent exactly once
-// (see FiscalOrvelPosHttp) and waits for its reply in a nested event loop that
-// sleeps until something happens (timers, device input and the QML stay
-// live); the wait ends at the latest after the transfer time-out ("Transfer-
-// Timeout" in milliseconds in "OrvelPK"), which counts as no answer (1000).
+// (see FiscalOrvelPosHttp; the one exception is a request the service refused
+// with status 1, which it did not carry out: it goes once more after a new
+// initialisation, see sendRequest) and waits for its reply in a nested event
+// loop that sleeps until something happens (timers, device input and the QML
+// stay live); the wait ends at the latest after the transfer time-out
+// ("TransferTimeout" in milliseconds in "OrvelPK"), which counts as no answer
+// (1000).
 class FiscalOrvelPos : public ModuleFiscal
 {
     Q_OBJECT
@@ -94,11 +97,18 @@ public:
     // "info": refreshes the device information and gives its "DocNumber".
     bool readNextDocNumber(int& next) override;
 
-    // The one exchange with the service: POSTs `request` (with "OrvelKey"
-    // added to it) to "/" + method and returns the reply's status: 0 success,
-    // 1 the service was taken over by another process, 1000 no (usable)
-    // answer, anything else a failure reported by the service. The error text
-    // tells why; lastReply() holds the reply object.
+    // The exchange with the service: POSTs `request` (with "OrvelKey" added
+    // to it) to "/" + method and returns the reply's status: 0 success, 1 the
+    // service refused the session key (it was restarted or taken over by
+    // another process), 1000 no (usable) answer, anything else a failure
+    // reported by the service. The error text tells why; lastReply() holds
+    // the reply object.
+    //
+    // A request refused with status 1 was not carried out, so the driver
+    // initialises the service again once ("init", then "open" for the
+    // current cashier) and sends the same request once more; the result is
+    // that of the repeat. When the renewal fails, the refusal stands (status
+    // 1, its error text and reply) and nothing is repeated.
     int sendRequest(const QString& method, QJsonObject& request);
     // Takes the "OrvelPK" settings (address, PIN, currency, time-out, other
     // payments, external check parameters); no request is sent. The first
@@ -138,6 +148,14 @@ signals:
     void stateChanged() override;
 
 private:
+    // One POST of `request` and its reply, as sendRequest describes, without
+    // the session renewal.
+    int exchange(const QString& method, QJsonObject& request);
+    // After `refusedMethod` was refused with status 1: "init" and, unless the
+    // refused request is itself an "open", "open" with the current PIN and
+    // cashier. True when the service is ready for the repeat; false leaves
+    // the refusal as the last reply, error text and outcome.
+    bool renewSession(const QString& refusedMethod);
     // Hands the reply's number, signature and date-time to the document.
     void applyFiscalReply(Orvel::Document& document);
     void readPaymOther(const QJsonObject& settings);
@@ -157,6 +175,9 @@ private:
     QMap<QString, QString> externalCheckParams;
     int externalParamIndex = 0;
     int transferTimeoutMs = DefaultTransferTimeoutMs;
+    // Set while renewSession runs: a request refused meanwhile (one started
+    // from an event handled during its waits) does not start another.
+    bool renewingSession = false;
 
     // How the last exchange ended (see ModuleFiscal::RequestOutcome).
     RequestOutcome requestOutcome = RequestOutcome::NotSent;

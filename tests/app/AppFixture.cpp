@@ -7,6 +7,7 @@
 #include "Scaner.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,8 +48,12 @@ StandIns::~StandIns() = default;
 
 bool StandIns::start(const QString& serial)
 {
-    fiscal = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"),
-                                                            QStringList{QStringLiteral("--serial"), serial});
+    QStringList fiscalArgs{QStringLiteral("--serial"), serial};
+    if (!fiscalStateFile.isEmpty()) {
+        QFile::remove(fiscalStateFile);
+        fiscalArgs << QStringLiteral("--state") << fiscalStateFile;
+    }
+    fiscal = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("orvelpos-emulator"), fiscalArgs);
     fiscal->withJournal();
     return startOne(*store, m_error) && startOne(*fiscal, m_error) && startOne(*massak, m_error) &&
            startOne(*mertech, m_error) && startOne(*display, m_error);

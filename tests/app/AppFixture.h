@@ -40,6 +40,12 @@ public:
     static QString ebridgeLibrary();
     static QString zarnLibrary();
 
+    // Set before start(): the register keeps its state in this file, which
+    // start() empties, so that fiscal->restart() brings back its shift,
+    // numbering and documents as a restarted service does. Without it the
+    // register lives in memory only.
+    QString fiscalStateFile;
+
     std::unique_ptr<TestSupport::EmulatorProcess> store;
     std::unique_ptr<TestSupport::EmulatorProcess> fiscal;
     std::unique_ptr<TestSupport::EmulatorProcess> massak;

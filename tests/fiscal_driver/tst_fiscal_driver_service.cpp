@@ -80,6 +80,9 @@ private slots:
     void openReinitialisesOnce_data();
     void openReinitialisesOnce();
     void sessionKeyRules();
+    void refusedSessionRenewedOnce_data();
+    void refusedSessionRenewedOnce();
+    void restartedServiceRenewedByTheNextRequest();
     void injectedFaults_data();
     void injectedFaults();
     void saleAndRefundChecks();
@@ -245,9 +248,13 @@ void FiscalDriverService::startUpExchange()
     QCOMPARE(restarted.getState().shiftOpenDate, openDate);
     QCOMPARE(m_control->printerLines().size(), printed);
 
-    // The first driver's key is stale now: the service was taken over.
-    QCOMPARE(driver.getCashIn(), -1.0);
-    QCOMPARE(driver.errorString(), OtherProcess);
+    // The first driver's key is stale now: the service was taken over. It
+    // initialises the service again for its own cashier and is served.
+    const qsizetype before = methods().size();
+    QVERIFY(driver.getCashIn() >= 0);
+    QCOMPARE(methods().mid(before), (QStringList{"info", "init", "open", "info"}));
+    QCOMPARE(lastReceived("open").body.value("Cashier").toString(), QStringLiteral("-не-задан-"));
+    QCOMPARE(driver.errorString(), QString());
     QVERIFY(log.matching(Pin).isEmpty());
 }
 
@@ -352,16 +359,163 @@ void FiscalDriverService::sessionKeyRules()
     // The key stays in the caller's request object.
     QCOMPARE(request.value("OrvelKey").toString(), key);
 
-    // Another process initialised the service: status 1 with its own text.
+    // Another process initialised the service: the refused request is sent
+    // again with the key of a new initialisation.
     QVERIFY(m_control->queue(QJsonObject{{"Kind", "rotateKey"}}));
-    QVERIFY(!driver.controlTape());
-    QCOMPARE(driver.errorString(), OtherProcess);
+    QVERIFY(driver.controlTape());
+    const QString renewed = driver.getServiceKey();
+    QVERIFY(!renewed.isEmpty() && renewed != key);
+    QCOMPARE(lastReceived("controltape").body.value("OrvelKey").toString(), renewed);
 
     // A new initialisation gets a new key that works.
     QVERIFY(driver.callSDKinit());
-    QVERIFY(driver.getServiceKey() != key);
+    QVERIFY(driver.getServiceKey() != renewed);
     QVERIFY(driver.controlTape());
     QCOMPARE(lastReceived("controltape").body.value("OrvelKey").toString(), driver.getServiceKey());
+}
+
+// A request refused with status 1 (the service has a session of another
+// initialisation) was not carried out: the driver initialises the service
+// again once, opens the current cashier and sends the request once more.
+// When that renewal fails, the refusal stands and nothing is repeated.
+void FiscalDriverService::refusedSessionRenewedOnce_data()
+{
+    using Outcome = ModuleFiscal::RequestOutcome;
+    QTest::addColumn<QByteArray>("faults"); // queued before the sale
+    QTest::addColumn<bool>("paid");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("requests"); // what the sale sent
+    QTest::addColumn<int>("registered"); // what the register did with it
+
+    const QStringList renewedAndRepeated{"check", "init", "open", "check"};
+    QTest::newRow("taken over by another process") << QByteArray(R"([{"Kind":"rotateKey","Method":"check"}])") << true
+                                                   << QString() << int(Outcome::Done) << renewedAndRepeated << 1;
+    QTest::newRow("refused with status 1")
+        << QByteArray(R"([{"Kind":"status","Status":1,"Error":"ignored","Method":"check"}])") << true << QString()
+        << int(Outcome::Done) << renewedAndRepeated << 1;
+    QTest::newRow("repeat refused with status 1 too")
+        << QByteArray(R"([{"Kind":"rotateKey","Method":"check"},{"Kind":"status","Status":1,"Method":"check"}])")
+        << false << OtherProcess << int(Outcome::Refused) << renewedAndRepeated << 0;
+    QTest::newRow("repeat not answered")
+        << QByteArray(R"([{"Kind":"rotateKey","Method":"check"},{"Kind":"dropReply","Method":"check"}])") << false
+        << NoConnection << int(Outcome::Unknown) << renewedAndRepeated << 1;
+    QTest::newRow("init not answered")
+        << QByteArray(R"([{"Kind":"rotateKey","Method":"check"},{"Kind":"close","Method":"init"}])") << false
+        << OtherProcess << int(Outcome::Refused) << QStringList{"check", "init"} << 0;
+    QTest::newRow("init refused")
+        << QByteArray(
+               R"([{"Kind":"rotateKey","Method":"check"},{"Kind":"status","Status":3,"Error":"Сбой","Method":"init"}])")
+        << false << OtherProcess << int(Outcome::Refused) << QStringList{"check", "init"} << 0;
+    QTest::newRow("open refused")
+        << QByteArray(
+               R"([{"Kind":"rotateKey","Method":"check"},{"Kind":"status","Status":8,"Error":"Неверный PIN","Method":"open"}])")
+        << false << OtherProcess << int(Outcome::Refused) << QStringList{"check", "init", "open"} << 0;
+}
+
+void FiscalDriverService::refusedSessionRenewedOnce()
+{
+    QFETCH(QByteArray, faults);
+    QFETCH(bool, paid);
+    QFETCH(QString, error);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, requests);
+    QFETCH(int, registered);
+
+    const QString name = cashier().Name;
+    FiscalOrvelPos driver;
+    QJsonObject s = settings(1500);
+    s.insert("PaymOther", "ПРОЧЕЕ,ЗАРН");
+    s.insert("ExternalCheckParams", QJsonObject{{"Акция", "Акция недели"}});
+    QVERIFY(driver.init(s));
+    QVERIFY(driver.setCashierName(name));
+    QVERIFY(driver.openShift());
+    driver.switchPaymOther(); // "ЗАРН"
+    driver.switchExternalCheckParam(); // "Акция"
+    const auto registrations = [this] {
+        int count = 0;
+        for (const QJsonObject& line : readJsonLines(m_journal))
+            count += line.value("Event") == QLatin1String("registered") ? 1 : 0;
+        return count;
+    };
+    const int before = int(methods().size());
+    QVERIFY(m_control->queue(QJsonDocument::fromJson(faults).array()));
+
+    QCOMPARE(registerSale(driver, 4), paid);
+    QCOMPARE(methods().mid(before), requests);
+    QCOMPARE(driver.errorString(), error);
+    QCOMPARE(int(driver.lastRequestOutcome()), outcome);
+    QCOMPARE(registrations(), registered);
+
+    const QList<Received> sent = received().mid(before);
+    if (requests.contains("open")) {
+        // The cashier of the session before, with the PIN of the start.
+        const QJsonObject open = sent.at(requests.indexOf("open")).body;
+        QCOMPARE(open.value("Cashier").toString(), name);
+        QVERIFY(open.contains("Pin"));
+    }
+    if (requests.count("check") == 2) {
+        // The same check again, with the new session's key.
+        QCOMPARE(sent.last().body.value("Id"), sent.first().body.value("Id"));
+        QCOMPARE(sent.last().body.value("ExternalParam").toString(), QStringLiteral("Акция"));
+        const QString renewedKey = sent.at(2).body.value("OrvelKey").toString();
+        QVERIFY(!renewedKey.isEmpty() && renewedKey != sent.first().body.value("OrvelKey").toString());
+        QCOMPARE(sent.last().body.value("OrvelKey").toString(), renewedKey);
+    }
+    // The rest of the driver's state is as it was.
+    QCOMPARE(driver.getCashierName(), name);
+    QCOMPARE(driver.paymOther, QStringLiteral("ЗАРН"));
+    QCOMPARE(driver.getExternalParamIndex(), 1);
+
+    // Whatever happened, the next sale is registered once (after one more
+    // renewal when this one failed).
+    QVERIFY2(registerSale(driver, 2), qPrintable(driver.errorString()));
+    QCOMPARE(registrations(), registered + 1);
+}
+
+// The service restarted with its state kept hands out no key of the run
+// before: the next request, whatever it is, is refused, renews the session
+// and goes through. A refused "open" is itself the request repeated.
+void FiscalDriverService::restartedServiceRenewedByTheNextRequest()
+{
+    TestSupport::EmulatorProcess service(
+        QStringLiteral("orvelpos-emulator"),
+        QStringList{"--serial", Serial, "--state", TestSupport::testHome() + QStringLiteral("/register.jsonl")});
+    service.withJournal(QStringLiteral("restarted.jsonl"));
+    QVERIFY2(service.start(), qPrintable(service.startError()));
+    const auto paths = [&service] {
+        QStringList list;
+        for (const QJsonObject& line : service.journal(QStringLiteral("request")))
+            list << line.value("Path").toString().mid(1);
+        return list;
+    };
+
+    FiscalOrvelPos driver;
+    QVERIFY(driver.init({{"Host", "127.0.0.1"}, {"Port", int(service.port())}, {"Pin", Pin}}));
+    QVERIFY(driver.setCashierName(cashier().Name));
+    QVERIFY(driver.openShift());
+    QVERIFY(registerSale(driver, 3));
+
+    // The fiscal model notes the next document number first.
+    QVERIFY2(service.restart(), qPrintable(service.startError()));
+    service.forgetJournal();
+    int next = -1;
+    QVERIFY2(driver.readNextDocNumber(next), qPrintable(driver.errorString()));
+    QCOMPARE(next, 2);
+    QVERIFY2(registerSale(driver, 5), qPrintable(driver.errorString()));
+    QCOMPARE(paths(), (QStringList{"info", "init", "open", "info", "check"}));
+    QCOMPARE(service.journal(QStringLiteral("registered")).size(), 1);
+    QCOMPARE(OrvelPosControl(service.port()).state().value("Documents").toArray().size(), 2);
+
+    // Another cashier logs in after the next restart.
+    QVERIFY2(service.restart(), qPrintable(service.startError()));
+    service.forgetJournal();
+    QVERIFY2(driver.setCashierName(QStringLiteral("Петров")), qPrintable(driver.errorString()));
+    QCOMPARE(paths(), (QStringList{"open", "init", "open", "info"}));
+    QCOMPARE(service.journal(QStringLiteral("request")).at(2).value("Body").toObject().value("Cashier").toString(),
+             QStringLiteral("Петров"));
+    QCOMPARE(driver.getCashierName(), QStringLiteral("Петров"));
+    QVERIFY(driver.getState().shiftOpened);
 }
 
 void FiscalDriverService::injectedFaults_data()
@@ -382,7 +536,8 @@ void FiscalDriverService::injectedFaults_data()
     QTest::newRow("http 500 json") << QByteArray(
                                           R"({"Kind":"http500","Body":"{\"Status\":7,\"Error\":\"Сбой принтера\"}"})")
                                    << 7 << QStringLiteral("Сбой принтера") << 1000;
-    QTest::newRow("status 1") << QByteArray(R"({"Kind":"status","Status":1,"Error":"ignored"})") << 1 << OtherProcess
+    // Refused with status 1: served after one new initialisation.
+    QTest::newRow("status 1") << QByteArray(R"({"Kind":"status","Status":1,"Error":"ignored"})") << 0 << QString()
                               << 1000;
     QTest::newRow("status with error") << QByteArray(
                                               R"({"Kind":"status","Status":12,"Error":"Смена превысила 24 часа"})")
@@ -397,7 +552,7 @@ void FiscalDriverService::injectedFaults_data()
     QTest::newRow("status bool") << QByteArray(R"({"Kind":"rawStatus","Value":false})") << 1000 << NoConnection << 1000;
     QTest::newRow("status integer") << QByteArray(R"({"Kind":"rawStatus","Value":3})") << 3 << QString() << 1000;
     QTest::newRow("empty key") << QByteArray(R"({"Kind":"emptyKey"})") << 0 << QString() << 1000;
-    QTest::newRow("rotated key") << QByteArray(R"({"Kind":"rotateKey"})") << 1 << OtherProcess << 1000;
+    QTest::newRow("rotated key") << QByteArray(R"({"Kind":"rotateKey"})") << 0 << QString() << 1000;
 }
 
 void FiscalDriverService::injectedFaults()
@@ -426,12 +581,9 @@ void FiscalDriverService::injectedFaults()
     const QString line = error.isEmpty() ? QStringLiteral("info success") : QStringLiteral("info ") + error;
     QCOMPARE(log.matching(line).size(), 1);
 
-    // The fault was used up by that one request (after a rotated key the
-    // service refuses this driver until it initialises again).
-    if (status != 1) {
-        QJsonObject next;
-        QCOMPARE(driver.sendRequest(QStringLiteral("info"), next), 0);
-    }
+    // The fault was used up by that one request.
+    QJsonObject next;
+    QCOMPARE(driver.sendRequest(QStringLiteral("info"), next), 0);
 }
 
 void FiscalDriverService::saleAndRefundChecks()
@@ -1027,7 +1179,8 @@ void FiscalDriverService::requestOutcomes_data()
     QTest::newRow("registered") << QByteArray() << int(Outcome::Done) << true;
     QTest::newRow("refused") << QByteArray(R"({"Kind":"status","Status":12,"Error":"Отказ"})") << int(Outcome::Refused)
                              << false;
-    QTest::newRow("other process") << QByteArray(R"({"Kind":"status","Status":1})") << int(Outcome::Refused) << false;
+    // Refused with status 1, registered by the one repeat.
+    QTest::newRow("other process") << QByteArray(R"({"Kind":"status","Status":1})") << int(Outcome::Done) << true;
     QTest::newRow("service not running") << QByteArray("stopped") << int(Outcome::NotSent) << false;
     QTest::newRow("registered, connection dropped")
         << QByteArray(R"({"Kind":"dropReply"})") << int(Outcome::Unknown) << true;

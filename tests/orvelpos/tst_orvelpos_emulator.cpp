@@ -754,6 +754,75 @@ private slots:
         QVERIFY(!journal.contains("1234"));
     }
 
+    // A service restarted with its state kept issued no key yet: every
+    // request with a key of the run before is refused with status 1 and no
+    // key, and carries nothing out (no document, no counter, no cash, no
+    // printing, nothing written to the state). The same requests then go
+    // through once in a new session, each exactly once.
+    void restartRefusesTheKeysOfTheRunBefore()
+    {
+        const QString statePath = TestSupport::testHome() + "/restarted.jsonl";
+        const QString journalPath = TestSupport::testHome() + "/restarted-journal.jsonl";
+        const QStringList args{"--state", statePath, "--journal", journalPath};
+        EmulatorProcess before("orvelpos-emulator", args);
+        QVERIFY(before.start());
+        Client c(before.port());
+        c.start(true);
+        QVERIFY(c.post("moneyOrder", {{"IsDeposit", true}, {"TotalSum", 50.0}}).status() == 0);
+        QCOMPARE(c.post("check", checkBody({line("A", 1, 7)}, 7, {payment(1, 7)})).status(), 0);
+        const QString oldKey = c.key;
+        before.stop();
+
+        EmulatorProcess emu("orvelpos-emulator", args);
+        QVERIFY(emu.start());
+        c = Client(emu.port());
+        const QJsonObject stateBefore = c.state();
+        const QByteArray fileBefore = TestSupport::readFile(statePath);
+        const QList<QPair<QString, QJsonObject>> requests = {
+            {"open", {{"Pin", "1234"}, {"Cashier", "Анна"}}},
+            {"info", {}},
+            {"xreport", {{"NoPrint", false}}},
+            {"check", checkBody({line("B", 2, 3)}, 6, {payment(1, 10)})},
+            {"check", checkBody({line("B", 1, 3)}, 3, {payment(1, 3)}, true)},
+            {"moneyOrder", {{"IsDeposit", false}, {"TotalSum", 5.0}}},
+            {"issuingCash", {{"TotalSum", 2.0}}},
+            {"cancellation", {{"Sum", 4.0}, {"CorrectionsCount", 0}, {"CorrectionsSum", 0.0}}},
+            {"printText", {{"Text", "КВИТАНЦИЯ"}}},
+            {"openbox", {}},
+            {"rollback", {{"Noprint", false}, {"ElCheckPrintCloudUrl", false}}},
+            {"closeshift", {}},
+        };
+        for (const auto& [method, body] : requests) {
+            QJsonObject withOldKey = body;
+            withOldKey.insert("OrvelKey", oldKey);
+            const Reply reply = c.post(method, withOldKey);
+            QVERIFY2(reply.status() == 1, qPrintable(method + ": " + QString::fromUtf8(reply.body)));
+            QCOMPARE(reply.json.value("OrvelKey").toString(), QString());
+            QVERIFY(!reply.json.contains("Number"));
+        }
+        QJsonObject stateAfter = c.state();
+        QCOMPARE(stateAfter, stateBefore);
+        QCOMPARE(TestSupport::readFile(statePath), fileBefore);
+        QVERIFY(c.printer().isEmpty());
+
+        // A new session: each document once, under the next numbers.
+        c.start(false);
+        for (const auto& [method, body] : requests) {
+            const Reply reply = c.post(method, body);
+            QVERIFY2(reply.status() == 0, qPrintable(method + ": " + QString::fromUtf8(reply.body)));
+        }
+        stateAfter = c.state();
+        const QJsonArray documents = stateAfter.value("Documents").toArray();
+        QStringList kinds;
+        for (qsizetype i = stateBefore.value("Documents").toArray().size(); i < documents.size(); ++i)
+            kinds << documents.at(i).toObject().value("Type").toString();
+        QCOMPARE(kinds, (QStringList{"Sale", "MoneyBack", "Withdraw", "IssuingCash", "Rollback"}));
+        int registered = 0;
+        for (const QJsonObject& line : readJsonLines(journalPath))
+            registered += line.value("Event") == QLatin1String("registered") ? 1 : 0;
+        QCOMPARE(registered, 2 + 6); // the run before, then each registering request of this one once
+    }
+
     // The state file is a log: a snapshot, then one line per change, the
     // whole rewritten when the log outgrows the snapshot. Every change
     // survives a restart, a torn last line is skipped, and the earlier

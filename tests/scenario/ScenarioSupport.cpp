@@ -1,6 +1,9 @@
 #include "ScenarioSupport.h"
 
+#include "Document.h"
+
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,6 +43,7 @@ QString jsString(const QString& text)
 ScenarioStandIns::ScenarioStandIns()
 {
     store.withSampleShop();
+    devices.fiscalStateFile = TestSupport::testHome() + QStringLiteral("/orvelpos-state.jsonl");
     scanner = std::make_unique<TestSupport::EmulatorProcess>(QStringLiteral("serialscanner-emulator"));
     scanner->withPty().withoutListen().withJournal(QStringLiteral("serialscanner.jsonl"));
 }
@@ -85,6 +89,14 @@ bool ScenarioStandIns::scan(const QString& code)
     return reply.value(QStringLiteral("Status")).toString() == QLatin1String("OK");
 }
 
+bool ScenarioStandIns::restartFiscal()
+{
+    if (devices.fiscal->restart())
+        return true;
+    m_error = devices.fiscal->startError();
+    return false;
+}
+
 QList<QJsonObject> ScenarioStandIns::registrations(const QString& checkId) const
 {
     return devices.fiscal->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", checkId}});
@@ -109,6 +121,56 @@ QList<QJsonObject> ScenarioStandIns::qrPayments() const
 QJsonObject ScenarioStandIns::storedCheck(const QString& checkId)
 {
     return store.stored(QStringLiteral("Check"), checkId, QStringLiteral("CashDocuments"));
+}
+
+QString ScenarioStandIns::documentsDisagreement()
+{
+    // The register's document kinds and the stored type of each.
+    static const QHash<QString, QString> storedType{
+        {QStringLiteral("Sale"), QStringLiteral("Check")},
+        {QStringLiteral("MoneyBack"), QStringLiteral("Check")},
+        {QStringLiteral("Rollback"), QStringLiteral("Cancellation")},
+        {QStringLiteral("Deposit"), QStringLiteral("MoneyOrder")},
+        {QStringLiteral("Withdraw"), QStringLiteral("MoneyOrder")},
+        {QStringLiteral("IssuingCash"), QStringLiteral("IssuingCash")},
+    };
+    const auto key = [](const QString& type, const QString& number) { return type + QLatin1Char('#') + number; };
+
+    QMultiHash<QString, QJsonObject> stored; // the registered ones by type and number
+    for (const QString& type : {QStringLiteral("Check"), QStringLiteral("Cancellation"), QStringLiteral("MoneyOrder"),
+                                QStringLiteral("IssuingCash")}) {
+        for (const QJsonObject& document : store.storedAll(type, QStringLiteral("CashDocuments"))) {
+            if (document.value(QStringLiteral("StatusFlag")).toInt() == Orvel::Document::StatusRegistered &&
+                !document.value(QStringLiteral("Deleted")).toBool())
+                stored.insert(key(type, document.value(QStringLiteral("Number")).toVariant().toString()), document);
+        }
+    }
+
+    QStringList problems;
+    const QJsonArray documents = fiscalControl().state().value(QStringLiteral("Documents")).toArray();
+    for (const QJsonValue& value : documents) {
+        const QJsonObject document = value.toObject();
+        const QString kind = document.value(QStringLiteral("Type")).toString();
+        const QString number = QString::number(document.value(QStringLiteral("Number")).toInt());
+        const QString type = storedType.value(kind);
+        if (type.isEmpty()) {
+            problems << QStringLiteral("register document %1 of an unknown kind %2").arg(number, kind);
+            continue;
+        }
+        const QList<QJsonObject> found = stored.values(key(type, number));
+        stored.remove(key(type, number));
+        if (found.size() != 1)
+            problems
+                << QStringLiteral("register %1 %2 stored %3 times as registered").arg(kind, number).arg(found.size());
+        else if (type == QLatin1String("Check") &&
+                 found.first().value(QStringLiteral("Id")) != document.value(QStringLiteral("Id")))
+            problems << QStringLiteral("register %1 %2 is check %3, stored as check %4")
+                            .arg(kind, number, document.value(QStringLiteral("Id")).toString(),
+                                 found.first().value(QStringLiteral("Id")).toString());
+    }
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        problems << QStringLiteral("stored as registered, unknown to the register: %1").arg(it.key());
+    return problems.join(QLatin1Char('\n'));
 }
 
 // ------------------------------------------------------------- the program

@@ -47,6 +47,11 @@ public:
     // A scan on the serial scanner; the program reads it within 300 ms.
     bool scan(const QString& code);
 
+    // The fiscal register stopped and started again on its port with its
+    // state kept (shift, numbering, documents): a fiscal service that went
+    // down and came back. Its journal goes on; error() says why it failed.
+    bool restartFiscal();
+
     // The fiscal register's "registered" journal entries of checks (sales
     // and refunds) with that check "Id", and its counters now.
     QList<QJsonObject> registrations(const QString& checkId) const;
@@ -57,6 +62,12 @@ public:
     QList<QJsonObject> qrPayments() const;
     // The check with that "Id" as the data store holds it (empty when none).
     QJsonObject storedCheck(const QString& checkId);
+    // Where the register's documents and the data store's "CashDocuments"
+    // disagree, one line each; empty when they tell one story: every sale,
+    // refund, annulment, money order and cash issue the register holds is
+    // stored once as registered under its number (a check with its "Id"),
+    // and nothing is stored as registered that the register does not hold.
+    QString documentsDisagreement();
 
 private:
     QString m_error;

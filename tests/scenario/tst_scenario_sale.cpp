@@ -3,9 +3,9 @@
 // the cash-operations menu, scan goods (serial scanner and keyboard wedge),
 // weigh a weighed item on the scales, give a discount, pay in cash with
 // change, by card through the bank terminal, by QR through the QR payment
-// service and mixed; refund; annul the last document. After each the fiscal
-// register's journal and counters and the data store's "CashDocuments"
-// agree with what the forms showed.
+// service and mixed; refund; annul the last document; a sale after the fiscal
+// service restarted. After each the fiscal register's journal and counters
+// and the data store's "CashDocuments" agree with what the forms showed.
 #include "ScenarioSupport.h"
 
 #include "Document.h"
@@ -621,6 +621,47 @@ private slots:
         qrBefore = standIns->qrPayments().size();
         Paid again;
         payInCash(again);
+    }
+
+    // The fiscal service restarted with its state kept between two sales:
+    // it refuses the program's session key, the program initialises it
+    // again for the cashier and the second sale is paid at the first
+    // attempt, registered once; the register and the store agree on every
+    // document.
+    void fiscalServiceRestarted()
+    {
+        QVERIFY2(scanGoods({QStringLiteral("4810000010017")}), qPrintable(front.failure()));
+        Paid first;
+        payInCash(first);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject stateBefore = standIns->fiscalControl().state();
+        const qsizetype documentsBefore = stateBefore.value(QStringLiteral("Documents")).toArray().size();
+
+        standIns->fiscal().forgetJournal();
+        QVERIFY2(standIns->restartFiscal(), qPrintable(standIns->error()));
+        // The register came back as it was.
+        countersBefore = standIns->counters();
+        QCOMPARE(countersBefore, stateBefore.value(QStringLiteral("Counters")).toObject());
+        QCOMPARE(standIns->fiscalControl().state().value(QStringLiteral("Documents")).toArray().size(),
+                 documentsBefore);
+        QVERIFY2(scanGoods({QStringLiteral("4810000010093")}), qPrintable(front.failure()));
+        Paid second;
+        payInCash(second);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The service was initialised again once, and the cashier opened.
+        QCOMPARE(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/init"}}).size(), 1);
+        const QList<QJsonObject> opens = standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/open"}});
+        QCOMPARE(opens.size(), 1);
+        QCOMPARE(opens.first().value(QStringLiteral("Body")).toObject().value(QStringLiteral("Cashier")).toString(),
+                 kCashier);
+        QCOMPARE(standIns->fiscalControl().state().value(QStringLiteral("Documents")).toArray().size(),
+                 documentsBefore + 1);
+        QString disagreement;
+        QTRY_VERIFY2_WITH_TIMEOUT((disagreement = standIns->documentsDisagreement()).isEmpty(),
+                                  qPrintable(disagreement), TestSupport::timeoutMs(5000));
     }
 
     // The end of the day: F2 asks; "Нет" leaves the program running, "Да"

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace TestSupport {
 
@@ -214,6 +215,8 @@ EmulatorProcess& EmulatorProcess::withoutListen()
 bool EmulatorProcess::start(int timeout)
 {
     m_startError.clear();
+    const bool restarting = std::exchange(m_restarting, false);
+    const quint16 listenPort = restarting ? m_port : 0;
     m_port = 0;
     m_ptyPath.clear();
     QString path = m_program;
@@ -221,8 +224,10 @@ bool EmulatorProcess::start(int timeout)
         path = binDir() + QLatin1Char('/') + m_program;
     QStringList args;
     if (m_listen)
-        args << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
-    if (m_journal) {
+        args << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:%1").arg(listenPort);
+    if (m_journal && restarting) {
+        args << QStringLiteral("--journal") << m_journalPath;
+    } else if (m_journal) {
         if (m_journalPath.isEmpty()) {
             QString name = m_journalName;
             if (name.isEmpty()) {
@@ -296,6 +301,13 @@ void EmulatorProcess::stop()
             m_process.waitForFinished(timeoutMs(3000));
         }
     }
+}
+
+bool EmulatorProcess::restart(int timeout)
+{
+    stop();
+    m_restarting = true;
+    return start(timeout);
 }
 
 bool EmulatorProcess::isRunning() const

@@ -115,6 +115,10 @@ public:
     bool start(int timeoutMs = 10000);
     // Asks the program to end (SIGTERM), kills it when it does not.
     void stop();
+    // Stops the program and starts it again with the same arguments on the
+    // same port, as a service restarted in place: its clients keep their
+    // address, and its journal goes on after the entries of the run before.
+    bool restart(int timeoutMs = 10000);
     bool isRunning() const;
 
     quint16 port() const { return m_port; }
@@ -177,6 +181,8 @@ private:
     bool m_listen = true;
     bool m_pty = false;
     bool m_journal = false;
+    // Set by restart() for the next start: the port and the journal stay.
+    bool m_restarting = false;
     QString m_journalName;
     QString m_journalPath;
     qint64 m_journalOffset = 0;
