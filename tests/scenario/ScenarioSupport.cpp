@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -88,6 +89,31 @@ bool ScenarioStandIns::scan(const QString& code)
 QList<QJsonObject> ScenarioStandIns::registrations(const QString& checkId) const
 {
     return devices.fiscal->journal(QStringLiteral("registered"), {{"Path", "/check"}, {"Id", checkId}});
+}
+
+QString ScenarioStandIns::documentsDisagreement()
+{
+    QMap<QString, QStringList> registered; // "Id" -> the register's numbers
+    for (const QJsonObject& entry : devices.fiscal->journal(QStringLiteral("registered"), {{"Path", "/check"}}))
+        registered[entry.value(QStringLiteral("Id")).toString()] << entry.value("Number").toVariant().toString();
+    QMap<QString, QString> stored; // "Id" -> the stored number, of the registered checks
+    for (const QJsonObject& check : store.storedAll(QStringLiteral("Check"), QStringLiteral("CashDocuments"))) {
+        if (check.value(QStringLiteral("StatusFlag")).toInt() == 2)
+            stored.insert(check.value(QStringLiteral("Id")).toString(), check.value("Number").toVariant().toString());
+    }
+    QStringList differences;
+    for (auto it = registered.cbegin(); it != registered.cend(); ++it) {
+        if (it.value().size() != 1)
+            differences << QStringLiteral("%1 registered as %2").arg(it.key(), it.value().join(QLatin1Char(',')));
+        else if (stored.value(it.key()) != it.value().first())
+            differences << QStringLiteral("%1 registered as %2, stored as '%3'")
+                               .arg(it.key(), it.value().first(), stored.value(it.key()));
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (!registered.contains(it.key()))
+            differences << QStringLiteral("%1 stored registered as %2, not registered").arg(it.key(), it.value());
+    }
+    return differences.join(QLatin1Char('\n'));
 }
 
 QJsonObject ScenarioStandIns::counters() const

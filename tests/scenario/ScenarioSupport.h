@@ -57,6 +57,12 @@ public:
     QList<QJsonObject> qrPayments() const;
     // The check with that "Id" as the data store holds it (empty when none).
     QJsonObject storedCheck(const QString& checkId);
+    // Whether the register and the data store tell one story: every check
+    // (sale or refund) the register registered is registered once and
+    // stored in "CashDocuments" as registered under the register's number,
+    // and the store holds no registered check the register did not
+    // register. Empty when they agree, else what differs.
+    QString documentsDisagreement();
 
 private:
     QString m_error;

@@ -255,6 +255,63 @@ private slots:
         QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
     }
 
+    // Killed while the bank terminal has the card payment (it may have
+    // approved it): started again, the check is open without a card
+    // payment, and the cashier is told to look at the terminal's last
+    // receipt before paying again. Going on without a second terminal
+    // operation registers the check once, with its card part.
+    void cardOperationCutOffIsReported()
+    {
+        const QJsonObject conf = configuration(20000);
+        QString id;
+        startCheck(conf, true, {"4810000010239", "4810000010093"}, id);
+        if (QTest::currentTestFailed())
+            return;
+        const double total = 13.35;
+        QVERIFY(standIns->devices.ebridge.setControl({{"DelayMs", 120000}}));
+        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+                     front.key(QStringLiteral("F2")) && front.click(QStringLiteral("Оплатить")) &&
+                     front.waitShown(QStringLiteral("Провести оплату через POS терминал")) &&
+                     front.click(QStringLiteral("Провести оплату через POS терминал")) &&
+                     front.post(QStringLiteral("click Выбрать")),
+                 qPrintable(front.failure()));
+        QTRY_COMPARE_WITH_TIMEOUT(standIns->terminalOperations().size(), 1, TestSupport::timeoutMs(10000));
+        QVERIFY(front.grab(QStringLiteral("terminal-holds-the-card")));
+        front.kill();
+        QVERIFY(standIns->devices.ebridge.setControl({}));
+        QVERIFY(standIns->registrations(id).isEmpty());
+
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        const QString told = QStringLiteral("Оплата через POS терминал на сумму 13.35 от ");
+        QVERIFY2(front.waitShown(QStringLiteral("errorMessage"), 10000), qPrintable(front.failure()));
+        QVERIFY2(front.prop(QStringLiteral("errorMessage"), QStringLiteral("text")).toString().startsWith(told),
+                 qPrintable(front.prop(QStringLiteral("errorMessage"), QStringLiteral("text")).toString()));
+        QVERIFY(front.grab(QStringLiteral("card-cut-off-told")));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getCheckIsOpen()")).toBool(), true);
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.isPosRrnExists()")).toBool(), false);
+        QVERIFY2(front.click(QStringLiteral("btnOk")), qPrintable(front.failure()));
+
+        // The terminal's receipt shows the payment: the cashier goes on
+        // without a second terminal operation.
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+                     front.key(QStringLiteral("F2")) && front.click(QStringLiteral("Оплатить")) &&
+                     front.waitShown(QStringLiteral("Продолжить оформление без POS оплаты (была ранее)")) &&
+                     front.click(QStringLiteral("Продолжить оформление без POS оплаты (была ранее)")) &&
+                     front.click(QStringLiteral("Выбрать")),
+                 qPrintable(front.failure()));
+        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000), qPrintable(front.failure()));
+        QCOMPARE(standIns->terminalOperations().size(), 1);
+        QCOMPARE(standIns->registrations(id).size(), 1);
+        QJsonObject stored;
+        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        QCOMPARE(stored.value("TotalSum").toDouble(), total);
+        QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
+        const QString disagreement = standIns->documentsDisagreement();
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+    }
+
     // Killed while the register holds the reply of a check it registered;
     // before the program is back, another document (a deposit) is
     // registered on the register, so that its numbering moved by two and
