@@ -20,6 +20,10 @@ import "components/Strings.js" as Str
 // (setPosData, setZarnData) the moment the module reports success, before
 // any further list, question or registration: whatever happens to the rest
 // of the sequence, the next pay action finds it and shows the part locked.
+// Before the terminal is called the operation is noted on the check as in
+// flight (setPosInFlight; a failed or refused operation clears the note):
+// a program stopped while the terminal has it tells the cashier at the
+// restart to look at the terminal's last receipt before paying again.
 // While an operation runs its overlay is shown over the main area; from the
 // form's OK until the sequence ends (busy) the main area takes neither
 // pointer nor keys, so nothing can start a second payment or close the
@@ -228,6 +232,10 @@ Item {
         var approved = false
         if (terminal === null || model === null) {
             console.log(root.log_id, "the bank terminal is not available")
+        } else if (!model.setPosInFlight(card, refund)) {
+            // Without the note a restart could not tell that the terminal
+            // may have taken the money: the terminal is not called.
+            console.log(root.log_id, "the card operation could not be noted on the check")
         } else {
             try {
                 if (refund)
@@ -241,6 +249,8 @@ Item {
             approved = terminal.getResult() && terminal.getResultCode() === 0
             if (approved)
                 model.setPosData(card, terminal.getRRN(), terminal.getOriginalCode())
+            else
+                model.clearPosInFlight()
         }
         return approved
     }

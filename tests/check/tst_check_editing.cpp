@@ -305,6 +305,14 @@ private slots:
         QTest::newRow("check discount by rate rounds the money: 5 % of 104.70 is 5.24")
             << two << QStringList{"checkRate:5"} << 99.46 << 5.24 << 0.0 << QList<double>{100, 4.70} << 0 << false
             << "";
+        QTest::newRow("check discount of 100 %") << QStringList{"hundred*1"} << QStringList{"checkRate:100"} << 0.0
+                                                 << 100.0 << 0.0 << QList<double>{100} << 0 << false << "";
+        QTest::newRow("check discount above 100 % is refused")
+            << QStringList{"hundred*1"} << QStringList{"checkRate:150"} << 100.0 << 0.0 << 0.0 << QList<double>{100}
+            << 0 << false << "Скидка не может превышать 100% (указано 150%)";
+        QTest::newRow("check surcharge above 100 % is taken")
+            << QStringList{"hundred*1"} << QStringList{"checkRate:-150"} << 250.0 << 0.0 << 150.0 << QList<double>{100}
+            << 0 << false << "";
         QTest::newRow("check discount by sum") << two << QStringList{"checkSum:15.5"} << 89.20 << 15.5 << 0.0
                                                << QList<double>{100, 4.70} << 0 << false << "";
         QTest::newRow("check discount above the total is refused")
@@ -326,6 +334,9 @@ private slots:
         QTest::newRow("line discount by rate rounds the money: 15 % of 7.05 is 1.06")
             << QStringList{"milk*3"} << QStringList{"select:0", "lineRate:15"} << 5.99 << 1.06 << 0.0
             << QList<double>{5.99} << 0 << false << "";
+        QTest::newRow("line discount above 100 % is refused")
+            << two << QStringList{"select:0", "lineRate:100.5"} << 104.70 << 0.0 << 0.0 << QList<double>{100, 4.70} << 0
+            << false << "Скидка не может превышать 100% (указано 100.5%)";
         QTest::newRow("line discount by sum") << two << QStringList{"select:1", "lineSum:0.7"} << 104.0 << 0.7 << 0.0
                                               << QList<double>{100, 4.0} << 0 << false << "";
         QTest::newRow("line discount above the line total is refused")

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUuid>
 #include <QtTest>
 
 #include "AbstractJsonObject.h"
@@ -204,6 +205,51 @@ private slots:
         QCOMPARE(env->storedCheck(id).value("StatusFlag").toInt(), int(Orvel::Document::StatusRegistered));
     }
 
+    // A pre-check taken into the check: its lines carry the tax index of
+    // their goods' VAT rate, as the same goods scanned do, to the panel, the
+    // register and the store.
+    void preCheckLinesTaxed_data()
+    {
+        QTest::addColumn<QString>("barcode");
+        QTest::addColumn<QList<int>>("taxes");
+        QTest::addColumn<double>("total");
+        QTest::newRow("milk, bread, kefir at 10 %") << "9900000000017" << QList<int>{2, 2, 2} << 8.34;
+        QTest::newRow("template: water at 20 %, bread at 10 %") << "9900000000024" << QList<int>{3, 2} << 4.44;
+    }
+
+    void preCheckLinesTaxed()
+    {
+        QFETCH(QString, barcode);
+        QFETCH(QList<int>, taxes);
+        QFETCH(double, total);
+        // A copy under an "Id" of its own: paying it deletes it in the store,
+        // and the sample shop's pre-check stays for the other cases.
+        Orvel::PredCheck preCheck(SaleTestEnv::shopRecord("PredCheck", "Barcode", barcode));
+        preCheck.Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(model->setPredCheck(preCheck));
+        const QString id = model->check()->Id;
+        QStringList shown;
+        QStringList expected;
+        for (int i = 0; i < taxes.size(); ++i) {
+            shown << model->taxIndexToText(model->data(model->index(i), 7).toInt());
+            expected << model->getTaxTable().at(taxes.at(i)).name;
+        }
+        QCOMPARE(shown, expected);
+
+        QVERIFY(model->doPayment(total, 0, 0, 0, true, false));
+        verifyRegisteredAndStored(id, false, total, {QStringLiteral("1:%1:").arg(total)});
+        const QList<QJsonObject> sent = env->pos->journal(QStringLiteral("request"), {{"Path", "/check"}});
+        QCOMPARE(sent.size(), 1);
+        QList<int> sentTaxes;
+        for (const QJsonValue& line : sent.first().value("Body").toObject().value("Lines").toArray())
+            sentTaxes << line.toObject().value("Tax").toInt();
+        QCOMPARE(sentTaxes, taxes);
+        QList<int> storedTaxes;
+        for (const QJsonValue& line : env->storedCheck(id).value("Lines").toArray())
+            storedTaxes << line.toObject().value("Tax").toInt();
+        QCOMPARE(storedTaxes, taxes);
+    }
+
     // The refund of a check stored as open: registered as a refund under the
     // check's own "Id", which it replaces in the store.
     void refundOfAStoredCheck_data()
@@ -327,22 +373,44 @@ private slots:
     }
 
     // Payments that do not make up the check's total (goods scanned while
-    // the payment form was open) are never sent; the check stays open and
-    // is paid with the new total.
-    void paymentsNotMatchingTheTotal_data()
+    // the payment form was open) are never sent, nor are parts that are not
+    // money: a negative part, a change that is positive (it is passed
+    // negative) or larger than the cash. The check stays open and is paid
+    // with the right amounts.
+    void paymentsRefused_data()
     {
         QTest::addColumn<bool>("refund");
         QTest::addColumn<QList<double>>("parts"); // cash, card, other, change
-        QTest::newRow("sale, a line added after the form opened") << false << QList<double>{5, 0, 0, 0};
-        QTest::newRow("sale, change left out") << false << QList<double>{10, 0, 0, 0};
-        QTest::newRow("sale, card over the total") << false << QList<double>{0, 9, 0, 0};
-        QTest::newRow("refund, short") << true << QList<double>{3.7, 0, 0, 0};
+        QTest::addColumn<QString>("text");
+        const QString notMatching =
+            QStringLiteral("Сумма оплаты %1 не совпадает с суммой чека 3.80. Повторите оплату.");
+        QTest::newRow("sale, a line added after the form opened")
+            << false << QList<double>{5, 0, 0, 0} << notMatching.arg("5.00");
+        QTest::newRow("sale, change left out") << false << QList<double>{10, 0, 0, 0} << notMatching.arg("10.00");
+        QTest::newRow("sale, card over the total") << false << QList<double>{0, 9, 0, 0} << notMatching.arg("9.00");
+        QTest::newRow("refund, short") << true << QList<double>{3.7, 0, 0, 0} << notMatching.arg("3.70");
+        QTest::newRow("sale, a negative cash part")
+            << false << QList<double>{-1, 4.8, 0, 0}
+            << "Сумма оплаты не может быть отрицательной: -1.00. Повторите оплату.";
+        QTest::newRow("sale, a negative other part")
+            << false << QList<double>{0, 5, -1.2, 0}
+            << "Сумма оплаты не может быть отрицательной: -1.20. Повторите оплату.";
+        QTest::newRow("sale, a positive change")
+            << false << QList<double>{2.6, 0, 0, 1.2} << "Неверная сумма сдачи: 1.20. Повторите оплату.";
+        QTest::newRow("sale, change larger than the cash")
+            << false << QList<double>{1, 5, 0, -2.2} << "Сдача 2.20 больше суммы наличных 1.00. Повторите оплату.";
+        QTest::newRow("sale, change without cash")
+            << false << QList<double>{0, 5, 0, -1.2} << "Сдача 1.20 больше суммы наличных 0.00. Повторите оплату.";
+        QTest::newRow("refund, a negative card part")
+            << true << QList<double>{5, -1.2, 0, 0}
+            << "Сумма оплаты не может быть отрицательной: -1.20. Повторите оплату.";
     }
 
-    void paymentsNotMatchingTheTotal()
+    void paymentsRefused()
     {
         QFETCH(bool, refund);
         QFETCH(QList<double>, parts);
+        QFETCH(QString, text);
         add(Milk, 1);
         add(Bread, 1); // 3.80
         const QString id = model->check()->Id;
@@ -352,8 +420,7 @@ private slots:
                        : !model->doPayment(parts[0], parts[1], parts[2], parts[3], true, false));
 
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().first().toString().contains(QStringLiteral("3.80")),
-                 qPrintable(errors.first().first().toString()));
+        QCOMPARE(errors.first().first().toString(), text);
         QCOMPARE(requestsTo(QStringLiteral("/check")), 0);
         QVERIFY(model->getCheckIsOpen());
         QCOMPARE(model->check()->Id, id);

@@ -150,20 +150,37 @@ private slots:
             QVERIFY2(log.contains(logPrefix + error), qPrintable(log.lines().join('\n')));
     }
 
-    // Two scans of one code are one code for the duplicate test.
+    // Two scans of one pack are one code for the duplicate test: what
+    // identifies a GS1 code is its GTIN and serial number.
     void identity_data()
     {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
         const QString code = closed(Gtin0);
+        const QString head = Gtin0 + QStringLiteral("21") + QStringLiteral("5Kq\"&(1)"); // GTIN and serial only
+        const QString otherGtin = QString(code).replace(QStringLiteral("0104810000010291"), "0104810000010307");
         QTest::newRow("identical") << code << code << true;
         QTest::newRow("line feed") << code << code + "\n" << true;
         QTest::newRow("separator at the end") << code << code + GS << true;
         QTest::newRow("symbology identifier") << code << "]d2" + code << true;
         QTest::newRow("FNC1 in front") << code << GS + code << true;
+        QTest::newRow("separators lost") << code << QString(code).remove(GS) << true;
+        QTest::newRow("crypto tail missing") << code << head << true;
+        QTest::newRow("crypto tail missing, closed by GS") << code << head + GS + "91EE06" << true;
+        QTest::newRow("separators lost, then the tail missing") << QString(code).remove(GS) << head << true;
         QTest::newRow("another serial") << code << QString(code).replace("5Kq", "5Kr") << false;
-        QTest::newRow("separator inside dropped") << code << QString(code).remove(GS) << false;
+        QTest::newRow("another serial, separators lost")
+            << code << QString(code).replace("5Kq", "5Kr").remove(GS) << false;
+        QTest::newRow("a longer serial closed by GS")
+            << code << QString(code).replace(QStringLiteral("(1)") + GS, QStringLiteral("(1)2") + GS) << false;
+        QTest::newRow("another GTIN, same serial") << code << otherGtin << false;
+        QTest::newRow("empty serial: the whole text counts")
+            << Gtin0 + "21" + GS + "91EE06" << Gtin0 + "21" + GS + "91EE07" << false;
+        QTest::newRow("a fur mark") << "AB-123456-abcdef1234"
+                                    << "AB-123456-abcdef1234\r\n"
+                                    << true;
+        QTest::newRow("a fur mark and a GS1 code") << "AB-123456-abcdef1234" << code << false;
     }
 
     void identity()
@@ -171,8 +188,12 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(bool, same);
-        QCOMPARE(MarkCode::identityOfStored(stored(a)) == MarkCode::identityOfStored(stored(b)), same);
+        const MarkCode::Identity first = MarkCode::identityOfStored(stored(a));
+        const MarkCode::Identity second = MarkCode::identityOfStored(stored(b));
+        QCOMPARE(first.sameCode(second), same);
+        QCOMPARE(second.sameCode(first), same);
         QVERIFY(MarkCode::identityOfStored(QStringLiteral("X")).isEmpty());
+        QVERIFY(!MarkCode::identityOfStored(QString()).sameCode(MarkCode::identityOfStored(QString())));
     }
 
     // Settings: booleans only as JSON booleans, "MaxFreeSum" only as an integer.

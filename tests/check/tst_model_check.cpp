@@ -396,7 +396,9 @@ private slots:
     }
 
     // A code scanned again is refused however it arrived (line feed, a
-    // separator at the end, a symbology identifier); its line is selected.
+    // separator at the end, a symbology identifier, the separators lost by
+    // a scanner in keyboard mode, without its crypto tail); its line is
+    // selected.
     void duplicateMarkRefusedInEveryForm_data()
     {
         QTest::addColumn<QString>("again");
@@ -405,6 +407,8 @@ private slots:
         QTest::newRow("with a line feed") << code + "\n";
         QTest::newRow("with a separator at the end") << code + GS;
         QTest::newRow("with a symbology identifier") << "]d2" + code;
+        QTest::newRow("without its separators") << QString(code).remove(GS);
+        QTest::newRow("without its crypto tail") << QStringLiteral("01") + KosmosGtin + QStringLiteral("21F0000000007");
     }
 
     void duplicateMarkRefusedInEveryForm()
@@ -641,7 +645,140 @@ private slots:
         QCOMPARE(lastText(errors), ModelCheck::textNotAuthenticated);
     }
 
+    // A pre-check line of marked piece goods stands for that many pieces:
+    // one line each, each awaiting its own code, with the goods' VAT, as
+    // scanned marked goods are. A line that is no whole number of pieces is
+    // refused with the pre-check.
+    void markedPiecesFromAPreCheck_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<int>("pieces"); // 0: the pre-check is refused
+        QTest::newRow("three pieces") << 3.0 << 3;
+        QTest::newRow("one piece") << 1.0 << 1;
+        QTest::newRow("quantity 0 counts one") << 0.0 << 1;
+        QTest::newRow("a fraction of a piece") << 2.5 << 0;
+        QTest::newRow("more pieces than a check takes") << 1001.0 << 0;
+    }
+
+    void markedPiecesFromAPreCheck()
+    {
+        QFETCH(double, quantity);
+        QFETCH(int, pieces);
+        Orvel::PredCheck preCheck = SaleTestEnv::preCheckOf({"4810000010017"});
+        preCheck.Lines.append(Orvel::CheckLine(goodsOf("4810000010291"), quantity));
+        preCheck.Lines.append(Orvel::CheckLine(goodsOf("4810000010093"), 2));
+        QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
+
+        const bool taken = model->setPredCheck(preCheck);
+        if (pieces == 0) {
+            QVERIFY(!taken);
+            QCOMPARE(lastText(errors), ModelCheck::textPredCheckPieces.arg(QStringLiteral("Сигареты «Космос»"))
+                                           .arg(1000)
+                                           .arg(QString::number(quantity)));
+            QVERIFY(!model->check() || model->check()->Lines.isEmpty());
+            return;
+        }
+        QVERIFY(taken);
+        QCOMPARE(lastText(errors), QString());
+        const QList<Orvel::CheckLine> lines = model->check()->Lines;
+        QCOMPARE(lines.size(), 2 + pieces);
+        QCOMPARE(lines.first().Goods.Name, QStringLiteral("Молоко 3,2% 1 л"));
+        QCOMPARE(lines.last().Quantity, 2.0);
+        QList<int> taxes;
+        for (const Orvel::CheckLine& l : lines)
+            taxes << l.Tax;
+        QList<int> expected{2};
+        for (int i = 0; i < pieces; ++i)
+            expected << 3;
+        expected << 2;
+        QCOMPARE(taxes, expected);
+        for (int i = 1; i <= pieces; ++i) {
+            QCOMPARE(lines.at(i).Goods.Barcode, QStringLiteral("4810000010291"));
+            QCOMPARE(lines.at(i).Quantity, 1.0);
+            QVERIFY(lines.at(i).MarkSI.isEmpty());
+        }
+        QCOMPARE(model->check()->TotalSum, Orvel::roundMoney(2.35 + pieces * 4.8 + 2 * 1.45, 2));
+        QCOMPARE(storedLines(), 2 + pieces);
+
+        // Each piece takes a code of its own.
+        for (int i = 1; i <= pieces; ++i) {
+            QVERIFY(model->isMarkAwaiting());
+            QVERIFY(model->scanerEventMark(markFor(KosmosGtin, QStringLiteral("P%1").arg(i, 10, 10, QChar('0')))));
+        }
+        QVERIFY(!model->isMarkAwaiting());
+        QVERIFY(model->scanerEventMark(markFor(KosmosGtin, QStringLiteral("P0000000001")))); // a duplicate
+        QCOMPARE(model->check()->Lines.size(), 2 + pieces);
+    }
+
     // ------------------------------------------------------ restart
+
+    // A card operation noted before the bank terminal is called: its
+    // outcome recorded (approved, or failed) takes the note away; a check
+    // restored with the note still on it tells the cashier to look at the
+    // terminal's last receipt.
+    void cardOperationInFlight_data()
+    {
+        QTest::addColumn<bool>("refund");
+        QTest::addColumn<QString>("outcome"); // "none" (cut off), "approved", "failed"
+        QTest::addColumn<QString>("told"); // the beginning of the text shown at the restart
+        QTest::newRow("a sale cut off") << false << "none"
+                                        << "Оплата через POS терминал на сумму 3.80 от ";
+        QTest::newRow("a refund cut off") << true << "none"
+                                          << "Возврат через POS терминал на сумму 3.80 от ";
+        QTest::newRow("a sale approved") << false << "approved"
+                                         << "";
+        QTest::newRow("a sale failed") << false << "failed"
+                                       << "";
+    }
+
+    void cardOperationInFlight()
+    {
+        QFETCH(bool, refund);
+        QFETCH(QString, outcome);
+        QFETCH(QString, told);
+        model->sltDataFound(goodsOf("4810000010017"), 1);
+        model->sltDataFound(goodsOf("4810000010093"), 1); // 3.80
+        QVERIFY(model->setPosInFlight(3.8, refund));
+        QCOMPARE(storedCheck().value("PosInFlight").toObject().value("Sum").toDouble(), 3.8);
+        if (outcome == "approved")
+            model->setPosData(3.8, QStringLiteral("RRN-1"), QStringLiteral("OC-1"));
+        else if (outcome == "failed")
+            model->clearPosInFlight();
+        QCOMPARE(storedCheck().contains("PosInFlight"), outcome == "none");
+
+        makeModel();
+        QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
+        model->restoreOldLastCheck();
+        QVERIFY(model->getCheckIsOpen());
+        QCOMPARE(model->check()->TotalSum, 3.8);
+        if (told.isEmpty()) {
+            QCOMPARE(errors.size(), 0);
+            return;
+        }
+        QCOMPARE(errors.size(), 1);
+        const QString text = errors.first().first().toString();
+        QVERIFY2(text.startsWith(told), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Проверьте последний чек POS терминала")), qPrintable(text));
+        QVERIFY(!model->isPosRrnExists());
+    }
+
+    // A note that cannot be stored is no note: the terminal is not called.
+    void cardOperationNotNotedWithoutTheStore()
+    {
+        model->sltDataFound(goodsOf("4810000010017"), 1);
+        QVERIFY(env->storeControl().failNextRequest(QStringLiteral("диск полон")));
+        QSignalSpy errors(model.get(), &ModelCheck::sgnShowError);
+        QVERIFY(!model->setPosInFlight(2.35, false));
+        QCOMPARE(lastText(errors), QStringLiteral("Ошибка сохранения чека:\nдиск полон"));
+        QVERIFY(!model->check()->keptObject().contains(QStringLiteral("PosInFlight")));
+        QVERIFY(!storedCheck().contains(QStringLiteral("PosInFlight")));
+
+        // Nor is one for no open check.
+        model->mutableCheck()->Deleted = true;
+        errors.clear();
+        QVERIFY(!model->setPosInFlight(2.35, false));
+        QCOMPARE(lastText(errors), ModelCheck::textPaymentDataRefused);
+    }
 
     // An open check saved, every program object destroyed and built again:
     // restoring brings back the same check.

@@ -59,6 +59,38 @@ class TstScenarioCrash : public QObject
                front.key(QStringLiteral("F1")) && front.post(QStringLiteral("click Оплатить"));
     }
 
+    // Pays the open check by card through the payment form (Ctrl+Enter,
+    // F2, "Оплатить") and takes that row of the bank terminal's list; the
+    // choice is posted (this returns at once) when it waits for the terminal.
+    bool payByCard(const QString& terminalChoice, bool posted)
+    {
+        return front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
+               front.key(QStringLiteral("F2")) && front.click(QStringLiteral("Оплатить")) &&
+               front.waitShown(terminalChoice) && front.click(terminalChoice) &&
+               (posted ? front.post(QStringLiteral("click Выбрать")) : front.click(QStringLiteral("Выбрать")));
+    }
+
+    // Once the panel shows the check registered: the register registered
+    // it once, by card, the bank terminal was asked once, and the store
+    // holds it registered; the stored check.
+    QJsonObject verifyCardSaleOnce(const QString& id, double total)
+    {
+        QJsonObject stored;
+        [&] {
+            QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000),
+                     qPrintable(front.failure()));
+            QCOMPARE(standIns->terminalOperations().size(), 1);
+            QCOMPARE(standIns->registrations(id).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
+                                      int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+            QCOMPARE(stored.value("TotalSum").toDouble(), total);
+            QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
+            const QString disagreement = standIns->documentsDisagreement();
+            QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+        }();
+        return stored;
+    }
+
     // The single open check of the cash box in the data store; its "Id".
     QString openCheckId()
     {
@@ -257,12 +289,7 @@ private slots:
         QCOMPARE(front.eval(QStringLiteral("modelCheck.getTotalValue()")).toDouble(), total);
 
         QVERIFY(standIns->fiscalControl().queue(QJsonObject{{"Kind", "hang"}, {"Method", "check"}}));
-        QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
-                     front.key(QStringLiteral("F2")) && front.click(QStringLiteral("Оплатить")) &&
-                     front.waitShown(QStringLiteral("Провести оплату через POS терминал")) &&
-                     front.click(QStringLiteral("Провести оплату через POS терминал")) &&
-                     front.post(QStringLiteral("click Выбрать")),
-                 qPrintable(front.failure()));
+        QVERIFY2(payByCard(QStringLiteral("Провести оплату через POS терминал"), true), qPrintable(front.failure()));
         QVERIFY(!standIns->fiscal().waitForJournal(QStringLiteral("hang"), {{"Path", "/check"}}, 10000).isEmpty());
         QCOMPARE(standIns->terminalOperations().size(), 1);
         front.kill();
@@ -282,14 +309,49 @@ private slots:
         QCOMPARE(front.prop(QStringLiteral("fmPayment"), QStringLiteral("totalCard")).toDouble(), total);
         QVERIFY(front.grab(QStringLiteral("card-kept")));
         QVERIFY2(front.click(QStringLiteral("Оплатить")), qPrintable(front.failure()));
-        QVERIFY2(front.waitFor(QStringLiteral("modelCheck.getNumber() !== ''"), 10000), qPrintable(front.failure()));
-        QCOMPARE(standIns->terminalOperations().size(), 1);
-        QCOMPARE(standIns->registrations(id).size(), 1);
-        QJsonObject stored;
-        QTRY_COMPARE_WITH_TIMEOUT((stored = standIns->storedCheck(id)).value("StatusFlag").toInt(),
-                                  int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(5000));
+        const QJsonObject stored = verifyCardSaleOnce(id, total);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(stored.value("PosSum").toDouble(), total);
-        QCOMPARE(standIns->counters().value("SaleCashlessSum").toDouble(), total);
+    }
+
+    // Killed while the bank terminal has the card payment (it may have
+    // approved it): started again, the check is open without a card
+    // payment, and the cashier is told to look at the terminal's last
+    // receipt before paying again. Going on without a second terminal
+    // operation registers the check once, with its card part.
+    void cardOperationCutOffIsReported()
+    {
+        const QJsonObject conf = configuration(20000);
+        QString id;
+        startCheck(conf, true, {"4810000010239", "4810000010093"}, id);
+        if (QTest::currentTestFailed())
+            return;
+        const double total = 13.35;
+        QVERIFY(standIns->devices.ebridge.setControl({{"DelayMs", 120000}}));
+        QVERIFY2(payByCard(QStringLiteral("Провести оплату через POS терминал"), true), qPrintable(front.failure()));
+        QTRY_COMPARE_WITH_TIMEOUT(standIns->terminalOperations().size(), 1, TestSupport::timeoutMs(10000));
+        QVERIFY(front.grab(QStringLiteral("terminal-holds-the-card")));
+        front.kill();
+        QVERIFY(standIns->devices.ebridge.setControl({}));
+        QVERIFY(standIns->registrations(id).isEmpty());
+
+        QVERIFY2(front.start(conf), qPrintable(front.failure()));
+        const QString told = QStringLiteral("Оплата через POS терминал на сумму 13.35 от ");
+        QVERIFY2(front.waitShown(QStringLiteral("errorMessage"), 10000), qPrintable(front.failure()));
+        QVERIFY2(front.prop(QStringLiteral("errorMessage"), QStringLiteral("text")).toString().startsWith(told),
+                 qPrintable(front.prop(QStringLiteral("errorMessage"), QStringLiteral("text")).toString()));
+        QVERIFY(front.grab(QStringLiteral("card-cut-off-told")));
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.getCheckIsOpen()")).toBool(), true);
+        QCOMPARE(front.eval(QStringLiteral("modelCheck.isPosRrnExists()")).toBool(), false);
+        QVERIFY2(front.click(QStringLiteral("btnOk")), qPrintable(front.failure()));
+
+        // The terminal's receipt shows the payment: the cashier goes on
+        // without a second terminal operation.
+        QVERIFY2(front.logIn(kCashier, kPassword), qPrintable(front.failure()));
+        QVERIFY2(payByCard(QStringLiteral("Продолжить оформление без POS оплаты (была ранее)"), false),
+                 qPrintable(front.failure()));
+        verifyCardSaleOnce(id, total);
     }
 
     // The data store away when the cashier pays: nothing reaches the

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -146,10 +147,25 @@ class TstScenarioSale : public QObject
         double change = 0;
     };
 
+    // The texts of the VAT rows the check panel shows, joined by '|'.
+    QString vatRows()
+    {
+        return front
+            .eval(QStringLiteral("(function() { var rows = [];"
+                                 " (function walk(item) {"
+                                 "   if (item.objectName === 'tax' && item.visible) rows.push(item.text);"
+                                 "   for (var i = 0; i < item.children.length; ++i) walk(item.children[i]);"
+                                 " })(contentItem);"
+                                 " return rows.join('|') })()"))
+            .toString();
+    }
+
     // Pays the open check: the pay key (Ctrl+Enter), the parts (see
     // enterPart; qr makes the other part a QR payment), OK, the bank
     // terminal and QR choices when they come, until the check is registered.
-    void pay(const QString& cash, const QString& card, const QString& qr, Paid& paid)
+    // whileQr, when given, runs while the QR payment service has the payment.
+    void pay(const QString& cash, const QString& card, const QString& qr, Paid& paid,
+             const std::function<void()>& whileQr = {})
     {
         QVERIFY2(front.key(QStringLiteral("Ctrl+Return")) && front.waitShown(QStringLiteral("Оплата чека")) &&
                      front.waitFocus(QStringLiteral("cashField")),
@@ -179,10 +195,17 @@ class TstScenarioSale : public QObject
                      qPrintable(front.failure()));
         }
         if (paid.other > 0 && !qr.isEmpty()) {
-            QVERIFY2(front.waitShown(QStringLiteral("Провести оплату через Зарн"), 10000) &&
-                         front.click(QStringLiteral("Провести оплату через Зарн")) &&
-                         front.click(QStringLiteral("Выбрать")),
-                     qPrintable(front.failure()));
+            QVERIFY2(
+                front.waitShown(QStringLiteral("Провести оплату через Зарн"), 10000) &&
+                    front.click(QStringLiteral("Провести оплату через Зарн")) &&
+                    (whileQr ? front.post(QStringLiteral("click Выбрать")) : front.click(QStringLiteral("Выбрать"))),
+                qPrintable(front.failure()));
+            if (whileQr) {
+                QTRY_VERIFY_WITH_TIMEOUT(standIns->qrPayments().size() > qrBefore, TestSupport::timeoutMs(10000));
+                whileQr();
+                if (QTest::currentTestFailed())
+                    return;
+            }
         }
         QVERIFY2(front.waitFor(QStringLiteral("!modelCheck.getCheckIsOpen() && modelCheck.getNumber() !== ''"), 15000),
                  qPrintable(front.failure()));
@@ -662,6 +685,61 @@ private slots:
         QString disagreement;
         QTRY_VERIFY2_WITH_TIMEOUT((disagreement = standIns->documentsDisagreement()).isEmpty(),
                                   qPrintable(disagreement), TestSupport::timeoutMs(5000));
+    }
+
+    // A pre-check scanned into the check: its goods carry their VAT as
+    // scanned goods do, on the panel and to the register.
+    void preCheckGoodsWithTheirVat()
+    {
+        // Молоко 2 x 2.35, Хлеб 1.45, Кефир 2.19, all at 10 %.
+        QVERIFY(standIns->scan(QStringLiteral("9900000000017")));
+        QVERIFY2(
+            front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 3"), 10000),
+            qPrintable(front.failure()));
+        QCOMPARE(vatRows(), QStringLiteral("НДС 10%|НДС 10%|НДС 10%"));
+        QVERIFY(front.grab(QStringLiteral("precheck-vat")));
+
+        Paid paid;
+        const QJsonObject stored = payInCash(paid);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(paid.total, 8.34);
+        const QList<QJsonObject> sent = standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/check"}});
+        QVERIFY(!sent.isEmpty());
+        QStringList taxes;
+        for (const QJsonValue& line : sent.last().value("Body").toObject().value("Lines").toArray())
+            taxes << QString::number(line.toObject().value("Tax").toInt());
+        QCOMPARE(taxes, (QStringList{"2", "2", "2"}));
+        QStringList storedTaxes;
+        for (const QJsonValue& line : stored.value("Lines").toArray())
+            storedTaxes << QString::number(line.toObject().value("Tax").toInt());
+        QCOMPARE(storedTaxes, taxes);
+        const QString disagreement = standIns->documentsDisagreement();
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+    }
+
+    // Goods scanned while the QR payment service has the payment are
+    // dropped: the check paid is the check the QR payment was taken for.
+    void scansDroppedWhileQrPaymentRuns()
+    {
+        QVERIFY(standIns->devices.zarn.setControl({{"DelayMs", 3000}}));
+        QVERIFY2(scanGoods({QStringLiteral("4810000010222")}), qPrintable(front.failure())); // Чай 7.90
+        Paid paid;
+        pay(QString(), QString(), QStringLiteral("rest"), paid, [this] {
+            QVERIFY(standIns->scan(QStringLiteral("4810000010093")));
+            // The serial scanner is read every 300 ms.
+            QTest::qWait(1000);
+            QCOMPARE(front.eval(QStringLiteral("modelCheck.getLinesCount()")).toInt(), 1);
+        });
+        QVERIFY(standIns->devices.zarn.setControl({}));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(paid.total, 7.90);
+        const QJsonObject stored = verifySale(paid);
+        QCOMPARE(stored.value("Lines").toArray().size(), 1);
+        QVERIFY(front.debugLog().contains(QStringLiteral("Scanner route event interrupt by Environment busy")));
+        const QString disagreement = standIns->documentsDisagreement();
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
     }
 
     // The end of the day: F2 asks; "Нет" leaves the program running, "Да"

@@ -314,8 +314,15 @@ void CoreApplication::connectAll()
     if (m_posTerminal) {
         wire("sgnPrintBankCheck -> ModelFiscal printText",
              connect(m_posTerminal, SIGNAL(sgnPrintBankCheck(QString)), m_modelFiscal, SLOT(printText(QString))));
-        wire("isEnvironmentBusy -> ModulePosTerminal::sltInProgress",
-             connect(m_scaner, &ModuleScaner::isEnvironmentBusy, m_posTerminal, &ModulePosTerminal::sltInProgress));
+    }
+    // Scans are dropped while the bank terminal or the QR payment module
+    // runs an operation. A signal with a result gets the answer of one
+    // receiver only, so one receiver asks both.
+    if (m_posTerminal || m_zarnLib) {
+        wire("isEnvironmentBusy -> ModulePosTerminal::sltInProgress, ZarnLibIntegration::sltInProgress",
+             connect(m_scaner, &ModuleScaner::isEnvironmentBusy, this, [this] {
+                 return (m_posTerminal && m_posTerminal->sltInProgress()) || (m_zarnLib && m_zarnLib->sltInProgress());
+             }));
     }
 
     if (m_zarnLib) {

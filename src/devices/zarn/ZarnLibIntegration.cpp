@@ -144,6 +144,11 @@ bool ZarnLibIntegration::isPayLink(QString text)
     return ::isPayLink(text);
 }
 
+bool ZarnLibIntegration::sltInProgress()
+{
+    return operationRunning;
+}
+
 bool ZarnLibIntegration::refuseWhileBusy(const char* operation)
 {
     if (!operationRunning)

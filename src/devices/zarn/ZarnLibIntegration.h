@@ -82,6 +82,13 @@ public:
     // Shown when a payment is asked for while another one runs.
     static QString busyText();
 
+public slots:
+    // True from the start of sale(), refund() or doTest() until it returns:
+    // the scanner drops scans meanwhile (they would change the check being
+    // paid), as it does while the bank terminal works.
+    bool sltInProgress();
+
+public:
 signals:
     void sgnShowError(QString text);
     void sgnSetQrCode(QString text);

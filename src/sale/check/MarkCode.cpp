@@ -77,18 +77,40 @@ QByteArray clean(const QByteArray& bytes)
     return b;
 }
 
-QByteArray identity(const QByteArray& bytes)
+bool Identity::sameCode(const Identity& other) const
+{
+    if (isEmpty() || gtin != other.gtin)
+        return false;
+    if (gtin.isEmpty() || (!open && !other.open))
+        return serial == other.serial;
+    if (open && other.open)
+        return serial.startsWith(other.serial) || other.serial.startsWith(serial);
+    return open ? serial.startsWith(other.serial) : other.serial.startsWith(serial);
+}
+
+Identity identity(const QByteArray& bytes)
 {
     QByteArray b = clean(bytes);
     while (!b.isEmpty() && b.endsWith(GroupSeparator))
         b.chop(1);
-    return b;
+    Identity id;
+    // "01" + GTIN (positions 2 to 15) + "21" + a serial of at least one byte.
+    constexpr int serialStart = 18;
+    if (b.size() > serialStart && b.startsWith("01") && b.mid(16, 2) == "21" && b.at(serialStart) != GroupSeparator) {
+        const int gs = b.indexOf(GroupSeparator, serialStart);
+        id.gtin = b.mid(2, 14);
+        id.serial = gs < 0 ? b.mid(serialStart) : b.mid(serialStart, gs - serialStart);
+        id.open = gs < 0;
+        return id;
+    }
+    id.serial = b;
+    return id;
 }
 
-QByteArray identityOfStored(const QString& stored)
+Identity identityOfStored(const QString& stored)
 {
     if (stored.isEmpty() || stored == defectivePlaceholder)
-        return QByteArray();
+        return Identity();
     return identity(fromStored(stored));
 }
 

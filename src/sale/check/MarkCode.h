@@ -37,13 +37,38 @@ QString storedFromScan(const QString& scan);
 // group separators standing for FNC1 in front of the data removed.
 QByteArray clean(const QByteArray& bytes);
 
-// What identifies a code when two scans are compared for a duplicate:
-// clean() and no group separators at the end. Two scans of one code that
-// differ only in white space, a symbology identifier or separators at either
-// end have the same identity.
-QByteArray identity(const QByteArray& bytes);
+// What identifies a code when two scans are compared for a duplicate.
+//
+// A GS1 code ("01", a GTIN of 14, "21" at position 16 and a serial number)
+// is identified by its GTIN and its serial number; the verification
+// elements after the serial (the "91" key and the "92" crypto tail) are not
+// part of it, so the same pack read with or without them is one code. The
+// serial number ends at the first GS; a reading without the separators
+// (the GS lost by a scanner in keyboard mode) does not show where it ends,
+// so its serial is `open`: it runs on into the elements that follow.
+//
+// Any other code (fur, jewelry, a GS1 frame with an empty serial) is
+// identified by its whole cleaned text without separators at the end.
+struct Identity
+{
+    QByteArray gtin; // empty for a code that is not GS1
+    QByteArray serial; // GS1: the serial number (open: with what follows); otherwise the whole text
+    bool open = false; // GS1: no GS closes the serial
+
+    bool isEmpty() const { return gtin.isEmpty() && serial.isEmpty(); }
+    // One pack: the same GTIN and serial. An open serial takes the other
+    // reading's serial as its beginning (what follows it in the open one is
+    // the verification elements read without their separators).
+    bool sameCode(const Identity& other) const;
+};
+
+// The identity of scanned bytes (cleaned first, see clean()). Two scans of
+// one code that differ only in white space, a symbology identifier,
+// separators at either end, lost separators or a missing crypto tail have
+// the same identity.
+Identity identity(const QByteArray& bytes);
 // The identity of a stored form; empty for an empty text or the placeholder.
-QByteArray identityOfStored(const QString& stored);
+Identity identityOfStored(const QString& stored);
 
 // The result of the GS1 frame rules on cleaned bytes.
 struct Verdict

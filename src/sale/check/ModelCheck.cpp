@@ -61,6 +61,22 @@ const QString ModelCheck::textPaymentDataRefused =
     QStringLiteral("Нет открытого чека: данные платежа не записаны в чек.");
 const QString ModelCheck::textPaymentsNotMatching =
     QStringLiteral("Сумма оплаты %1 не совпадает с суммой чека %2. Повторите оплату.");
+const QString ModelCheck::textNegativePayment =
+    QStringLiteral("Сумма оплаты не может быть отрицательной: %1. Повторите оплату.");
+const QString ModelCheck::textBadChange = QStringLiteral("Неверная сумма сдачи: %1. Повторите оплату.");
+const QString ModelCheck::textChangeOverCash = QStringLiteral("Сдача %1 больше суммы наличных %2. Повторите оплату.");
+const QString ModelCheck::textDiscountOver100 = QStringLiteral("Скидка не может превышать 100% (указано %1%)");
+const QString ModelCheck::textPredCheckPieces =
+    QStringLiteral("Предчек не может быть добавлен: количество маркированного товара '%1' должно быть целым "
+                   "числом штук от 1 до %2 (указано %3)");
+const QString ModelCheck::textPosSaleInFlight =
+    QStringLiteral("Оплата через POS терминал на сумму %1 от %2 не была завершена программой: неизвестно, "
+                   "прошла ли она.\nПроверьте последний чек POS терминала, прежде чем проводить оплату повторно. "
+                   "Если оплата прошла, продолжите оформление без POS оплаты.");
+const QString ModelCheck::textPosRefundInFlight =
+    QStringLiteral("Возврат через POS терминал на сумму %1 от %2 не был завершен программой: неизвестно, "
+                   "прошел ли он.\nПроверьте последний чек POS терминала, прежде чем проводить возврат повторно. "
+                   "Если возврат прошел, продолжите оформление без POS возврата.");
 const QString ModelCheck::textRegistrationUndecided =
     QStringLiteral("Не установлено, зарегистрирован ли чек в кассе. Старший кассир или администратор должен "
                    "проверить контрольную ленту программной кассы и указать, зарегистрирован ли чек.");
@@ -363,6 +379,7 @@ void ModelCheck::restoreOldLastCheck()
         // change, or blocked until settled.
         if (!resolvePendingCurrentCheck() && !registrationUndecided)
             checkUpdated();
+        tellPosInFlight();
         return;
     }
 
@@ -373,6 +390,7 @@ void ModelCheck::restoreOldLastCheck()
     pendingUnresolved = false;
     registrationUndecided = false;
     checkUpdated();
+    tellPosInFlight();
 }
 
 std::unique_ptr<Orvel::Check> ModelCheck::findPendingCheck(const QString& serial)
@@ -566,23 +584,96 @@ void ModelCheck::addGoods(const Orvel::Goods& goods, double quantity)
     if (refuseWhileRegistering())
         return;
     openCheckIfNeeded();
-    const int index = (incrementCountOnSameArticle && copy.MarkType == 0) ? currentCheck->addOrMergeLine(copy, adjusted)
-                                                                          : currentCheck->addLine(copy, adjusted);
+    const int index = addGoodsLine(copy, adjusted, incrementCountOnSameArticle && copy.MarkType == 0);
     emit sgnMoveFocusTo(index);
     if (display && !currentCheck->Lines.isEmpty())
         display->showGoode(*currentCheck, int(currentCheck->Lines.size()) - 1);
-    // The new line takes the VAT of its goods. This is set on the line
-    // itself: Check::setLineTax leaves sale goods alone (they keep their
-    // index when a tax is set on the whole check), and a sale goods line
-    // must still carry its own VAT to the register.
-    if (index >= 0)
-        currentCheck->line(index).Tax = taxIndexOfRate(copy.VATrate);
     currentIndex = index;
     checkUpdated();
     saveCheck();
 }
 
+int ModelCheck::addGoodsLine(const Orvel::Goods& goods, double quantity, bool merge)
+{
+    const int index = merge ? currentCheck->addOrMergeLine(goods, quantity) : currentCheck->addLine(goods, quantity);
+    // The new line takes the VAT of its goods. This is set on the line
+    // itself: Check::setLineTax leaves sale goods alone (they keep their
+    // index when a tax is set on the whole check), and a sale goods line
+    // must still carry its own VAT to the register.
+    if (index >= 0)
+        currentCheck->line(index).Tax = taxIndexOfRate(goods.VATrate);
+    return index;
+}
+
 // ---------------------------------------------------------------- pre-checks
+
+namespace {
+
+// Marked goods sold by the piece: one line, one piece, one code.
+bool isMarkedPiece(const Orvel::Goods& goods)
+{
+    return goods.MarkType != 0 && goods.FractionFlag == 0;
+}
+
+// The most pieces one pre-check line of marked goods may stand for: each
+// becomes a line whose code the cashier scans.
+constexpr int kMaxMarkedPieces = 1000;
+
+// The number of pieces a pre-check line of marked piece goods stands for
+// (a quantity of 0 or less counts one, as Check::addLine counts it); 0 when
+// it is not a whole number of pieces up to kMaxMarkedPieces.
+int markedPieces(double quantity)
+{
+    if (!std::isfinite(quantity))
+        return 0;
+    if (quantity <= 0)
+        return 1;
+    const double pieces = Orvel::roundQuantity(quantity);
+    if (pieces != std::floor(pieces) || pieces > kMaxMarkedPieces)
+        return 0;
+    return int(pieces);
+}
+
+} // namespace
+
+bool ModelCheck::refuseBadPredCheckPieces(const Orvel::PredCheck& predCheck)
+{
+    for (const Orvel::CheckLine& line : predCheck.Lines) {
+        if (!isMarkedPiece(line.Goods) || markedPieces(line.Quantity) > 0)
+            continue;
+        logWarning(logTag, this,
+                   QStringLiteral("pre-check %1 refused: %2 pieces of marked goods '%3'")
+                       .arg(predCheck.Id, QString::number(line.Quantity), line.Goods.Name));
+        emit sgnShowError(
+            textPredCheckPieces.arg(line.Goods.Name).arg(kMaxMarkedPieces).arg(QString::number(line.Quantity)));
+        return true;
+    }
+    return false;
+}
+
+void ModelCheck::remakePredCheckLines(int first)
+{
+    // Check::addPredCheck appends each pre-check line as it stands: its
+    // goods and quantity, without a tax index. They are made again as the
+    // same goods scanned are: with the tax index of the goods' VAT rate, and
+    // a line of marked piece goods as that many pieces of one, each awaiting
+    // its own code.
+    const QList<Orvel::CheckLine> taken = currentCheck->Lines.mid(first);
+    for (int i = int(currentCheck->Lines.size()) - 1; i >= first; --i)
+        currentCheck->removeLine(i);
+    for (const Orvel::CheckLine& line : taken) {
+        if (!isMarkedPiece(line.Goods)) {
+            addGoodsLine(line.Goods, line.Quantity, false);
+            continue;
+        }
+        // A code the pre-check brought along belongs to one piece only.
+        Orvel::Goods piece(line.Goods);
+        addGoodsLine(piece, 1, false);
+        piece.temp_MarkDataAux.clear();
+        for (int n = markedPieces(line.Quantity); n > 1; --n)
+            addGoodsLine(piece, 1, false);
+    }
+}
 
 bool ModelCheck::setPredCheck(Orvel::PredCheck predCheck)
 {
@@ -590,8 +681,13 @@ bool ModelCheck::setPredCheck(Orvel::PredCheck predCheck)
         return false;
     if (isPaymentTaken())
         return false;
+    if (refuseBadPredCheckPieces(predCheck))
+        return false;
     openCheckIfNeeded();
+    const int first = int(currentCheck->Lines.size());
     const bool taken = currentCheck->addPredCheck(predCheck) == 1;
+    if (taken)
+        remakePredCheckLines(first);
     checkUpdated();
     const bool saved = saveCheck();
     if (display && currentCheck && !currentCheck->Lines.isEmpty())

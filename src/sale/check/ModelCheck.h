@@ -140,6 +140,17 @@ public:
     static const QString textFreeSumExceeded; // %1 the limit, 2 decimals
     static const QString textPaymentDataRefused; // payment data for no open check
     static const QString textPaymentsNotMatching; // %1 paid, %2 the check's total
+    static const QString textNegativePayment; // %1 the part
+    static const QString textBadChange; // %1 the change given (a positive amount)
+    static const QString textChangeOverCash; // %1 the change, %2 the cash
+    static const QString textDiscountOver100; // %1 the rate asked for
+    // A pre-check line of marked piece goods that is no whole number of
+    // pieces: %1 the goods' name, %2 the most pieces, %3 the quantity.
+    static const QString textPredCheckPieces;
+    // A card operation of the bank terminal was started and its outcome
+    // never recorded (the program stopped meanwhile): %1 the sum, %2 when.
+    static const QString textPosSaleInFlight;
+    static const QString textPosRefundInFlight;
     // A change of a check whose registration outcome is undecided.
     static const QString textRegistrationUndecided;
     static const QString textNothingUndecided; // settleUndecidedRegistration without such a check
@@ -351,6 +362,17 @@ public:
     // The same for a QR payment or QR refund (plgZarn's getPaymentUid(),
     // getInvoiceId(), getCncp()).
     Q_INVOKABLE void setZarnData(double sum, QString rtpUid, QString rtpInvoiceId, int rtpCncp);
+    // Notes on the open check, and stores, that a card operation (a sale,
+    // or a refund when refund) of sum is about to be sent to the bank
+    // terminal; called right before the terminal is. setPosData clears the
+    // note, and so does clearPosInFlight after a failed or refused
+    // operation. A check restored with the note still on it (the program
+    // stopped while the terminal had the operation) tells the cashier to
+    // look at the terminal's last receipt before paying again. False (and
+    // the cashier told) when the check is not open or the note could not be
+    // stored: the terminal must not be called then.
+    Q_INVOKABLE bool setPosInFlight(double sum, bool refund);
+    Q_INVOKABLE void clearPosInFlight();
 
     // The check panel's senior-cashier authorisation, in place of its own
     // password test: the chosen user (modelUsers.getUserByIndex) must be a
@@ -455,6 +477,11 @@ protected:
     // True (with the cashier told) when paid, rounded to the cent, is not the
     // open check's total.
     bool refusePaymentsNotMatching(double paid);
+    // True (with the cashier told) for a part below 0, a change above 0
+    // (it is passed negative) or one larger than the cash.
+    bool refuseBadAmounts(double cash, double card, double other, double change);
+    // True (with the cashier told) when a discount rate above 100 % is asked for.
+    bool refuseDiscountOver100(double rate);
     // The common refusals of an edit of line idx of the open check: no
     // user, registration running, idx outside the lines; then (silently)
     // a check that is not open, or a card/QR payment taken when
@@ -488,6 +515,21 @@ protected:
 
     // The add-goods pipeline behind sltDataFound and sltAddGoods.
     void addGoods(const Orvel::Goods& goods, double quantity);
+    // Adds goods to the open check as a new line (merged into the line of
+    // the same goods when merge) with the tax index of the goods' VAT rate;
+    // the line's index, -1 when the check refuses it. Goods scanned and
+    // goods taken from a pre-check become lines through here.
+    int addGoodsLine(const Orvel::Goods& goods, double quantity, bool merge);
+    // True (and the cashier told) when a line of marked piece goods of the
+    // pre-check is no whole number of pieces (up to a limit).
+    bool refuseBadPredCheckPieces(const Orvel::PredCheck& predCheck);
+    // Makes the lines from index first on (those a pre-check has just
+    // added) again as scanned goods are made (addGoodsLine), marked piece
+    // goods one piece per line.
+    void remakePredCheckLines(int first);
+    // Tells the cashier when the current (open) check holds the note of a
+    // card operation whose outcome was never recorded.
+    void tellPosInFlight();
     // Makes a new open check current when none is open (the author is the
     // logged-in user, the serial id the register's).
     void openCheckIfNeeded();

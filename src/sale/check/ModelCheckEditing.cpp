@@ -88,6 +88,18 @@ bool ModelCheck::refuseCheckEdit(bool changesTotal)
     return false;
 }
 
+bool ModelCheck::refuseDiscountOver100(double rate)
+{
+    // More than the whole amount off would make the line or the check
+    // negative, which no register takes. A surcharge (a negative rate) has
+    // no such limit.
+    if (rate <= 100)
+        return false;
+    logWarning(logTag, this, QStringLiteral("discount of %1 % refused").arg(rate));
+    emit sgnShowError(textDiscountOver100.arg(rate));
+    return true;
+}
+
 void ModelCheck::showLineOnDisplay(int idx)
 {
     if (display && currentCheck && currentCheck->isLineIndexValid(idx))
@@ -339,6 +351,8 @@ void ModelCheck::setDiscountToCheck(Orvel::Discount discount)
         }
         currentCheck->setTax(int(rate));
     } else {
+        if (refuseDiscountOver100(rate))
+            return;
         currentCheck->applyDiscountRate(rate);
     }
     checkUpdated();
@@ -389,6 +403,8 @@ void ModelCheck::setDiscountToCheckLine(Orvel::Discount discount)
         }
         currentCheck->setLineTax(currentIndex, int(index));
     } else {
+        if (refuseDiscountOver100(discount.Rate))
+            return;
         currentCheck->setLineDiscountRate(currentIndex, discount.Rate, discount.Name);
     }
     checkUpdated();

@@ -63,12 +63,13 @@ int ModelCheck::firstLineAwaitingMark() const
 
 int ModelCheck::lineHoldingMark(const QByteArray& codeBytes) const
 {
-    const QByteArray wanted = MarkCode::identity(codeBytes);
+    const MarkCode::Identity wanted = MarkCode::identity(codeBytes);
     if (!currentCheck || wanted.isEmpty())
         return -1;
     for (int i = 0; i < currentCheck->Lines.size(); ++i) {
         const Orvel::CheckLine& l = currentCheck->Lines.at(i);
-        if (MarkCode::identityOfStored(l.MarkSI) == wanted || MarkCode::identityOfStored(l.MarkUKZ) == wanted)
+        if (wanted.sameCode(MarkCode::identityOfStored(l.MarkSI)) ||
+            wanted.sameCode(MarkCode::identityOfStored(l.MarkUKZ)))
             return i;
     }
     return -1;

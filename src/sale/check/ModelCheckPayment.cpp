@@ -36,6 +36,18 @@ namespace {
 
 const QString kType = QStringLiteral("Type");
 
+// Kept on the open check while a card operation is with the bank terminal:
+// {"Sum": the amount, "Time": when it was sent (ISO 8601), "Refund": bool}.
+const QString kPosInFlight = QStringLiteral("PosInFlight");
+const QString kInFlightSum = QStringLiteral("Sum");
+const QString kInFlightTime = QStringLiteral("Time");
+const QString kInFlightRefund = QStringLiteral("Refund");
+
+QString money2(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
 // A number in the shortest general form that reads back the same.
 QString shortest(double v)
 {
@@ -156,7 +168,67 @@ void ModelCheck::setPosData(double sum, QString rrn, QString originalCode)
     currentCheck->PosSum = sum;
     currentCheck->PosRRN = rrn;
     currentCheck->PosOriginalCode = originalCode;
+    // The operation's outcome is recorded: it is no longer in flight.
+    currentCheck->keptObject().remove(kPosInFlight);
     saveCheck();
+}
+
+bool ModelCheck::setPosInFlight(double sum, bool refund)
+{
+    if (refuseWhileRegistering())
+        return false;
+    if (!std::isfinite(sum)) {
+        logWarning(logTag, this, QStringLiteral("setPosInFlight refused: the sum is not a number"));
+        return false;
+    }
+    if (!isOpenCheck()) {
+        logWarning(logTag, this, QStringLiteral("setPosInFlight refused, no open check: sum %1").arg(sum));
+        emit sgnShowError(textPaymentDataRefused);
+        return false;
+    }
+    logInfo(logTag, this,
+            QStringLiteral("card %1 of %2 goes to the bank terminal")
+                .arg(refund ? QStringLiteral("refund") : QStringLiteral("sale"), money2(sum)));
+    currentCheck->keptObject().insert(
+        kPosInFlight, QJsonObject{{kInFlightSum, sum},
+                                  {kInFlightTime, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
+                                  {kInFlightRefund, refund}});
+    if (saveCheck())
+        return true;
+    // Not stored, so a restart could not tell: the terminal is not called
+    // (the cashier has seen the store's error).
+    currentCheck->keptObject().remove(kPosInFlight);
+    return false;
+}
+
+void ModelCheck::clearPosInFlight()
+{
+    // Only the open check the note was made on; a check in registration is
+    // stored by the fiscal model.
+    if (!isOpenCheck() || fiscalWaits > 0 || !currentCheck->keptObject().contains(kPosInFlight))
+        return;
+    logInfo(logTag, this, QStringLiteral("the bank terminal's operation ended without a payment"));
+    currentCheck->keptObject().remove(kPosInFlight);
+    saveCheck();
+}
+
+void ModelCheck::tellPosInFlight()
+{
+    if (!isOpenCheck())
+        return;
+    const QJsonValue note = currentCheck->keptObject().value(kPosInFlight);
+    if (!note.isObject())
+        return;
+    const QJsonObject o = note.toObject();
+    const double sum = o.value(kInFlightSum).toDouble();
+    const QDateTime when = QDateTime::fromString(o.value(kInFlightTime).toString(), Qt::ISODateWithMs);
+    const bool refund = o.value(kInFlightRefund).toBool();
+    logWarning(logTag, this,
+               QStringLiteral("check %1: a card %2 of %3 sent at %4 has no recorded outcome")
+                   .arg(currentCheck->Id, refund ? QStringLiteral("refund") : QStringLiteral("sale"), money2(sum),
+                        o.value(kInFlightTime).toString()));
+    emit sgnShowError((refund ? textPosRefundInFlight : textPosSaleInFlight)
+                          .arg(money2(sum), when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
 }
 
 void ModelCheck::setZarnData(double sum, QString rtpUid, QString rtpInvoiceId, int rtpCncp)
@@ -322,7 +394,8 @@ bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalO
         logWarning(logTag, this, QStringLiteral("doPayment refused: an amount is not a number"));
         return false;
     }
-    if (refusePaymentsNotMatching(totalCash + totalCashLess + totalOther + change))
+    if (refuseBadAmounts(totalCash, totalCashLess, totalOther, change) ||
+        refusePaymentsNotMatching(totalCash + totalCashLess + totalOther + change))
         return false;
 
     Orvel::Check& check = *currentCheck;
@@ -367,6 +440,31 @@ bool ModelCheck::refusePaymentsNotMatching(double paid)
     return true;
 }
 
+// The payment form never gives these; a caller that does would have the
+// register take a payment that is not money or pay out more change than the
+// cash taken.
+bool ModelCheck::refuseBadAmounts(double cash, double card, double other, double change)
+{
+    QString text;
+    for (double part : {cash, card, other}) {
+        if (part < 0) {
+            text = textNegativePayment.arg(money2(part));
+            break;
+        }
+    }
+    if (text.isEmpty() && change > 0)
+        text = textBadChange.arg(money2(change));
+    else if (text.isEmpty() && Orvel::roundMoney(-change, 2) > Orvel::roundMoney(cash, 2))
+        text = textChangeOverCash.arg(money2(-change), money2(cash));
+    if (text.isEmpty())
+        return false;
+    logWarning(logTag, this,
+               QStringLiteral("payment refused: cash %1 card %2 other %3 change %4")
+                   .arg(shortest(cash), shortest(card), shortest(other), shortest(change)));
+    emit sgnShowError(text);
+    return true;
+}
+
 bool ModelCheck::doRefund(double totalCash, double totalCard, double totalOther, bool noPrint,
                           bool elCheckPrintCloudUrl)
 {
@@ -385,7 +483,8 @@ bool ModelCheck::doRefund(double totalCash, double totalCard, double totalOther,
         logWarning(logTag, this, QStringLiteral("doRefund refused: an amount is not a number"));
         return false;
     }
-    if (refusePaymentsNotMatching(totalCash + totalCard + totalOther))
+    if (refuseBadAmounts(totalCash, totalCard, totalOther, 0) ||
+        refusePaymentsNotMatching(totalCash + totalCard + totalOther))
         return false;
 
     Orvel::Check& source = *currentCheck;
