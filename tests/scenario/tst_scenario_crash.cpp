@@ -137,6 +137,8 @@ class TstScenarioCrash : public QObject
                                   int(Orvel::Document::StatusRegistered), TestSupport::timeoutMs(10000));
         QCOMPARE(stored.value("Number").toVariant().toString(), number);
         QCOMPARE(standIns->counters().value("SaleCount").toInt(), 1);
+        const QString disagreement = standIns->documentsDisagreement();
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
     }
 
     // Starts the program on conf, logs the cashier in, opens the shift

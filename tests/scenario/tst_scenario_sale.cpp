@@ -568,6 +568,8 @@ private slots:
         QVERIFY(!front.isShown(QStringLiteral("ynRollback")));
         QCOMPARE(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/rollback"}}).size(), rollbacksSent);
         QVERIFY(!standIns->storedCheck(sold.value("Id").toString()).contains(QStringLiteral("rollback")));
+        const QString disagreement = standIns->documentsDisagreement();
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
         QVERIFY(front.key(QStringLiteral("Escape")));
     }
 
@@ -644,6 +646,9 @@ private slots:
         qrBefore = standIns->qrPayments().size();
         Paid again;
         payInCash(again);
+        QString disagreement;
+        QTRY_VERIFY2_WITH_TIMEOUT((disagreement = standIns->documentsDisagreement()).isEmpty(),
+                                  qPrintable(disagreement), TestSupport::timeoutMs(5000));
     }
 
     // The fiscal service restarted with its state kept between two sales:

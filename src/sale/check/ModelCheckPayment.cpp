@@ -403,6 +403,9 @@ bool ModelCheck::doPayment(double totalCash, double totalCashLess, double totalO
     {
         FiscalWaitScope wait(*this);
         check.startRegistration(QString());
+        // The cashier has been told of a card operation left in flight and
+        // pays now: the note is not the register's business.
+        check.keptObject().remove(kPosInFlight);
         check.clearPayments();
         addPayments(check, totalCash, totalCashLess, totalOther);
         // The change is recorded by the fiscal model once the check is
@@ -493,6 +496,7 @@ bool ModelCheck::doRefund(double totalCash, double totalCard, double totalOther,
     {
         FiscalWaitScope wait(*this);
         source.startRegistration(QString());
+        source.keptObject().remove(kPosInFlight);
         source.clearPayments();
         refund.reset(Orvel::Check::createRefund(auth->getAppUser(), serialId(), &source));
         refund->startRegistration(QString());
