@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <limits>
@@ -159,7 +160,16 @@ ModelFiscal::ModelFiscal(ModuleFiscal* fiscal, ModuleLogin* auth, ModuleStorage*
         connect(storage, SIGNAL(connected()), this, SLOT(retryUnsavedRecords()));
 }
 
-ModelFiscal::~ModelFiscal() = default;
+ModelFiscal::~ModelFiscal()
+{
+    // What the store never took: a check among them is settled at the next
+    // start from its "registering" copy; the rest is for the maintainer.
+    for (const Unsaved& u : std::as_const(unsaved))
+        logCritical(
+            LogTag, nullptr,
+            QStringLiteral("%1 %2 (%3) never stored: %4")
+                .arg(u.type, u.id, u.label, QString::fromUtf8(QJsonDocument(u.json).toJson(QJsonDocument::Compact))));
+}
 
 void ModelFiscal::setLastError(const QString& text)
 {
@@ -240,8 +250,10 @@ StorageResult ModelFiscal::storeUntilSaved(const QString& collection, const QStr
         QStringLiteral("%1 %2 (%3) not stored, kept to be stored later: %4").arg(type, id, label, saved.message));
     if (!unsavedTimer.isActive())
         unsavedTimer.start();
-    if (tellCashier)
+    if (tellCashier) {
         showError(TextUnsaved.arg(label, saved.message));
+        unsavedNotice = lastError;
+    }
     return saved;
 }
 
@@ -274,6 +286,10 @@ bool ModelFiscal::flushUnsaved()
         return false;
     unsavedTimer.stop();
     unsavedReason.clear();
+    // The notice of what was not stored is answered now.
+    if (!unsavedNotice.isEmpty() && lastError == unsavedNotice)
+        lastError.clear();
+    unsavedNotice.clear();
     emit sgnStateChanged();
     return true;
 }
@@ -288,6 +304,7 @@ bool ModelFiscal::refuseWhileUnsaved()
     if (flushUnsaved())
         return false;
     showError(TextUnsavedBlocks.arg(unsaved.first().label, unsavedReason));
+    unsavedNotice = lastError;
     return true;
 }
 

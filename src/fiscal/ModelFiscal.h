@@ -460,6 +460,9 @@ private:
     quint64 unsavedVersions = 0;
     // The store's reason for the first kept record.
     QString unsavedReason;
+    // The last text the cashier was shown about kept records; lastError is
+    // cleared of it once everything is stored.
+    QString unsavedNotice;
     QTimer unsavedTimer;
     bool flushingUnsaved = false;
 };
