@@ -641,6 +641,28 @@ private slots:
         QCOMPARE(lastText(errors), ModelCheck::textNotAuthenticated);
     }
 
+    // What the pre-check form hands over when no row is picked: a pre-check
+    // made up on the spot, with an id of its own and no lines. It is not
+    // taken: no check is opened for it, nothing is saved, and a check closed
+    // later writes no pre-check record for it.
+    void preCheckWithoutLinesIsNotTaken()
+    {
+        const Orvel::PredCheck none{QJsonObject()};
+        const int savesBefore = int(env->storeRequests(QStringLiteral("save")).size());
+        QVERIFY(!model->setPredCheck(none));
+        QVERIFY(!model->check());
+        QCOMPARE(int(env->storeRequests(QStringLiteral("save")).size()), savesBefore);
+
+        model->sltDataFound(goodsOf("4810000010017"), 1);
+        QVERIFY(!model->setPredCheck(none));
+        QVERIFY(model->check()->PredChecks.isEmpty());
+        QCOMPARE(storedCheck().value("PredChecks").toArray().size(), 0);
+        model->mutableCheck()->startRegistration(QString());
+        model->mutableCheck()->setRegistered();
+        QVERIFY(model->saveCheck());
+        QVERIFY(env->storedPredCheck(none.Id).isEmpty());
+    }
+
     // ------------------------------------------------------ restart
 
     // An open check saved, every program object destroyed and built again:
