@@ -129,8 +129,14 @@ void Scaner::endBurst()
 
 // ------------------------------------------------------------------ routing
 
-void Scaner::routeEvent(const QString& scan)
+void Scaner::routeEvent(const QString& received)
 {
+    // Every source's scan loses the white space around it before any rule
+    // or pattern is tried: a drop file or a scanner may end the code with a
+    // line feed, which is no part of it, and '$' in the built-in patterns
+    // also matches before a final line feed, so such a scan would otherwise
+    // reach a receiver, and be stored, with the line feed in it.
+    const QString scan = received.trimmed();
     if (isEnvironmentBusy()) {
         logInfo(kTag, this, QStringLiteral("Scanner route event interrupt by Environment busy"));
         return;

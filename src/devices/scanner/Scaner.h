@@ -23,7 +23,8 @@ class QEvent;
 //     is one scan;
 //   - the drop file "barcode.bin" in the work folder, which another program
 //     writes: checked every 5 s, routed once and deleted.
-// Routing tries the configured "Rules" (type "Goods", "PredCheck" or "User";
+// A scan is trimmed of the white space around it first; routing then tries
+// the configured "Rules" (type "Goods", "PredCheck" or "User";
 // a classic Qt pattern that must match the whole scan) first, then the
 // built-in marking-code and pay-link patterns, then the GS1 shape, and sends
 // anything else to the goods search. While the environment is busy (a bank
@@ -58,7 +59,8 @@ public:
     // The drop file: "barcode.bin" in the work folder, native separators.
     static QString barcodeFilePath();
 
-    // Routes one scan to its receiver (every source ends here).
+    // Routes one scan, trimmed of the white space around it, to its
+    // receiver (every source ends here).
     void routeEvent(const QString& scan);
     // One look at the serial port: reopens a lost port, reads what arrived
     // and routes every complete line. Run by the 300 ms timer.
