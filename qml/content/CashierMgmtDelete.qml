@@ -56,6 +56,10 @@ Item {
     FmListBoxSelect {
         id: listUsers
         objectName: "listUsers"
+        // The roles column is wide enough for two roles a line
+        // ("АДМ,СТ.КАССИР,КАССИР" takes two) and wraps between roles.
+        prpText1Width: 0.55
+        prpValuesWrapAtCommas: true
         title: "Выберите кассира для удаления"
         onDialogResultYes: root.fnConfirm()
     }

@@ -937,6 +937,10 @@ Rectangle {
     FmListBoxSelect {
         id: listSenior
         objectName: "listSenior"
+        // The roles column is wide enough for two roles a line
+        // ("АДМ,СТ.КАССИР,КАССИР" takes two) and wraps between roles.
+        prpText1Width: 0.55
+        prpValuesWrapAtCommas: true
         parent: root.prpFormsParent
         title: "Авторизация старшего кассира"
         onDialogResultYes: root.fnSeniorChosen()

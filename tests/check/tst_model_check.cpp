@@ -358,6 +358,36 @@ private slots:
         QVERIFY(model->isMarked(0));
     }
 
+    // A scan that reached the check with the white space its source ended
+    // it with is stored without it, whatever kind of code it is (the
+    // jewelry and fur codes are stored as scanned, not rebuilt from bytes).
+    void markStoredWithoutLineEnd_data()
+    {
+        QTest::addColumn<QString>("barcode");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("validate");
+        QTest::newRow("jewelry, 16 digits") << "4810000010451"
+                                            << "1234567890123456" << true;
+        QTest::newRow("jewelry, UUID") << "4810000010451"
+                                       << "0f8fad5b-d9cb-469f-a165-70867728950e" << true;
+        QTest::newRow("GS1") << "4810000010291" << markFor(KosmosGtin, "D0000000014") << true;
+        QTest::newRow("validation off") << "4810000010291" << markFor(KosmosGtin, "D0000000024") << false;
+    }
+
+    void markStoredWithoutLineEnd()
+    {
+        QFETCH(QString, barcode);
+        QFETCH(QString, code);
+        QFETCH(bool, validate);
+        makeModel(QJsonObject{{"CheckMarkValidate", validate}});
+        model->sltDataFound(goodsOf(barcode), 1);
+        QVERIFY(model->isMarkAwaiting());
+        QVERIFY(model->scanerEventMark(code + "\n"));
+        QCOMPARE(QString::fromUtf8(MarkCode::fromStored(model->check()->Lines.first().MarkSI)), code);
+        const QString stored = storedCheck().value("Lines").toArray().first().toObject().value("MarkSI").toString();
+        QCOMPARE(QString::fromUtf8(MarkCode::fromStored(stored)), code);
+    }
+
     void markScanRefusals_data()
     {
         QTest::addColumn<QStringList>("before");
@@ -708,6 +738,28 @@ private slots:
         QVERIFY(!model->isMarkAwaiting());
         QVERIFY(model->scanerEventMark(markFor(KosmosGtin, QStringLiteral("P0000000001")))); // a duplicate
         QCOMPARE(model->check()->Lines.size(), 2 + pieces);
+    }
+
+    // What the pre-check form hands over when no row is picked: a pre-check
+    // made up on the spot, with an id of its own and no lines. It is not
+    // taken: no check is opened for it, nothing is saved, and a check closed
+    // later writes no pre-check record for it.
+    void preCheckWithoutLinesIsNotTaken()
+    {
+        const Orvel::PredCheck none{QJsonObject()};
+        const int savesBefore = int(env->storeRequests(QStringLiteral("save")).size());
+        QVERIFY(!model->setPredCheck(none));
+        QVERIFY(!model->check());
+        QCOMPARE(int(env->storeRequests(QStringLiteral("save")).size()), savesBefore);
+
+        model->sltDataFound(goodsOf("4810000010017"), 1);
+        QVERIFY(!model->setPredCheck(none));
+        QVERIFY(model->check()->PredChecks.isEmpty());
+        QCOMPARE(storedCheck().value("PredChecks").toArray().size(), 0);
+        model->mutableCheck()->startRegistration(QString());
+        model->mutableCheck()->setRegistered();
+        QVERIFY(model->saveCheck());
+        QVERIFY(env->storedPredCheck(none.Id).isEmpty());
     }
 
     // ------------------------------------------------------ restart

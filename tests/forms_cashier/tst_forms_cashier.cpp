@@ -109,12 +109,6 @@ public:
         return count;
     }
 
-    // The data store answers the next request with an error.
-    Q_INVOKABLE bool failNextStoreRequest(const QString& message)
-    {
-        return m_services->storeControl().failNextRequest(message);
-    }
-
     // "save" requests the data store received so far.
     Q_INVOKABLE int saveCount() const { return m_services->storeRequests(QStringLiteral("save")).size(); }
 

@@ -160,12 +160,6 @@ public:
         return count;
     }
 
-    // The data store answers the next request with an error.
-    Q_INVOKABLE bool failNextStoreRequest(const QString& message)
-    {
-        return m_services->storeControl().failNextRequest(message);
-    }
-
     // Goods found by a scan: what the scanner module hands the goods search.
     Q_INVOKABLE void scan(const QString& code) { m_search.sltScanerEvent(code); }
 

@@ -188,6 +188,11 @@ void ServicesSetup::lock()
         m_services->auth()->lock();
 }
 
+bool ServicesSetup::failNextStoreRequest(const QString& message)
+{
+    return m_services && m_services->storeControl().failNextRequest(message);
+}
+
 void ServicesSetup::tearDown()
 {
     m_services.reset();

@@ -131,6 +131,8 @@ public:
     Q_INVOKABLE bool login(const QString& name);
     // Locks the session: nobody is logged in.
     Q_INVOKABLE void lock();
+    // The data store answers the next request with an error.
+    Q_INVOKABLE bool failNextStoreRequest(const QString& message);
 
     void tearDown() override;
 

@@ -2,6 +2,8 @@
 // minor units and the reply elements the module reads.
 #include <QtTest>
 
+#include <limits>
+
 #include "EBridgeProtocol.h"
 
 class EBridgeProtocol : public QObject
@@ -11,8 +13,11 @@ class EBridgeProtocol : public QObject
 private slots:
     void amountMinorUnits_data();
     void amountMinorUnits();
+    void sumsThatCannotBeSent_data();
+    void sumsThatCannotBeSent();
     void replyElements_data();
     void replyElements();
+    void deeplyNestedReplyIsRefusedAtOnce();
 };
 
 void EBridgeProtocol::amountMinorUnits_data()
@@ -33,6 +38,32 @@ void EBridgeProtocol::amountMinorUnits()
     QFETCH(double, sum);
     QFETCH(qint64, amount);
     QCOMPARE(EBridge::amountMinorUnits(sum), amount);
+}
+
+// A sum whose amount in minor units is no 64-bit integer cannot be sent: the
+// conversion would be undefined. Negative sums send no amount at all.
+void EBridgeProtocol::sumsThatCannotBeSent_data()
+{
+    QTest::addColumn<double>("sum");
+    QTest::addColumn<bool>("sendable");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("9.23e16: past 2^63 kopecks") << 9.23e16 << false;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << false;
+    QTest::newRow("9.22e16 still fits") << 9.22e16 << true;
+    QTest::newRow("zero") << 0.0 << true;
+    QTest::newRow("negative: no amount") << -5.0 << true;
+    QTest::newRow("largest negative: no amount") << -std::numeric_limits<double>::max() << true;
+}
+
+void EBridgeProtocol::sumsThatCannotBeSent()
+{
+    QFETCH(double, sum);
+    QFETCH(bool, sendable);
+    QCOMPARE(EBridge::isSendableSum(sum), sendable);
+    if (sendable && sum >= 0)
+        QVERIFY(EBridge::amountMinorUnits(sum) >= 0);
 }
 
 void EBridgeProtocol::replyElements_data()
@@ -73,6 +104,31 @@ void EBridgeProtocol::replyElements()
     QCOMPARE(reply.resultCode, code);
     QCOMPARE(reply.resultText, text);
     QCOMPARE(reply.rrn, rrn);
+}
+
+// A reply is nested two levels deep; one nested far deeper is no terminal's
+// answer and is refused before the document parser sees it (its time grows
+// with the square of the depth: minutes for a few hundred kilobytes).
+void EBridgeProtocol::deeplyNestedReplyIsRefusedAtOnce()
+{
+    const int depth = 100000;
+    const QString xml = QStringLiteral("<R><ResultCode>0</ResultCode><RRN>1</RRN>") +
+                        QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth) +
+                        QStringLiteral("</R>");
+    EBridgeReply reply;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!EBridge::parseReplyText(xml, &reply));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(reply.resultCode, -1);
+    QCOMPARE(reply.rrn, QString());
+
+    // Nesting inside an element the module reads is fine up to the limit.
+    const QString nested = QStringLiteral("<R><ResultCode>0</ResultCode><ChequeText>") +
+                           QStringLiteral("<b>").repeated(8) + QStringLiteral("x") +
+                           QStringLiteral("</b>").repeated(8) + QStringLiteral("</ChequeText></R>");
+    QVERIFY(EBridge::parseReplyText(nested, &reply));
+    QCOMPARE(reply.chequeText, QStringLiteral("x"));
 }
 
 QTEST_GUILESS_MAIN(EBridgeProtocol)

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -95,6 +96,8 @@ private slots:
     void replies_data();
     void replies();
     void noReplyKeepsThePreviousValues();
+    void sumThatCannotBeSentIsRefused_data();
+    void sumThatCannotBeSentIsRefused();
     void libraryLoadedOnlyForEachOperation();
     void unusableLibrary_data();
     void unusableLibrary();
@@ -379,6 +382,29 @@ void PosTerminalTests::noReplyKeepsThePreviousValues()
     QCOMPARE(module->getOriginalCode(), QString("C1"));
     QCOMPARE(recorder->events.last(), QString("error:Ошибка исполнения - отсутствует ответ"));
     QCOMPARE(module->errorString(), QString("Ошибка исполнения - отсутствует ответ"));
+}
+
+void PosTerminalTests::sumThatCannotBeSentIsRefused_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<double>("sum");
+    QTest::newRow("sale NaN") << "sale" << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("refund infinity") << "refund" << std::numeric_limits<double>::infinity();
+    QTest::newRow("cash 1e17") << "issuingCash" << 1e17;
+    QTest::newRow("sale minus infinity") << "sale" << -std::numeric_limits<double>::infinity();
+}
+
+// Refused with a clear text before the library is even loaded.
+void PosTerminalTests::sumThatCannotBeSentIsRefused()
+{
+    QFETCH(QString, operation);
+    QFETCH(double, sum);
+    run(operation, sum, QString());
+    QVERIFY(!module->getResult());
+    QCOMPARE(recorder->events, QStringList{"error:" + PosTerminalEBridge::badSumText()});
+    QCOMPARE(module->errorString(), PosTerminalEBridge::badSumText());
+    QVERIFY(journal(QString()).isEmpty());
+    QVERIFY(!module->sltInProgress());
 }
 
 void PosTerminalTests::libraryLoadedOnlyForEachOperation()

@@ -23,6 +23,7 @@ private slots:
     void failsOnFifthTick();
     void lostPortStillEndsRequest();
     void reopenedPortServesNextRequest();
+    void secondRequestReplacesFirst_data();
     void secondRequestReplacesFirst();
     void deviceLostWhileIdleIsClosed();
 
@@ -122,20 +123,38 @@ void ScalesMassaKTimingTest::reopenedPortServesNextRequest()
     QCOMPARE(answer.netto, 0.75);
 }
 
-// getWeight twice within a second: the frame goes out twice, the first
-// request's reply is discarded with the port's buffers, and only the second
-// request is answered, with the device's newer weight.
+// getWeight twice within a second: the frame goes out twice and only the
+// second request is answered, with the device's newer weight. The first
+// request's reply is discarded with the port's buffers when it came before
+// the second request, and passed over when it came after (the scales were
+// slow to answer): then both replies wait at the tick, and the newer one is
+// the second request's.
+void ScalesMassaKTimingTest::secondRequestReplacesFirst_data()
+{
+    QTest::addColumn<int>("replyDelayMs");
+    QTest::newRow("first reply in before the second request") << 0;
+    QTest::newRow("both replies waiting at the tick") << 200;
+}
+
 void ScalesMassaKTimingTest::secondRequestReplacesFirst()
 {
+    QFETCH(int, replyDelayMs);
     QVERIFY(m_device.control().answerWeight(1000));
+    QVERIFY(m_device.control().delayReplies(replyDelayMs));
     LogCapture logs;
     ScalesMassaK scales;
     QVERIFY(m_device.startDriver(scales, MediumPollMs));
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
     scales.getWeight();
-    // Let the first reply arrive before the request is replaced.
-    QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().isEmpty(), false, TestSupport::timeoutMs(1000));
-    QTest::qWait(100);
+    if (replyDelayMs == 0) {
+        // Let the first reply arrive before the request is replaced.
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.control().sent().isEmpty(), false, TestSupport::timeoutMs(1000));
+        QTest::qWait(100);
+    } else {
+        // The scales have taken the first request but not answered it yet.
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.control().received().isEmpty(), false, TestSupport::timeoutMs(1000));
+        QVERIFY(m_device.control().sent().isEmpty());
+    }
     QVERIFY(m_device.control().answerWeight(2000));
     QElapsedTimer clock;
     clock.start();
@@ -149,6 +168,7 @@ void ScalesMassaKTimingTest::secondRequestReplacesFirst()
     QVERIFY(logs.contains(QStringLiteral("prior getWeight active, interrupt")));
     const QByteArray frame = ScalesMassaK::requestFrame(100);
     QCOMPARE(m_device.control().received(), frame + frame);
+    QCOMPARE(m_device.control().sent().size(), 2 * 20); // both replies came
     QTest::qWait(int(2.4 * MediumPollMs));
     QCOMPARE(spy.count(), 1);
 }
@@ -171,15 +191,14 @@ void ScalesMassaKTimingTest::deviceLostWhileIdleIsClosed()
 
     QVERIFY(m_device.control().plugIn());
     QSignalSpy spy(&scales, &ModuleScales::sgnSendWeight);
-    // The first request reopens the port; its frame was never sent, so it
-    // is the next one that is answered.
+    // The first request reopens the port before its frame is written, so
+    // the first weighing after the scales are back is answered.
     scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(5 * ShortPollMs + 3000));
     QVERIFY(logs.contains(QStringLiteral("Serial port - sucess reopened port")));
-    scales.getWeight();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, TestSupport::timeoutMs(3000));
-    QVERIFY(weightAnswer(spy, 1).ready);
-    QCOMPARE(weightAnswer(spy, 1).netto, 0.5);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::timeoutMs(3000));
+    QVERIFY(weightAnswer(spy).ready);
+    QCOMPARE(weightAnswer(spy).netto, 0.5);
+    QCOMPARE(m_device.control().received(), ScalesMassaK::requestFrame(100));
 }
 
 QTEST_GUILESS_MAIN(ScalesMassaKTimingTest)

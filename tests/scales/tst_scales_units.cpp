@@ -21,6 +21,8 @@ class ScalesUnitsTest : public QObject
 private slots:
     void massakDecode_data();
     void massakDecode();
+    void massakNewestReply_data();
+    void massakNewestReply();
     void configuration_data();
     void configuration();
     void moduleIdentity();
@@ -82,6 +84,33 @@ void ScalesUnitsTest::massakDecode()
     QCOMPARE(gotNetto, netto);
     QCOMPARE(gotTara, tara);
     QCOMPARE(gotFailure, failure);
+}
+
+// Where the reply to the running request starts when more than one reply
+// waits (an abandoned request's reply came late).
+void ScalesUnitsTest::massakNewestReply_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("start");
+    const QByteArray reply1 = QByteArray::fromHex("F855CE0D0024E80300000101000000000000ABCD");
+    const QByteArray reply2 = QByteArray::fromHex("F855CE0D0024D00700000101000000000000ABCD");
+    const QByteArray overload = QByteArray::fromHex("F855CE02002808ABCD");
+    QTest::newRow("one reply") << reply1 << 0;
+    QTest::newRow("two replies") << reply1 + reply2 << 20;
+    QTest::newRow("three replies") << reply1 + reply2 + reply1 << 40;
+    QTest::newRow("error reply, then a weight") << overload + reply2 << 9;
+    QTest::newRow("the newer reply still arriving") << reply1 + reply2.left(12) << 20;
+    QTest::newRow("header bytes inside the weight")
+        << QByteArray::fromHex("F855CE0D0024F855CE000101000000000000ABCD") << 0;
+    QTest::newRow("stray bytes first") << QByteArray::fromHex("00") + reply1 + reply2 << 0;
+    QTest::newRow("nothing") << QByteArray() << 0;
+}
+
+void ScalesUnitsTest::massakNewestReply()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, start);
+    QCOMPARE(int(ScalesMassaK::newestReplyStart(bytes)), start);
 }
 
 void ScalesUnitsTest::configuration_data()

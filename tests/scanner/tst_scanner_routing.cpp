@@ -117,6 +117,17 @@ void TstScannerRouting::routesByShape_data()
     QTest::newRow("busy environment drops a mark") << none << true << true << kUuid << QStringList{};
     QTest::newRow("busy environment drops a rule match") << rules << false << true << "9900000000017" << QStringList{};
     QTest::newRow("empty scan") << none << false << false << "" << QStringList{"goods:"};
+    // Every source's scan is trimmed before any rule or pattern is tried
+    // ('$' of the built-in patterns also matches before a final newline).
+    QTest::newRow("16 digits and a line feed: the mark without it") << none << false << false << "1234567890123456\n"
+                                                                    << QStringList{"mark:1234567890123456"};
+    QTest::newRow("UUID in blanks and CR LF") << none << false << false << " " + kUuid + "\r\n"
+                                              << QStringList{"mark:" + kUuid};
+    QTest::newRow("rule matches the trimmed scan") << rules << false << false << "9900000000017\n"
+                                                   << QStringList{"predcheck:9900000000017"};
+    QTest::newRow("goods without the line feed") << none << false << false << "4810000010017\r\n"
+                                                 << QStringList{"goods:4810000010017"};
+    QTest::newRow("a line feed alone is an empty scan") << none << false << false << "\n" << QStringList{"goods:"};
 }
 
 void TstScannerRouting::routesByShape()
@@ -141,7 +152,7 @@ void TstScannerRouting::routesByShape()
         QVERIFY(log.contains("Scanner route event interrupt by Environment busy"));
         QVERIFY(!log.contains("scaner emit ["));
     } else {
-        QVERIFY(log.contains(QStringLiteral("scaner emit [") + scan + QStringLiteral("]")));
+        QVERIFY(log.contains(QStringLiteral("scaner emit [") + scan.trimmed() + QStringLiteral("]")));
     }
 }
 
@@ -253,8 +264,9 @@ void TstScannerRouting::dropFileRoutedOnceAndDeleted()
     ScanReceiver receiver(scaner);
     LogCapture log;
     scaner.checkBarcodeFile();
-    // The whole content, line feed included.
-    QCOMPARE(receiver.got, QStringList{"goods:12345\n"});
+    // The whole content, trimmed like every scan: the line feed the writing
+    // program ended it with is no part of the code.
+    QCOMPARE(receiver.got, QStringList{"goods:12345"});
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(log.contains(QStringLiteral("Perform scanner data from file ") + path));
 
@@ -264,7 +276,12 @@ void TstScannerRouting::dropFileRoutedOnceAndDeleted()
     // An empty file is an empty scan.
     QVERIFY(TestSupport::writeFile(path, QByteArray()));
     scaner.checkBarcodeFile();
-    QCOMPARE(receiver.got, (QStringList{"goods:12345\n", "goods:"}));
+    QCOMPARE(receiver.got, (QStringList{"goods:12345", "goods:"}));
+
+    // 16 digits and a line feed are a marking code, without the line feed.
+    QVERIFY(TestSupport::writeFile(path, "1234567890123456\n"));
+    scaner.checkBarcodeFile();
+    QCOMPARE(receiver.got.last(), QStringLiteral("mark:1234567890123456"));
 }
 
 void TstScannerRouting::dropFileWhileBusyIsDeleted()

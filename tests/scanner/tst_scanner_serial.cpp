@@ -173,6 +173,13 @@ void TstScannerSerial::readsBecomeScans_data()
     QTest::newRow("scan cut in three reads") << "34 38 31 30 0D" << QList<int>{1, 3} << QStringList{"goods:4810"};
     QTest::newRow("UTF-8 character cut across reads")
         << "D0 81 D0 BB D0 BA D0 B0 2D 30 31 0D 0A" << QList<int>{1, 4} << QStringList{"goods:Ёлка-01"};
+    // The line ends are found in the bytes, before decoding: a broken UTF-8
+    // sequence at the end of a read does not swallow the terminator that
+    // starts the next read.
+    QTest::newRow("broken UTF-8 before a terminator in the next read")
+        << "31 32 33 CF 0A 34 35 36 0A" << QList<int>{4} << QStringList{"goods:123\uFFFD", "goods:456"};
+    QTest::newRow("broken UTF-8 before a CR in the next read")
+        << "31 32 33 CF 0D 34 35 36 0D" << QList<int>{4} << QStringList{"goods:123\uFFFD", "goods:456"};
     QTest::newRow("CR LF cut between reads")
         << "31 32 33 0D 0A 34 35 36 0D 0A" << QList<int>{4} << QStringList{"goods:123", "goods:456"};
     QTest::newRow("leading terminator") << "0A 31 32 33 0A" << oneRead << QStringList{"goods:123"};

@@ -215,6 +215,8 @@ bool FrontProcess::start(const QJsonObject& configuration)
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(TestSupport::testHome());
     m_process.setStandardErrorFile(m_errFile);
+    // The program ends with the test, like the stand-ins.
+    TestSupport::endWithTestProcess(m_process);
     m_process.start(programPath(), {});
     if (!m_process.waitForStarted(TestSupport::timeoutMs(10000))) {
         fail(QStringLiteral("orvel-front-driven did not start: ") + m_process.errorString());

@@ -122,7 +122,7 @@ bool DataStoreFixture::stopEmulator()
 Auth& DataStoreFixture::auth()
 {
     if (!m_auth)
-        m_auth = std::make_unique<Auth>(qApp);
+        m_auth = std::make_unique<Auth>(QCoreApplication::instance());
     return *m_auth;
 }
 

@@ -14,6 +14,10 @@
 #include <limits>
 #include <utility>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace TestSupport {
 
 QString binDir()
@@ -149,10 +153,23 @@ QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QStrin
     return out;
 }
 
+void endWithTestProcess(QProcess& process)
+{
+    const pid_t testProcess = ::getpid();
+    process.setChildProcessModifier([testProcess] {
+        // In the child, between fork and exec: only async-signal-safe calls.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The test died before the signal was asked for: end now.
+        if (::getppid() != testProcess)
+            ::_exit(127);
+    });
+}
+
 ToolRun runTool(const QString& program, const QStringList& args, int timeout)
 {
     ToolRun run;
     QProcess p;
+    endWithTestProcess(p);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QFileInfo(program).isAbsolute() ? program : binDir() + QLatin1Char('/') + program, args);
     run.finished = p.waitForFinished(timeoutMs(timeout)) && p.exitStatus() == QProcess::NormalExit;
@@ -247,6 +264,7 @@ bool EmulatorProcess::start(int timeout)
     m_process.setProgram(path);
     m_process.setArguments(args);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithTestProcess(m_process);
     m_process.start();
 
     const int limit = timeoutMs(timeout);

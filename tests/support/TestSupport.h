@@ -61,6 +61,14 @@ QList<QJsonObject> parseJsonLines(const QByteArray& bytes);
 QList<QJsonObject> filterEntries(const QList<QJsonObject>& entries, const QString& kind,
                                  const QJsonObject& fields = {});
 
+// Makes the program that process starts next end with the test process: it
+// is killed (SIGKILL) when the test dies, however it dies (a crash, its
+// CTest time-out), so no stand-in is left running. Linux's parent-death
+// signal, set in the child before the program starts; it follows the thread
+// that starts the process, so start it from a thread that lives as long as
+// the test (the main thread). Every process the test support starts has it.
+void endWithTestProcess(QProcess& process);
+
 // One run of a program from build/bin that exits by itself (a stand-in's
 // command-line mode such as "--dump"); finished is false when it did not end
 // within the (scaled) time-out, and it is then killed.

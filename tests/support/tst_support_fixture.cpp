@@ -2,13 +2,17 @@
 // stand-ins: which announcement lines make a start, and how the journal is
 // found, read and filtered.
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+#include <signal.h>
 
 #include "TestSupport.h"
 
@@ -38,6 +42,20 @@ QStringList events(const QList<QJsonObject>& entries)
     for (const QJsonObject& e : entries)
         out << e.value("Event").toString() + QLatin1Char(':') + e.value("N").toString();
     return out;
+}
+
+// The argument that makes this program the test process of
+// standInsEndWithTheTestProcess.
+const char kDieWithAStandIn[] = "--die-with-stand-in";
+
+// Whether the process is running (a zombie waiting to be reaped has ended).
+bool isRunning(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return false;
+    const QByteArray stat = TestSupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
 }
 
 } // namespace
@@ -193,6 +211,24 @@ private slots:
         QVERIFY(p.command({{"N", 2}}).isEmpty());
     }
 
+    // A test that dies (a crash, its time-out) leaves no stand-in behind:
+    // the stand-ins of the fixture end with the test process.
+    void standInsEndWithTheTestProcess()
+    {
+        const QString pidFile = TestSupport::testHome() + QStringLiteral("/stand-in.pid");
+        QFile::remove(pidFile);
+        const QString standIn = script(QStringLiteral("orphan.sh"),
+                                       QStringLiteral("echo $$ > '%1'; echo 'listening on 40009'").arg(pidFile));
+        QProcess test;
+        test.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kDieWithAStandIn), standIn});
+        QVERIFY(test.waitForFinished(TestSupport::timeoutMs(10000)));
+        QCOMPARE(test.exitStatus(), QProcess::CrashExit);
+        bool ok = false;
+        const qint64 pid = TestSupport::readFile(pidFile).trimmed().toLongLong(&ok);
+        QVERIFY2(ok && pid > 0, "the stand-in did not start");
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), TestSupport::timeoutMs(5000));
+    }
+
     void runTool()
     {
         const TestSupport::ToolRun ok = TestSupport::runTool(
@@ -208,5 +244,27 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSupportFixture)
+// The test process of standInsEndWithTheTestProcess: starts the stand-in
+// script given and dies at once, without stopping it (a test that crashed or
+// was killed by its time-out).
+int dieWithAStandIn(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    EmulatorProcess standIn(QString::fromLocal8Bit(argv[2]));
+    if (!standIn.start())
+        return 2;
+    ::raise(SIGKILL);
+    return 3;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kDieWithAStandIn) == 0)
+        return dieWithAStandIn(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstSupportFixture test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_support_fixture.moc"

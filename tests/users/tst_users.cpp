@@ -549,6 +549,35 @@ private slots:
         QCOMPARE(model->getError(), QString());
     }
 
+    // F4 pressed again while the first load still waits for a slow store:
+    // the second load runs inside the first one's wait. Each load replaces
+    // the list with its own result, and the newer one wins: the older load,
+    // which finishes last, adds nothing.
+    void overlappingLoadsKeepTheNewerList()
+    {
+        startAs(1);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        const QString added = QStringLiteral("Новикова Мария");
+        QVERIFY(env->control().delayNextReply(400));
+        bool nestedRan = false;
+        QTimer::singleShot(50, model.get(), [&] {
+            // The store changes between the two loads; only the newer one
+            // sees the new user.
+            Orvel::User user{QJsonObject()};
+            user.Name = added;
+            user.RoleFlag = Orvel::User::RoleCashier;
+            QVERIFY(env->storage()->save(K::User::CollectionName, K::User::TypeName, user.toJson(false)).isOk());
+            model->loadData();
+            nestedRan = true;
+        });
+        model->loadData();
+        QVERIFY(nestedRan);
+        QCOMPARE(names(), (QStringList{kAdmin, kNoRoles, kCashier, kConsultant, added, kSenior}));
+        QCOMPARE(model->getError(), QString());
+        // One reset for the load that was shown; the older one changed nothing.
+        QCOMPARE(resets.count(), 1);
+    }
+
     void demoDataIsNotSaved()
     {
         startAs(1);

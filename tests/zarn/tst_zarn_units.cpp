@@ -23,6 +23,31 @@ Orvel::CheckLine lineOf(const QString& name, const QString& barcode, double pric
         QJsonObject{{"Goods", goods}, {"Price", price}, {"Quantity", quantity}, {"TotalSum", total}});
 }
 
+// Whether every module's block of pixels in image has the colour of that
+// module of code (250 x 250, one module of quiet zone), and the quiet zone
+// is white.
+bool drawnAs(const QImage& image, const qrcodegen::QrCode& code)
+{
+    if (image.size() != QSize(250, 250))
+        return false;
+    auto dark = [&](int px, int py) { return qGray(image.pixel(px, py)) < 128; };
+    const int n = code.getSize();
+    const double s = 250.0 / (n + 2);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int x0 = int(std::lround((x + 1) * s)), x1 = int(std::lround((x + 2) * s)) - 1;
+            const int y0 = int(std::lround((y + 1) * s)), y1 = int(std::lround((y + 2) * s)) - 1;
+            for (const QPoint& p : {QPoint(x0, y0), QPoint(x1, y1), QPoint(x0, y1), QPoint(x1, y0)})
+                if (dark(p.x(), p.y()) != code.getModule(x, y))
+                    return false;
+        }
+    for (int p = 0; p < 250; ++p) {
+        if (dark(p, 0) || dark(0, p) || dark(p, 249) || dark(249, p))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class ZarnUnits : public QObject
@@ -43,6 +68,7 @@ private slots:
     void qrImageDecodes_data();
     void qrImageDecodes();
     void qrTextTooLongGivesNoImage();
+    void qrTextWithNulIsEncodedWhole();
 };
 
 void ZarnUnits::checkLineText_data()
@@ -201,17 +227,25 @@ void ZarnUnits::qrImageFollowsModuleGrid()
     QVERIFY(!dark(8, 9));
     QVERIFY(!dark(9, 8));
     // Every module's pixel block has the module's colour; the quiet zone is white.
-    const double s = 250.0 / 27;
-    for (int y = 0; y < 25; ++y)
-        for (int x = 0; x < 25; ++x) {
-            const int x0 = int(std::lround((x + 1) * s)), x1 = int(std::lround((x + 2) * s)) - 1;
-            const int y0 = int(std::lround((y + 1) * s)), y1 = int(std::lround((y + 2) * s)) - 1;
-            for (const QPoint& p : {QPoint(x0, y0), QPoint(x1, y1), QPoint(x0, y1), QPoint(x1, y0)})
-                QVERIFY2(dark(p.x(), p.y()) == code.getModule(x, y), qPrintable(QString("module %1,%2").arg(x).arg(y)));
-        }
-    for (int p = 0; p < 250; ++p) {
-        QVERIFY(!dark(p, 0) && !dark(0, p) && !dark(p, 249) && !dark(249, p));
-    }
+    QVERIFY(drawnAs(image, code));
+}
+
+// A text with a NUL in it is encoded whole (its bytes in byte mode), not
+// only up to the NUL.
+void ZarnUnits::qrTextWithNulIsEncodedWhole()
+{
+    const QByteArray bytes("PAY\0-2024-ID-77", 15);
+    const QString text = QString::fromUtf8(bytes);
+    QCOMPARE(text.size(), 15);
+    QString error;
+    const QImage image = imageFromDataUrl(QrCodeImage::toDataUrl(QrCodeImage::draw(text, &error)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    const qrcodegen::QrCode whole =
+        qrcodegen::QrCode::encodeSegments({qrcodegen::QrSegment::makeBytes(data)}, qrcodegen::QrCode::Ecc::LOW);
+    QVERIFY(drawnAs(image, whole));
+    const qrcodegen::QrCode cut = qrcodegen::QrCode::encodeText("PAY", qrcodegen::QrCode::Ecc::LOW);
+    QVERIFY(!drawnAs(image, cut));
 }
 
 void ZarnUnits::qrImageDecodes_data()

@@ -16,6 +16,10 @@ ListView {
     property real prpText1Width: 0.7
     property real prpText2Width: 1 - prpText1Width
     property string prpDefaultText2: ""
+    // The right texts are lists of words joined by commas (the roles of a
+    // cashier, "АДМ,СТ.КАССИР,КАССИР"): a text too long for its column
+    // wraps after a comma, not in the middle of a word.
+    property bool prpValuesWrapAtCommas: false
     readonly property string selectedValue: currentItem !== null ? currentItem.prpValue : ""
     readonly property string selectedText: currentItem !== null ? currentItem.prpText : ""
 
@@ -77,8 +81,13 @@ ListView {
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             width: (parent.width - 8) * root.prpText2Width
+            objectName: "valueText"
             visible: !root.hideValues && root.prpText2Width > 0
-            text: row.prpValue !== "" ? row.prpValue : root.prpDefaultText2
+            // A zero-width space after each comma lets the line break there.
+            text: {
+                var value = row.prpValue !== "" ? row.prpValue : root.prpDefaultText2
+                return root.prpValuesWrapAtCommas ? value.replace(/,/g, ",\u200B") : value
+            }
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
             font.pointSize: root.fontPointSize

@@ -19,6 +19,7 @@ Popup {
     readonly property alias selectedText: list.selectedText
     property real prpText1Width: 0.7
     property alias hideValues: list.hideValues
+    property alias prpValuesWrapAtCommas: list.prpValuesWrapAtCommas
     property bool smallSize: false
     property bool onlyText1: false
     property real coeffOfW: 0.5

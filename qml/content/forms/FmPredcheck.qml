@@ -7,9 +7,10 @@ import "../static_data"
 // The stored pre-checks ("modelPredCheck") as a table: 1000 × 550, centred.
 // Each opening reloads the table and gives it the key focus. Return or Enter
 // on a row, a double or right click on a row, or "В чек" take the selected
-// pre-check into the current check ("modelCheck") and close the form;
-// Escape, "Отмена" and the cross close it. Without "modelPredCheck" a fixed
-// demo table is shown and nothing can be taken into the check.
+// pre-check into the current check ("modelCheck") and close the form ("В чек"
+// on an empty table takes nothing); Escape, "Отмена" and the cross close it.
+// Without "modelPredCheck" a fixed demo table is shown and nothing can be
+// taken into the check.
 Popup {
     id: root
 
@@ -18,10 +19,15 @@ Popup {
     // The table shows the real pre-checks (not the demo table).
     property bool prpShowsModel: false
 
-    // Takes the pre-check of row (-1: none selected) into the check.
+    // Takes the pre-check of row into the check. With no row picked (-1, or
+    // an empty table) nothing is taken: the model would hand over a made-up
+    // empty pre-check, which the check would keep and, once paid, store as a
+    // new deleted pre-check.
     function fnToCheck(row) {
         console.log(root.log_id, "onBtnToCheck", row)
-        if (root.prpShowsModel && typeof modelCheck !== "undefined" && modelCheck !== null) {
+        if (row < 0 || row >= table.rows) {
+            console.log(root.log_id, "no pre-check picked, nothing taken")
+        } else if (root.prpShowsModel && typeof modelCheck !== "undefined" && modelCheck !== null) {
             var taken = modelCheck.setPredCheck(modelPredCheck.getItemByIndex(row))
             console.log(root.log_id, "setPredCheck:", taken)
         } else {

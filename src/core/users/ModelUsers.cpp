@@ -168,10 +168,16 @@ void ModelUsers::fillDemoData()
 
 void ModelUsers::loadData()
 {
-    beginResetModel();
-    loaded.clear();
+    // The find waits for the data store in a nested event loop, during which
+    // the QML may start another load (F4 pressed again on a slow store). So
+    // each load gathers its own result and only then replaces the rows with
+    // it, and a load that a newer one started during its wait drops its
+    // result: the newest load's list wins, whatever order the waits end in.
+    const quint64 generation = ++loadGeneration;
+    QList<Orvel::User> result;
+    QString loadError;
     if (!storage) {
-        error = QStringLiteral("Нет связи с хранилищем данных");
+        loadError = QStringLiteral("Нет связи с хранилищем данных");
     } else {
         // Every user that is not deleted, in the order of the login list;
         // the view decides which of them are rows.
@@ -179,20 +185,27 @@ void ModelUsers::loadData()
         options.type = K::User::TypeName;
         options.conditions.append(FindCondition(K::DataObject::Deleted, FindCondition::Eq, false));
         options.orderBy = K::SortByName;
-        const StorageResult result = storage->find(options);
-        if (!result.isOk()) {
-            error = storage->errorString();
-            if (error.isEmpty())
-                error = result.message;
-        } else if (!result.data.isArray()) {
-            error = kNotArray.arg(options.type);
+        const StorageResult found = storage->find(options);
+        if (!found.isOk()) {
+            loadError = storage->errorString();
+            if (loadError.isEmpty())
+                loadError = found.message;
+        } else if (!found.data.isArray()) {
+            loadError = kNotArray.arg(options.type);
         } else {
-            error.clear();
-            const QJsonArray records = result.data.toArray();
+            const QJsonArray records = found.data.toArray();
             for (const QJsonValue& value : records)
-                loaded.append(Orvel::User(value.toObject()));
+                result.append(Orvel::User(value.toObject()));
         }
     }
+    if (generation != loadGeneration) {
+        logDebug(kTag, this, QStringLiteral("loadData superseded by a newer load, result dropped"));
+        return;
+    }
+
+    beginResetModel();
+    loaded = result;
+    error = loadError;
     managementView = isManagementView();
     users = visibleUsers();
     logDebug(kTag, this, QStringLiteral("loadData loaded cnt:%1  error:[%2]").arg(users.size()).arg(error));

@@ -72,7 +72,8 @@ public:
     // Two demo users appended to the list; nothing is saved.
     Q_INVOKABLE void fillDemoData();
     // Reloads the users from the data store (a model reset); the error text
-    // tells a failed load from an empty one.
+    // tells a failed load from an empty one. When loads overlap (one started
+    // during another's wait), the rows are the newest load's result alone.
     Q_INVOKABLE void loadData();
     // Whether password is the password of the user at index.
     Q_INVOKABLE bool checkPasswordOfUserByIndex(QString password, int index);
@@ -125,4 +126,5 @@ private:
     QString error;
     QList<Orvel::User> loaded; // every non-deleted user of the last load
     bool managementView = false; // the view the rows were built for
+    quint64 loadGeneration = 0; // counts the loads started, so an older one can tell it was overtaken
 };

@@ -3,15 +3,37 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
+#include <QXmlStreamReader>
 
 #include <cmath>
 
 namespace EBridge {
 
+namespace {
+
+// The money rounding of sum x 100, before it is cut to an integer.
+double roundedMinorUnits(double sum)
+{
+    return std::floor((sum * 100 + 1e-13) * 100 + 0.5) / 100;
+}
+
+// 2^63: the first value a qint64 cannot hold.
+const double kInt64Limit = std::ldexp(1.0, 63);
+
+} // namespace
+
+bool isSendableSum(double sum)
+{
+    if (!std::isfinite(sum))
+        return false;
+    return sum < 0 || roundedMinorUnits(sum) < kInt64Limit;
+}
+
 qint64 amountMinorUnits(double sum)
 {
-    const double rounded = std::floor((sum * 100 + 1e-13) * 100 + 0.5) / 100;
-    return qint64(std::trunc(rounded));
+    if (sum < 0 || !isSendableSum(sum))
+        return -1;
+    return qint64(std::trunc(roundedMinorUnits(sum)));
 }
 
 QString buildRequest(const QString& type, double sum, const QString& originalCode, const QString& rrn)
@@ -34,6 +56,34 @@ QString buildRequest(const QString& type, double sum, const QString& originalCod
 
 namespace {
 
+// Elements deeper than this make no terminal reply (its elements are the
+// document element's children); such a text is taken as malformed.
+constexpr int kMaxReplyDepth = 32;
+
+// Whether the elements of text nest deeper than kMaxReplyDepth. The document
+// parser's time grows with the square of the depth (a reply of a few hundred
+// kilobytes of nested elements took minutes); this look at the text takes
+// time in proportion to the length and stops at the first element too deep.
+bool nestedTooDeep(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxReplyDepth)
+                return true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 int resultCodeOf(const QString& text)
 {
     bool ok = false;
@@ -52,8 +102,9 @@ bool parseReplyText(const QString& text, EBridgeReply* reply)
         return false;
     QDomDocument document;
     // A malformed text counts as a reply without elements: what the parser
-    // built before the fault is not taken.
-    if (!document.setContent(text))
+    // built before the fault is not taken. So does one nested too deeply,
+    // which is not handed to the parser at all.
+    if (nestedTooDeep(text) || !document.setContent(text))
         document.clear();
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QString name = node.nodeName();

@@ -37,6 +37,11 @@ QString PosTerminalEBridge::busyText()
     return QStringLiteral("Операция банковского терминала уже выполняется. Дождитесь её окончания.");
 }
 
+QString PosTerminalEBridge::badSumText()
+{
+    return QStringLiteral("Недопустимая сумма операции банковского терминала");
+}
+
 bool PosTerminalEBridge::init(QJsonObject section)
 {
     replyCodec = QTextCodec::codecForName("Windows-1251");
@@ -176,6 +181,14 @@ void PosTerminalEBridge::runOperation(const QString& type, double sum, const QSt
         logWarning(LogTag, this, QStringLiteral("Operation %1 refused: another operation is running").arg(type));
         result = false;
         error = busyText();
+        emit sgnShowError(error);
+        return;
+    }
+    if (!EBridge::isSendableSum(sum)) {
+        // Its amount in kopecks has no integer value; nothing is sent.
+        logWarning(LogTag, this, QStringLiteral("Operation %1 refused: the sum %2 cannot be sent").arg(type).arg(sum));
+        result = false;
+        error = badSumText();
         emit sgnShowError(error);
         return;
     }

@@ -76,6 +76,9 @@ public:
 
     // Shown when an operation is asked for while another one runs.
     static QString busyText();
+    // Shown when an operation is asked for with a sum that cannot be sent
+    // (not a number, infinite, or too large for the amount in kopecks).
+    static QString badSumText();
 
 signals:
     void sgnShowError(QString text);

@@ -20,6 +20,9 @@ constexpr char AnswerCode100 = 0x24;
 constexpr char AnswerCode1 = 0x10;
 // A reply must hold more than this many bytes to be read at all.
 constexpr int RequestSize = 8;
+// The shortest reply the scales send (an error reply: header, length, code
+// and error byte).
+constexpr int MinReplySize = 9;
 
 } // namespace
 
@@ -66,9 +69,11 @@ void ScalesMassaK::SendAskWeight()
 {
     const QByteArray frame = requestFrame(protocol);
     qint64 written = -1;
-    // A lost port is reopened by the poll; writing to it now would only leave
-    // a "not open" error behind.
-    if (serialPort.isOpen()) {
+    // A port lost since the last request (the scales were unplugged and
+    // plugged in again) is reopened before the frame is written, so that
+    // this request is answered; one that cannot be reopened yet is left to
+    // the poll, and the frame is not written to a closed port.
+    if (reopenIfLost() && serialPort.isOpen()) {
         // Whatever is left from an earlier (or abandoned) request goes.
         serialPort.clear();
         written = serialPort.write(frame);
@@ -119,15 +124,37 @@ bool ScalesMassaK::countTick(bool logWait)
 
 bool ScalesMassaK::readAnswer(double& netto, double& tara)
 {
-    const QByteArray answer = serialPort.readAll();
+    QByteArray answer = serialPort.readAll();
     logDebug(LogTag, this,
              QStringLiteral("readAnswer len=%1 [%2]").arg(answer.size()).arg(ScalesSerial::hexText(answer)));
+    const qsizetype newest = newestReplyStart(answer);
+    if (newest > 0) {
+        logDebug(LogTag, this, QStringLiteral("readAnswer drop %1 bytes of an abandoned request").arg(newest));
+        answer.remove(0, newest);
+    }
     QString failure;
     if (!decodeAnswer(answer, protocol, netto, tara, failure)) {
         logDebug(LogTag, this, failure);
         return false;
     }
     return true;
+}
+
+qsizetype ScalesMassaK::newestReplyStart(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(ReplyHeader))
+        return 0;
+    // Replies follow one another, each at least MinReplySize bytes long, so
+    // a header is looked for only past that length from the last one: the
+    // header bytes that a weight or tare field might happen to hold inside a
+    // reply are not taken for the start of another.
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype next = bytes.indexOf(ReplyHeader, start + MinReplySize);
+        if (next < 0)
+            return start;
+        start = next;
+    }
 }
 
 double ScalesMassaK::decodeWeight(const QByteArray& bytes, int divisionCode)
@@ -165,7 +192,7 @@ bool ScalesMassaK::decodeAnswer(const QByteArray& answer, int protocol, double& 
     };
     if (!answer.startsWith(ReplyHeader))
         return fail("readAnswer malformed header");
-    if (answer.size() < 9)
+    if (answer.size() < MinReplySize)
         return fail("readAnswer too short");
     if (protocol == 100) {
         if (answer.at(5) != AnswerCode100)

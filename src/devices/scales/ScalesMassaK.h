@@ -16,8 +16,9 @@
 // that does not end the request counts towards those five, whether the port
 // was waiting, lost or failing to reopen, so each request ends with exactly
 // one sgnSendWeight. A second getWeight() abandons the running request: its
-// answer is discarded with the port's buffers and only the new request is
-// answered.
+// answer is discarded with the port's buffers, or passed over when it comes
+// after them, and only the new request is answered. A port lost between
+// requests is reopened before the next request frame is written.
 //
 // The port, its poll and the module's common answers are the shared
 // ScalesSerialDriver's; this class holds the protocol variant and the frames.
@@ -52,6 +53,12 @@ public:
     // to 3 decimals (tare 0 when the reply does not carry one). On failure
     // netto and tara are 0 and `failure` holds the log line naming the fault.
     static bool decodeAnswer(const QByteArray& answer, int protocol, double& netto, double& tara, QString& failure);
+    // Where the newest reply starts in the bytes read at a tick: 0 unless
+    // they begin with a reply header and another header follows the first
+    // reply. Two replies wait when a request was abandoned before its reply
+    // came (it then arrives after the port was cleared for the new request);
+    // the newer one answers the running request.
+    static qsizetype newestReplyStart(const QByteArray& bytes);
 
 private:
     void SendAskWeight();

@@ -51,11 +51,13 @@ bool hasGs1MarkShape(const QString& scan)
 // The first line feed or carriage return, whichever comes first; -1 when
 // there is none. A scanner ends its codes with CR, LF or CR LF; taking the
 // earlier of the two keeps a CR-ended code from swallowing the next one.
-qsizetype firstTerminator(const QString& text)
+// Neither byte occurs inside a UTF-8 sequence, so the bytes can be split into
+// lines before they are decoded.
+qsizetype firstTerminator(const QByteArray& bytes)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\n' || c == '\r')
             return i;
     }
     return -1;
@@ -129,8 +131,14 @@ void Scaner::endBurst()
 
 // ------------------------------------------------------------------ routing
 
-void Scaner::routeEvent(const QString& scan)
+void Scaner::routeEvent(const QString& received)
 {
+    // Every source's scan loses the white space around it before any rule
+    // or pattern is tried: a drop file or a scanner may end the code with a
+    // line feed, which is no part of it, and '$' in the built-in patterns
+    // also matches before a final line feed, so such a scan would otherwise
+    // reach a receiver, and be stored, with the line feed in it.
+    const QString scan = received.trimmed();
     if (isEnvironmentBusy()) {
         logInfo(kTag, this, QStringLiteral("Scanner route event interrupt by Environment busy"));
         return;
@@ -322,7 +330,6 @@ void Scaner::closeLostPort()
     serialPort.clearError();
     // What was half received belongs to a scan that will never be finished.
     serialBuffer.clear();
-    serialDecoder.resetState();
 }
 
 void Scaner::pollSerialPort()
@@ -348,9 +355,11 @@ void Scaner::pollSerialPort()
         return;
 
     const QByteArray bytes = serialPort.readAll();
-    if (serialBuffer.size() > serialBufferLimit)
+    // The limit counts characters, as the scans are texts; only an
+    // unterminated remainder can be this long.
+    if (serialBuffer.size() > serialBufferLimit && QString::fromUtf8(serialBuffer).size() > serialBufferLimit)
         serialBuffer.clear();
-    serialBuffer.append(serialDecoder.decode(bytes));
+    serialBuffer.append(bytes);
     routeSerialLines();
 }
 
@@ -363,7 +372,7 @@ void Scaner::routeSerialLines()
         const qsizetype end = firstTerminator(serialBuffer);
         if (end < 0)
             return; // the rest of this scan is still on its way
-        const QString scan = serialBuffer.left(end).trimmed();
+        const QString scan = QString::fromUtf8(serialBuffer.left(end)).trimmed();
         serialBuffer.remove(0, end + 1);
         // A terminator right at the start (the LF of a CR LF that came in a
         // read of its own) ends nothing.

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSerialPort>
 #include <QString>
-#include <QStringConverter>
 #include <QStringList>
 #include <QTimer>
 
@@ -23,7 +23,8 @@ class QEvent;
 //     is one scan;
 //   - the drop file "barcode.bin" in the work folder, which another program
 //     writes: checked every 5 s, routed once and deleted.
-// Routing tries the configured "Rules" (type "Goods", "PredCheck" or "User";
+// A scan is trimmed of the white space around it first; routing then tries
+// the configured "Rules" (type "Goods", "PredCheck" or "User";
 // a classic Qt pattern that must match the whole scan) first, then the
 // built-in marking-code and pay-link patterns, then the GS1 shape, and sends
 // anything else to the goods search. While the environment is busy (a bank
@@ -58,7 +59,8 @@ public:
     // The drop file: "barcode.bin" in the work folder, native separators.
     static QString barcodeFilePath();
 
-    // Routes one scan to its receiver (every source ends here).
+    // Routes one scan, trimmed of the white space around it, to its
+    // receiver (every source ends here).
     void routeEvent(const QString& scan);
     // One look at the serial port: reopens a lost port, reads what arrived
     // and routes every complete line. Run by the 300 ms timer.
@@ -84,8 +86,9 @@ protected:
 private:
     bool loadRules(const QJsonObject& settings);
     bool initSerialPort(const QJsonObject& settings);
-    // Routes every complete line in serialBuffer, oldest first; an
-    // unterminated remainder stays for the next read.
+    // Routes every complete line in serialBuffer, oldest first, each decoded
+    // from UTF-8 on its own; an unterminated remainder stays for the next
+    // read.
     void routeSerialLines();
     // Closes a port that failed (gone or unreadable); the next poll reopens it.
     void closeLostPort();
@@ -98,7 +101,11 @@ private:
     QTimer fileTimer;
     QTimer serialTimer;
     QString keyBuffer;
-    QString serialBuffer;
+    // The bytes received from the serial port and not yet routed. Lines are
+    // found in the bytes and only then decoded: a decoder fed read by read
+    // would take the terminator that follows a broken UTF-8 sequence into
+    // that sequence, and two scans would run together.
+    QByteArray serialBuffer;
     QElapsedTimer keyClock; // time of the previous key press
     bool locked = false;
     QStringList goodsRules;
@@ -107,7 +114,4 @@ private:
     QStringList markRules; // loaded and logged; routing does not use them
     QSerialPort serialPort;
     bool serialOpened = false;
-    // Keeps the first bytes of a UTF-8 character that a read cut in two
-    // until the rest arrives.
-    QStringDecoder serialDecoder{QStringConverter::Utf8};
 };

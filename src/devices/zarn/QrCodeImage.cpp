@@ -4,17 +4,35 @@
 #include <QByteArray>
 
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <vector>
 
 #include <qrcodegen/qrcodegen.hpp>
 
 namespace QrCodeImage {
 
+namespace {
+
+// The encoder's text entry takes a NUL-terminated string and would encode a
+// text with a NUL in it only up to the NUL; such a text is encoded whole, as
+// one segment of bytes (with the same defaults as the text entry). Any other
+// text goes through the text entry, which picks the most compact mode.
+qrcodegen::QrCode encode(const QByteArray& utf8)
+{
+    if (!utf8.contains('\0'))
+        return qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::LOW);
+    const std::vector<std::uint8_t> bytes(utf8.begin(), utf8.end());
+    return qrcodegen::QrCode::encodeSegments({qrcodegen::QrSegment::makeBytes(bytes)}, qrcodegen::QrCode::Ecc::LOW);
+}
+
+} // namespace
+
 QImage draw(const QString& text, QString* error)
 {
     const QByteArray utf8 = text.toUtf8();
     try {
-        const qrcodegen::QrCode code = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::LOW);
+        const qrcodegen::QrCode code = encode(utf8);
         const int n = code.getSize();
         QImage image(ImageSize, ImageSize, QImage::Format_Mono);
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});

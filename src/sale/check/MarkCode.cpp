@@ -62,7 +62,10 @@ QByteArray fromStored(const QString& stored)
 
 QString storedFromScan(const QString& scan)
 {
-    return toStored(scan.toUtf8());
+    // The white space a scanner ends a code with is no part of the code;
+    // the codes kept as scanned (jewelry, fur, validation off) must not
+    // carry it into the store.
+    return toStored(scan.trimmed().toUtf8());
 }
 
 QByteArray clean(const QByteArray& bytes)

@@ -29,7 +29,8 @@ extern const QString defectivePlaceholder; // "X"
 // gives what Qt can decode of it).
 QString toStored(const QByteArray& bytes);
 QByteArray fromStored(const QString& stored);
-// The stored form of a scanned text: the Base64 of its UTF-8 bytes.
+// The stored form of a scanned text: the Base64 of its UTF-8 bytes, white
+// space at both ends removed.
 QString storedFromScan(const QString& scan);
 
 // A scan made ready for validation: white space removed at both ends, then a

@@ -681,6 +681,13 @@ bool ModelCheck::setPredCheck(Orvel::PredCheck predCheck)
         return false;
     if (isPaymentTaken())
         return false;
+    if (predCheck.Lines.isEmpty()) {
+        // Nothing to take (the empty pre-check the form hands over when no
+        // row is picked): attached, it would be written to the store as a
+        // new, deleted pre-check once the check is paid.
+        logDebug(logTag, this, QStringLiteral("setPredCheck %1 without lines, not taken").arg(predCheck.Id));
+        return false;
+    }
     if (refuseBadPredCheckPieces(predCheck))
         return false;
     openCheckIfNeeded();

@@ -338,8 +338,9 @@ public:
 
     // Takes a pre-check into the check (opening one when none is open).
     // True when its lines were taken and the check was saved; false when it
-    // was refused (already attached, no cashier, a payment recorded, the
-    // check in registration) or the save failed.
+    // was refused (already attached, without lines, no cashier, a payment
+    // recorded, the check in registration) or the save failed. A pre-check
+    // without lines changes nothing: no check is opened for it.
     Q_INVOKABLE bool setPredCheck(Orvel::PredCheck predCheck);
     // The tax name of an index for 0 < index < 5, else "" (index 0 shows nothing).
     Q_INVOKABLE QString taxIndexToText(int taxIndex);

@@ -70,6 +70,12 @@ FormTestCase {
         }
         compare(names, ["Администратор|АДМ", "Иванова Анна|КАССИР", "Петров Сергей|СТ.КАССИР,КАССИР",
                        "Смирнова Елена|АДМ,СТ.КАССИР,КАССИР"])
+        // A roles caption too long for its column wraps between roles.
+        for (var row = 0; row < view.count; ++row) {
+            view.currentIndex = row
+            var value = fnFind(view.itemAtIndex(row), "valueText")
+            verify(fnWrapsOnlyAtCommas(value, listUsers.selectedValue), listUsers.selectedText)
+        }
         compare(plgDisplay.calls(), ["showLock"])
     }
 

@@ -351,7 +351,16 @@ FormTestCase {
         }
         verify(!form("countQuery").visible)
         fnShot("senior-list")
-        compare(fnFind(form("listSenior"), "title").text, "Авторизация старшего кассира")
+        var seniors = form("listSenior")
+        compare(fnFind(seniors, "title").text, "Авторизация старшего кассира")
+        // Each roles caption fits its column or wraps between roles.
+        var view = fnFind(seniors, "list")
+        for (var row = 0; row < view.count; ++row) {
+            view.currentIndex = row
+            verify(fnWrapsOnlyAtCommas(fnFind(view.itemAtIndex(row), "valueText"), seniors.selectedValue),
+                   seniors.selectedText)
+        }
+        view.currentIndex = 0
         fnAuthorise(2)
         var query = form("queryPassword")
         tryCompare(query, "opened", true)

@@ -141,6 +141,21 @@ FormTestCase {
         compare(modelCheck.takenPredChecks().length, 0)
     }
 
+    // No row to pick (the table is empty, here because the load failed):
+    // "В чек" takes nothing into the check, the form just closes.
+    function test_nothingToPick() {
+        verify(testSetup.failNextStoreRequest("База занята"))
+        // The data-store link logs the refusal.
+        formTest.allowWarning("База занята")
+        entry.run()
+        tryCompare(form, "opened", true)
+        tryCompare(fnTable(), "activeFocus", true)
+        tryCompare(fnTable(), "rows", 0)
+        fnClick(findChild(form, "btnToCheck"))
+        tryCompare(form, "visible", false)
+        compare(modelCheck.takenPredChecks().length, 0)
+    }
+
     // The selection starts at the first row on every opening.
     function test_selectionResets() {
         fnRun()

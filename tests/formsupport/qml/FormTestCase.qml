@@ -104,6 +104,40 @@ TestCase {
         return findChild(root, name)
     }
 
+    TextMetrics {
+        id: formTestMetrics
+    }
+
+    // Whether a wrapping text item shows text broken only after its commas:
+    // its lines are the comma-ended pieces of text put greedily into its
+    // width (the widest line and the number of lines agree), nothing elided.
+    // A text broken in the middle of a word ("СТ.КАССИР,К" / "АССИР") fails.
+    function fnWrapsOnlyAtCommas(item, text) {
+        formTestMetrics.font = item.font
+        var widthOf = function(t) { formTestMetrics.text = t; return formTestMetrics.advanceWidth }
+        var pieces = text.split(",")
+        var lines = []
+        var line = ""
+        for (var i = 0; i < pieces.length; ++i) {
+            var piece = pieces[i] + (i < pieces.length - 1 ? "," : "")
+            if (line !== "" && widthOf(line + piece) > item.width) {
+                lines.push(line)
+                line = piece
+            } else {
+                line += piece
+            }
+        }
+        lines.push(line)
+        var widest = 0
+        for (var l = 0; l < lines.length; ++l)
+            widest = Math.max(widest, widthOf(lines[l]))
+        var ok = !item.truncated && item.lineCount === lines.length && Math.abs(item.contentWidth - widest) < 1.5
+        if (!ok)
+            console.log("fnWrapsOnlyAtCommas:", text, "expected lines", JSON.stringify(lines), "widest", widest,
+                        "got", item.lineCount, "lines, widest", item.contentWidth, "truncated", item.truncated)
+        return ok
+    }
+
     // Types ASCII text key by key into the item that has the key focus.
     function fnType(text) {
         for (var i = 0; i < text.length; ++i)
