@@ -99,7 +99,8 @@ int main(int argc, char* argv[])
         control.hang();
     }
     if (mode == QLatin1String("partial"))
-        return control.exit(removeAllButTool(control, folder, QFileInfo(QCoreApplication::applicationFilePath()).fileName()) ? 0 : 1);
+        return control.exit(
+            removeAllButTool(control, folder, QFileInfo(QCoreApplication::applicationFilePath()).fileName()) ? 0 : 1);
     if (mode == QLatin1String("late")) {
         const int ms = control.number("lateMs", 1000);
         const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(),

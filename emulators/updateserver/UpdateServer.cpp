@@ -324,8 +324,7 @@ void UpdateConnection::sendSimple(const UpdateRequest& request, int status, cons
     replyDone(request, status, body);
 }
 
-void UpdateConnection::sendTrickled(const UpdateRequest& request, const QByteArray& body,
-                                    const QByteArray& contentType)
+void UpdateConnection::sendTrickled(const UpdateRequest& request, const QByteArray& body, const QByteArray& contentType)
 {
     m_socket->write(replyHead(200, contentType, body.size()));
     if (request.method == "HEAD" || body.isEmpty()) {
