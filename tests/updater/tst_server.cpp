@@ -142,43 +142,66 @@ private slots:
 
     // No wait is endless: a request on which nothing arrives for the stall
     // time-out ends, and so does one that trickles on past its deadline
-    // (every byte would restart the stall clock). What an aborted reply
-    // still holds is not read.
-    void transferTimeout_data()
+    // (every byte would restart the stall clock). And what the server sends
+    // is held to what a reply can be: a version description is small, and
+    // the installer has the size that the description gave; the download
+    // stops one byte past it, so that the file is found too long (and
+    // deleted) at the next start. What an aborted reply still holds is not
+    // read.
+    void serverHeldToLimits_data()
     {
         QTest::addColumn<QStringList>("serverArgs");
         QTest::addColumn<int>("deadlineMs"); // 0: the defaults
         QTest::addColumn<bool>("checkOk");
         QTest::addColumn<bool>("downloadOk");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<qint64>("fileSize"); // -1: no file; -2: not looked at
 
+        const QString cap = QString::number(ServerUpdates::MaxVersionReplyBytes);
+        const QString tooLarge =
+            QStringLiteral("Ошибка получения версии с сервера\n\nответ сервера больше %1 байт").arg(cap);
         QTest::newRow("version never answered")
             << QStringList{"--set", "versionStall=true"} << 0 << false << false
-            << "Ошибка получения версии с сервера\n\nсервер не передал данных за 0.5 с";
+            << "Ошибка получения версии с сервера\n\nсервер не передал данных за 0.5 с" << qint64(-1);
         QTest::newRow("download stalls") << QStringList{"--set", "stallAfter=3000000"} << 0 << true << false
-                                         << "Ошибка загрузки файла сервер не передал данных за 0.5 с";
+                                         << "Ошибка загрузки файла сервер не передал данных за 0.5 с" << qint64(-2);
         // 40 MB at 20 MB/s: two seconds in all, but never half a second
         // without a byte.
-        QTest::newRow("slow but moving") << QStringList{"--set", "rate=20000000"} << 0 << true << true << "";
+        QTest::newRow("slow but moving") << QStringList{"--set", "rate=20000000"} << 0 << true << true << ""
+                                         << qint64(40000001);
         // About 130 bytes, one every 100 ms.
         QTest::newRow("version trickles past the deadline")
             << QStringList{"--set", "versionTrickleMs=100"} << 1500 << false << false
-            << "Ошибка получения версии с сервера\n\nсервер не завершил ответ за 1.5 с";
+            << "Ошибка получения версии с сервера\n\nсервер не завершил ответ за 1.5 с" << qint64(-1);
         // 40 MB at 2 MB/s: twenty seconds.
         QTest::newRow("download runs past the deadline")
             << QStringList{"--set", "rate=2000000"} << 1500 << true << false
-            << "Ошибка загрузки файла сервер не завершил ответ за 1.5 с";
+            << "Ошибка загрузки файла сервер не завершил ответ за 1.5 с" << qint64(-2);
+        QTest::newRow("version reply of the largest size")
+            << QStringList{"--set", "versionPadTo=" + cap} << 0 << true << true << "" << qint64(40000001);
+        QTest::newRow("version reply one byte larger")
+            << QStringList{"--set", QStringLiteral("versionPadTo=%1").arg(ServerUpdates::MaxVersionReplyBytes + 1)} << 0
+            << false << false << tooLarge << qint64(-1);
+        QTest::newRow("version reply of 30 MB")
+            << QStringList{"--set", "versionPadTo=30000000"} << 0 << false << false << tooLarge << qint64(-1);
+        // 60,000,000 bytes sent against 40,000,001 described.
+        QTest::newRow("file larger than described")
+            << QStringList{"--size", "60000000", "--set", "describedSize=40000001"} << 0 << true << false
+            << "Ошибка загрузки файла сервер передаёт больше заявленных 40000001 байт" << qint64(40000002);
     }
 
-    void transferTimeout()
+    void serverHeldToLimits()
     {
         QFETCH(QStringList, serverArgs);
         QFETCH(int, deadlineMs);
         QFETCH(bool, checkOk);
         QFETCH(bool, downloadOk);
         QFETCH(QString, error);
+        QFETCH(qint64, fileSize);
         QVERIFY(startServer(serverArgs));
         auto updates = client(QStringLiteral("/updates/"), 500, deadlineMs);
+        QList<int> values;
+        connect(updates.get(), &ServerUpdates::sgnSetProgress, updates.get(), [&](int v) { values.append(v); });
         QElapsedTimer timer;
         timer.start();
         bool ok = updates->checkVersion();
@@ -188,63 +211,12 @@ private slots:
         QCOMPARE(ok, downloadOk);
         QCOMPARE(updates->error(), error);
         QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
-        if (downloadOk)
-            QCOMPARE(QFileInfo(m_local->installerPath()).size(), qint64(40000001));
-        QVERIFY2(!m_log->contains(QStringLiteral("device not open")), qPrintable(m_log->lines().join('\n')));
-    }
-
-    // What the server sends is held to what a reply can be: a version
-    // description is small, and the installer has the size that the
-    // description gave. The download stops one byte past it, so that the
-    // file is found too long (and deleted) at the next start.
-    void repliesHeldToTheirSize_data()
-    {
-        QTest::addColumn<QStringList>("serverArgs");
-        QTest::addColumn<bool>("checkOk");
-        QTest::addColumn<bool>("downloadOk");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<qint64>("fileSize"); // -1: no file
-
-        const QString cap = QString::number(ServerUpdates::MaxVersionReplyBytes);
-        QTest::newRow("version reply of the largest size")
-            << QStringList{"--set", "versionPadTo=" + cap} << true << true << "" << qint64(40000001);
-        QTest::newRow("version reply one byte larger")
-            << QStringList{"--set", QStringLiteral("versionPadTo=%1").arg(ServerUpdates::MaxVersionReplyBytes + 1)}
-            << false << false
-            << QStringLiteral("Ошибка получения версии с сервера\n\nответ сервера больше %1 байт").arg(cap)
-            << qint64(-1);
-        QTest::newRow("version reply of 30 MB")
-            << QStringList{"--set", "versionPadTo=30000000"} << false << false
-            << QStringLiteral("Ошибка получения версии с сервера\n\nответ сервера больше %1 байт").arg(cap)
-            << qint64(-1);
-        // 60,000,000 bytes sent against 40,000,001 described.
-        QTest::newRow("file larger than described")
-            << QStringList{"--size", "60000000", "--set", "describedSize=40000001"} << true << false
-            << "Ошибка загрузки файла сервер передаёт больше заявленных 40000001 байт" << qint64(40000002);
-    }
-
-    void repliesHeldToTheirSize()
-    {
-        QFETCH(QStringList, serverArgs);
-        QFETCH(bool, checkOk);
-        QFETCH(bool, downloadOk);
-        QFETCH(QString, error);
-        QFETCH(qint64, fileSize);
-        QVERIFY(startServer(serverArgs));
-        auto updates = client();
-        QList<int> values;
-        connect(updates.get(), &ServerUpdates::sgnSetProgress, updates.get(), [&](int v) { values.append(v); });
-        bool ok = updates->checkVersion();
-        QCOMPARE(ok, checkOk);
-        if (ok)
-            ok = updates->download();
-        QCOMPARE(ok, downloadOk);
-        QCOMPARE(updates->error(), error);
-        QCOMPARE(QFileInfo(m_local->installerPath()).exists() ? QFileInfo(m_local->installerPath()).size() : -1,
-                 fileSize);
+        const QFileInfo file(m_local->installerPath());
+        if (fileSize != -2)
+            QCOMPARE(file.exists() ? file.size() : -1, fileSize);
         for (int v : values)
             QVERIFY2(v <= 100, qPrintable(QString::number(v)));
-        QVERIFY(!m_log->contains(QStringLiteral("device not open")));
+        QVERIFY2(!m_log->contains(QStringLiteral("device not open")), qPrintable(m_log->lines().join('\n')));
     }
 
     // A reply that ends in good order but short of its announced length is
