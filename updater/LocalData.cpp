@@ -196,7 +196,15 @@ bool LocalData::CheckLocalDownloaded(bool removeBad)
     return false;
 }
 
-LocalData::ChildEnd LocalData::runChild(const QString& program, const QStringList& arguments)
+bool LocalData::isInstallationWhole() const
+{
+    return QFileInfo(m_applicationPath).isDir() &&
+           QFileInfo::exists(UpdaterPlatform::filePathIn(m_applicationPath, QStringLiteral("version.txt"))) &&
+           QFileInfo::exists(
+               UpdaterPlatform::filePathIn(m_applicationPath, UpdaterPlatform::maintenanceToolFileName()));
+}
+
+LocalData::ChildEnd LocalData::runChild(const QString& program, const QStringList& arguments, int* exitCode)
 {
     QProcess process;
     process.setProgram(program);
@@ -227,6 +235,8 @@ LocalData::ChildEnd LocalData::runChild(const QString& program, const QStringLis
         return ChildEnd::Crashed;
     }
     info(QStringLiteral("%1 exit code %2").arg(QFileInfo(program).fileName()).arg(process.exitCode()));
+    if (exitCode)
+        *exitCode = process.exitCode();
     return ChildEnd::Exited;
 }
 
@@ -259,8 +269,9 @@ bool LocalData::uninstallOld()
     while (QFileInfo::exists(m_uninstallToolPath) && !settle.hasExpired())
         pauseWithEvents(int(qMin<qint64>(100, qMax<qint64>(1, settle.remainingTime()))));
     if (QFileInfo::exists(m_uninstallToolPath)) {
-        m_config->removalStarted = false;
-        m_config->saveConf();
+        // The removal may still land later, or have gone only in part: the
+        // mark stays, as after a crash, so that the next start installs when
+        // it finds no whole installation and asks again when it finds one.
         m_error = QStringLiteral(
             "Не удалось выполнить удаление предыдущей версии программы. Закройте программу и повторите попытку.");
         critical(m_error);
@@ -295,12 +306,15 @@ bool LocalData::installNew()
         critical(m_error);
         return false;
     }
-    if (runChild(path, installArguments()) != ChildEnd::Exited)
+    int exitCode = 0;
+    if (runChild(path, installArguments(), &exitCode) != ChildEnd::Exited)
         return false;
 
-    // The installation must be whole: later runs read its version file.
-    const QString versionFile = UpdaterPlatform::filePathIn(m_applicationPath, QStringLiteral("version.txt"));
-    if (!QFileInfo(m_applicationPath).isDir() || !QFileInfo::exists(versionFile)) {
+    // An installer that reports a failure has failed, whatever it left; and
+    // the installation must be whole: later runs read its version file and
+    // remove it with its maintenance tool. Otherwise the state stays "old
+    // version removed" and the next start installs again.
+    if (exitCode != 0 || !isInstallationWhole()) {
         m_error =
             QStringLiteral("Инсталляция новой версии не была проведена полностью. Попробуйте повторить попытку позже");
         critical(m_error);

@@ -34,10 +34,13 @@ public:
     // whether a valid installer is present.
     bool CheckLocalDownloaded(bool removeBad);
     // Runs the maintenance tool; on success the state becomes "old version
-    // removed" (attempts 100).
+    // removed" (attempts 100). The "removing" mark, saved before the tool
+    // starts, stays whenever the removal is not known to be complete (a
+    // crash, a time-out, the tool's file still there after the wait).
     bool uninstallOld();
-    // Runs the current installer; on success the state becomes "installed"
-    // (attempts 200).
+    // Runs the current installer; success is exit code 0 and a whole
+    // installation ("version.txt" and the maintenance tool), and the state
+    // becomes "installed" (attempts 200).
     bool installNew();
 
     QString error() const { return m_error; }
@@ -66,10 +69,13 @@ private:
         TimedOut
     };
     // Runs a child process to its end within the configured limit, processing
-    // events while it runs. Exited is a normal exit (the exit code is not
-    // judged); otherwise m_error holds the reason, and a child that ran too
-    // long has been killed.
-    ChildEnd runChild(const QString& program, const QStringList& arguments);
+    // events while it runs. Exited is a normal exit (its code in *exitCode
+    // when given, not judged here); otherwise m_error holds the reason, and
+    // a child that ran too long has been killed.
+    ChildEnd runChild(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+    // The installation folder holds both "version.txt" and the maintenance
+    // tool.
+    bool isInstallationWhole() const;
     bool readVersionFile();
     bool findUninstallTool();
     // Deletes a bad download; false with m_error set when that fails.

@@ -103,6 +103,8 @@ bool UpdaterConfig::parseConfKeys()
     }
     transferTimeoutMs = readLimit(json, "TransferTimeoutMs", DefaultTransferTimeoutMs);
     processTimeoutMs = readLimit(json, "ProcessTimeoutMs", DefaultProcessTimeoutMs);
+    requestTimeoutMs = readLimit(json, "RequestTimeoutMs", DefaultRequestTimeoutMs);
+    downloadTimeoutMs = readLimit(json, "DownloadTimeoutMs", DefaultDownloadTimeoutMs);
     return true;
 }
 
@@ -165,7 +167,8 @@ bool UpdaterConfig::parseServerVersion(const QString& text)
     }
     const QJsonObject description = doc.object();
 
-    const QString version = description.value(QLatin1String("version")).toString();
+    // Trimmed as the local version is: "3.0.10 " is 3.0.10.
+    const QString version = description.value(QLatin1String("version")).toString().trimmed();
     if (version.isEmpty()) {
         lastError = QStringLiteral("Информация сервера обновлений: неверно задана версия обновления");
         critical(lastError);

@@ -28,6 +28,11 @@ public:
     // Limits of the waits, optional keys of the file (milliseconds).
     static constexpr int DefaultTransferTimeoutMs = 60000; // no byte from the server for this long
     static constexpr int DefaultProcessTimeoutMs = 3600000; // maintenance tool or installer running this long
+    // Whole requests, however steadily the bytes come: the version and size
+    // requests are small; the download of a 200 MB installer still ends
+    // within three hours on a line of some 150 kbit/s.
+    static constexpr int DefaultRequestTimeoutMs = 120000;
+    static constexpr int DefaultDownloadTimeoutMs = 10800000;
 
     explicit UpdaterConfig(const QString& folder);
 
@@ -56,13 +61,17 @@ public:
     QString currentInstaller; // "current"."installer"
     int attempts = 0; // "current"."attempts"
 
-    // "current"."removing": the maintenance tool was started and its end not
-    // yet recorded. A run that is broken off while the old version is being
-    // removed finds the installation gone at the next start; with this mark
-    // it continues with the installation instead of failing at every start.
+    // "current"."removing": the maintenance tool was started and the removal
+    // is not known to be complete. A run that is broken off while the old
+    // version is being removed, or whose removal lands late or only in part,
+    // finds no whole installation at the next start; with this mark it
+    // continues with the installation instead of failing at every start.
     bool removalStarted = false;
 
-    // Optional keys "TransferTimeoutMs" and "ProcessTimeoutMs".
+    // Optional keys "TransferTimeoutMs", "ProcessTimeoutMs",
+    // "RequestTimeoutMs" (version and size requests) and "DownloadTimeoutMs".
     int transferTimeoutMs = DefaultTransferTimeoutMs;
     int processTimeoutMs = DefaultProcessTimeoutMs;
+    int requestTimeoutMs = DefaultRequestTimeoutMs;
+    int downloadTimeoutMs = DefaultDownloadTimeoutMs;
 };

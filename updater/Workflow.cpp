@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +25,22 @@ const QString kMain = QString::fromLatin1(UpdaterLog::Main);
 QString oneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// As a person would: a click on the window's cancel button.
+void pressCancel(QProgressDialog* dialog)
+{
+    if (auto* button = dialog->findChild<QPushButton*>())
+        button->click();
+    else
+        emit dialog->canceled();
+}
+
+int testSwitch(const char* name)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : -1;
 }
 
 } // namespace
@@ -39,10 +56,8 @@ Workflow::Workflow(QApplication* application_, bool serviceMode_, const QString&
     if (answer == QLatin1String("yes") || answer == QLatin1String("no"))
         m_testAnswer = answer;
     m_testNoPause = qEnvironmentVariableIntValue("ORVEL_TEST_UPDATER_NO_PAUSE") == 1;
-    bool ok = false;
-    const int cancelAt = qEnvironmentVariableIntValue("ORVEL_TEST_UPDATER_CANCEL_AT", &ok);
-    if (ok)
-        m_testCancelAt = cancelAt;
+    m_testCancelAt = testSwitch("ORVEL_TEST_UPDATER_CANCEL_AT");
+    m_testCancelAfterMs = testSwitch("ORVEL_TEST_UPDATER_CANCEL_AFTER_MS");
 }
 
 Workflow::~Workflow()
@@ -59,13 +74,15 @@ bool Workflow::run()
         return false;
     }
 
+    // One updater at a time, decided before the log is touched: a refused
+    // run must not rotate the log of the one that is running.
+    if (!lockInstallation())
+        return false;
+
     // 2. Logging.
     UpdaterLogging::initLogging(m_folder + QLatin1Char('/'));
     installDebugMessagesHandler();
     UpdaterLogging::writeStartBanner(serviceMode, m_executablePath);
-
-    if (!lockInstallation())
-        return false;
 
     // 3. Configuration.
     config = std::make_unique<UpdaterConfig>(m_folder);
@@ -113,6 +130,8 @@ bool Workflow::run()
 
     if (!installPending) {
         // 6. What the server offers.
+        if (endIfCancelled())
+            return false;
         serverUpdates = new ServerUpdates(config.get(), localData, this);
         if (!serverUpdates->checkVersion()) {
             showCritical(serverUpdates->error());
@@ -134,6 +153,10 @@ bool Workflow::run()
         // 9.
         setProgress(20);
         pauseMs(1000);
+        // The last moment a cancel can stop the pass: from the question on,
+        // the removal and the installation are one step.
+        if (endIfCancelled())
+            return false;
         closeProgress();
         showProgressText(QStringLiteral("Производится деинсталяция..."));
         setProgress(35);
@@ -206,18 +229,15 @@ bool Workflow::downloadUpdate()
     int a = config->attempts;
 
     if (!serviceMode && progressDialog) {
-        connect(progressDialog, &QProgressDialog::canceled, serverUpdates, &ServerUpdates::sltCancelledFromUI);
+        // The window's cancel reaches the server client through
+        // cancelledByUser, connected when the window opened.
         connect(serverUpdates, &ServerUpdates::sgnSetProgress, progressDialog, &QProgressDialog::setValue);
         if (m_testCancelAt >= 0) {
             QProgressDialog* dialog = progressDialog;
             connect(serverUpdates, &ServerUpdates::sgnSetProgress, dialog, [this, dialog](int value) {
                 if (value < m_testCancelAt || serverUpdates->isCancelled())
                     return;
-                // As a person would: a click on the window's cancel button.
-                if (auto* button = dialog->findChild<QPushButton*>())
-                    button->click();
-                else
-                    emit dialog->canceled();
+                pressCancel(dialog);
             });
         }
     }
@@ -270,13 +290,10 @@ bool Workflow::askInstall()
         QStringLiteral("Было загружено обновление %1 версии %2.\nПроизвести его установку?\nДля этого предыдущая "
                        "версия %3 будет деинсталирована,\nпосле чего будет инсталирована новая версия.")
             .arg(config->ApplicationName, config->serverVersion, localData->localVersion());
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    if (serviceMode) {
-        // Nobody is there to answer: a service run is the order to update.
-        logInfo(kMain, nullptr, QStringLiteral("askInstall - service mode, not asked: ") + oneLine(question));
-    } else {
-        answer = messageBox(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    }
+    // Asked in both modes: an unattended run must not take the cashier's
+    // program away on its own, during a shift perhaps.
+    const QMessageBox::StandardButton answer =
+        messageBox(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         logInfo(kMain, nullptr, QStringLiteral("askInstall - answered No"));
         return false;
@@ -322,11 +339,9 @@ void Workflow::showCritical(const QString& text)
 
 void Workflow::showCriticalAlways(const QString& text)
 {
-    if (!serviceMode)
-        closeProgress();
+    closeProgress();
     logCritical(kMain, nullptr, oneLine(text));
-    if (!serviceMode)
-        messageBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+    messageBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void Workflow::showInformation(const QString& text)
@@ -341,14 +356,12 @@ void Workflow::showInformation(const QString& text)
 
 void Workflow::showInformationBox(const QString& text)
 {
-    if (serviceMode) {
+    if (serviceMode)
         logInfo(kMain, nullptr, oneLine(text));
-        return;
-    }
     messageBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void Workflow::openProgress(const QString& label)
+void Workflow::openProgress(const QString& label, bool cancellable)
 {
     if (serviceMode)
         return;
@@ -359,20 +372,51 @@ void Workflow::openProgress(const QString& label)
         progressDialog->setAutoReset(false);
         progressDialog->setAutoClose(false);
         progressDialog->setMinimumDuration(0);
+        if (cancellable)
+            connect(progressDialog, &QProgressDialog::canceled, this, &Workflow::cancelledByUser);
+        else
+            progressDialog->setCancelButton(nullptr);
     } else {
         progressDialog->setLabelText(label);
     }
     progressDialog->show();
 }
 
+void Workflow::cancelledByUser()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    // The server client logs the cancel and aborts the request it runs; the
+    // steps of the pass see the flag (endIfCancelled).
+    if (serverUpdates)
+        serverUpdates->sltCancelledFromUI();
+    else
+        logWarning(kMain, nullptr, QStringLiteral("Interrupt from UI"));
+}
+
+bool Workflow::endIfCancelled()
+{
+    if (!m_cancelled)
+        return false;
+    showCritical(QStringLiteral("Прервано пользователем"));
+    return true;
+}
+
 void Workflow::showCheckProgress()
 {
-    openProgress(QStringLiteral("Проверка обновлений ") + (config ? config->ApplicationName : QString()));
+    openProgress(QStringLiteral("Проверка обновлений ") + (config ? config->ApplicationName : QString()), true);
+    if (progressDialog && m_testCancelAfterMs >= 0) {
+        QProgressDialog* dialog = progressDialog;
+        QTimer::singleShot(m_testCancelAfterMs, dialog, [dialog] { pressCancel(dialog); });
+    }
 }
 
 void Workflow::showProgressText(const QString& text)
 {
-    openProgress((config ? config->ApplicationName : QString()) + QLatin1Char(' ') + text);
+    // The windows of the removal and the installation: those steps run to
+    // their end, so there is nothing to cancel.
+    openProgress((config ? config->ApplicationName : QString()) + QLatin1Char(' ') + text, false);
 }
 
 void Workflow::setProgress(int value)
@@ -389,6 +433,9 @@ void Workflow::closeProgress()
 {
     if (serviceMode || !progressDialog)
         return;
+    // Closing the window emits its cancel signal; closed by the pass, it is
+    // no cancel of the person's.
+    disconnect(progressDialog, &QProgressDialog::canceled, this, nullptr);
     progressDialog->close();
     delete progressDialog;
     progressDialog = nullptr;

@@ -17,8 +17,14 @@ class UpdaterConfig;
 // check, logging, configuration, version check, download, removal of the old
 // version with the maintenance tool, installation of the new one. Waits are
 // done by processing events. Interactive runs show a progress window and
-// message boxes; a service run ("--service") reports to the log only and
-// never waits for a person.
+// message boxes. A service run ("--service") reports the check and the
+// download to the log only and shows no progress window, but still asks
+// before it removes the old version and shows the boxes of the removal and
+// installation steps and of their failures.
+//
+// "Прервать" in the window of the check and the download ends the pass at
+// the step it is pressed in; the removal and the installation, once agreed
+// to, run to their end (their windows have no cancel button).
 //
 // Test switches (environment variables) for the process tests, which run the
 // program offscreen where no one can press a button:
@@ -29,6 +35,8 @@ class UpdaterConfig;
 //       progress window are skipped.
 //   ORVEL_TEST_UPDATER_CANCEL_AT=N    presses the progress window's cancel
 //       button once the download reports N percent or more.
+//   ORVEL_TEST_UPDATER_CANCEL_AFTER_MS=N  presses it N ms after the window
+//       of the version check opened.
 class Workflow : public QObject
 {
     Q_OBJECT
@@ -45,8 +53,8 @@ public:
     // into blanks); interactive runs show a box (the progress window closes
     // first).
     void showCritical(const QString& text);
-    // Logged in both modes, and shown as a box in interactive runs: failures
-    // of the removal and the installation.
+    // Logged and shown as a box in both modes: failures of the removal and
+    // the installation.
     void showCriticalAlways(const QString& text);
     void showInformation(const QString& text);
 
@@ -66,12 +74,18 @@ private:
     bool downloadUpdate();
     bool askInstall();
     // The plain information boxes of the removal and installation steps:
-    // shown in interactive runs, logged in service runs.
+    // shown in both modes, and logged in service runs.
     void showInformationBox(const QString& text);
+    // The person pressed "Прервать" (or closed the window of the check).
+    void cancelledByUser();
+    // After a cancel: shows "Прервано пользователем" and returns true.
+    bool endIfCancelled();
     QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton);
-    void openProgress(const QString& label);
+    // cancellable: the window's cancel ends the pass; otherwise it has no
+    // cancel button.
+    void openProgress(const QString& label, bool cancellable);
 
     bool serviceMode;
     bool installPending = false;
@@ -81,6 +95,7 @@ private:
     ServerUpdates* serverUpdates = nullptr; // child of this object
     QString title;
     QProgressDialog* progressDialog = nullptr;
+    bool m_cancelled = false; // the person cancelled the pass
 
     QString m_executablePath;
     QString m_folder;
@@ -90,4 +105,5 @@ private:
     QString m_testAnswer; // "yes", "no" or empty (boxes are shown)
     bool m_testNoPause = false;
     int m_testCancelAt = -1;
+    int m_testCancelAfterMs = -1;
 };

@@ -15,6 +15,8 @@
 //                      exits with code 3 (default 120000), so that a stray
 //                      tool never lingers
 //   "lateMs"           delay of the removal in mode "late" (default 1000)
+//   "installerExitCode" exit code of the installer's modes "ok", "partial"
+//                      and "version-only" when it did its part (default 0)
 //
 // Modes:
 //   "ok"                do the job, exit code 0
@@ -23,16 +25,20 @@
 //                       "ends well" but leaves the installation)
 //   "crash"             abort (a crash exit)
 //   "hang"              change nothing and do not end (see "hangMs")
-//   "partial"           installer only: creates the folder without
-//                       "version.txt" or the maintenance tool, exit code 0
+//   "partial"           installer: creates the folder without
+//                       "version.txt" or the maintenance tool, exit code 0;
+//                       maintenance tool: removes everything of the
+//                       installation but its own file, exit code 0
+//   "version-only"      installer only: creates the folder with
+//                       "version.txt" but without the maintenance tool
 //   "late"              maintenance tool only: exits 0 at once; a helper
 //                       process removes the installation "lateMs" later
 //   "remove-then-hang"  maintenance tool only: removes the installation and
 //                       then does not end
 //
 // Journal events ("Event"): "started" (Tool, Program, Arguments, Mode, Pid),
-// then "removed" / "installed" / "removing-later" / "hanging" / "crashing"
-// and "exit" (Code).
+// then "removed" / "installed" / "partial" / "removing-later" / "hanging" /
+// "crashing" and "exit" (Code).
 
 #include "Journal.h"
 

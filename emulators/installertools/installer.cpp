@@ -3,7 +3,8 @@
 // installer file; the updater saves it in its download folder and runs it
 // with "install". It creates the installation folder with its "version.txt"
 // and "maintenancetool.exe" as the control file says (see InstallerTools.h),
-// or fails, crashes, hangs or installs only in part.
+// or fails, crashes, hangs, installs only in part or gives a failing exit
+// code.
 
 #include "InstallerTools.h"
 
@@ -13,7 +14,9 @@
 
 namespace {
 
-bool install(ToolControl& control, QString* error)
+// Lays out the installation; without the maintenance tool when withTool is
+// false.
+bool install(ToolControl& control, bool withTool, QString* error)
 {
     const QString target = control.text("targetDir");
     const QString version = control.text("version");
@@ -33,6 +36,11 @@ bool install(ToolControl& control, QString* error)
         return false;
     }
     versionFile.close();
+    if (!withTool) {
+        control.journal.write(QStringLiteral("partial"),
+                              {{QStringLiteral("Folder"), target}, {QStringLiteral("Version"), version}});
+        return true;
+    }
     const QString toolCopy = QDir(target).filePath(QStringLiteral("maintenancetool.exe"));
     QFile::remove(toolCopy);
     if (!QFile::copy(tool, toolCopy)) {
@@ -66,13 +74,15 @@ int main(int argc, char* argv[])
         toolMessage(QStringLiteral("only \"install\" is known"));
         return control.exit(2);
     }
-    if (mode == QLatin1String("ok")) {
-        if (!install(control, &error)) {
+    // The code an installer gives after doing its part: not always 0.
+    const int doneCode = control.number("installerExitCode", 0);
+    if (mode == QLatin1String("ok") || mode == QLatin1String("version-only")) {
+        if (!install(control, mode == QLatin1String("ok"), &error)) {
             toolMessage(error);
             control.journal.write(QStringLiteral("failed"), {{QStringLiteral("Reason"), error}});
             return control.exit(1);
         }
-        return control.exit(0);
+        return control.exit(doneCode);
     }
     if (const int code = control.sharedMode(mode); code >= 0)
         return code;
@@ -80,7 +90,7 @@ int main(int argc, char* argv[])
         const QString target = control.text("targetDir");
         QDir().mkpath(target);
         control.journal.write(QStringLiteral("partial"), {{QStringLiteral("Folder"), target}});
-        return control.exit(0);
+        return control.exit(doneCode);
     }
     toolMessage(QStringLiteral("unknown mode \"%1\"").arg(mode));
     return control.exit(2);

@@ -1,7 +1,7 @@
 // Stand-in maintenance tool of an OrvelFront installation ("maintenancetool.exe"
 // in the installation folder). Started with "purge" it removes the whole
 // installation folder it lies in, itself included; the control file may make
-// it fail, keep the installation, crash, hang or remove late (see
+// it fail, keep the installation, crash, hang, remove late or only in part (see
 // InstallerTools.h).
 //
 // Internal: "--remove-later MS FOLDER" is the helper process of mode "late".
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -41,6 +42,24 @@ bool removeLater(ToolControl& control, const QString& folder)
     }
     QDir(away).removeRecursively();
     return true;
+}
+
+// Mode "partial": everything of the installation goes but the tool's own
+// file, as when the removal stopped half-way.
+bool removeAllButTool(ToolControl& control, const QString& folder, const QString& toolName)
+{
+    bool removed = true;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == toolName)
+            continue;
+        removed = (entry.isDir() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                 : QFile::remove(entry.absoluteFilePath())) &&
+                  removed;
+    }
+    control.journal.write(QStringLiteral("partial"),
+                          {{QStringLiteral("Folder"), folder}, {QStringLiteral("Ok"), removed}});
+    return removed;
 }
 
 } // namespace
@@ -79,6 +98,9 @@ int main(int argc, char* argv[])
         removeInstallation(control, folder);
         control.hang();
     }
+    if (mode == QLatin1String("partial"))
+        return control.exit(
+            removeAllButTool(control, folder, QFileInfo(QCoreApplication::applicationFilePath()).fileName()) ? 0 : 1);
     if (mode == QLatin1String("late")) {
         const int ms = control.number("lateMs", 1000);
         const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(),

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 constexpr int kMaxHeaderBytes = 64 * 1024;
@@ -39,6 +41,8 @@ QJsonObject ServerBehaviour::toJson() const
             {QStringLiteral("fileStatus"), fileStatus},
             {QStringLiteral("versionBody"), versionBody},
             {QStringLiteral("versionStall"), versionStall},
+            {QStringLiteral("versionPadTo"), versionPadTo},
+            {QStringLiteral("versionTrickleMs"), versionTrickleMs},
             {QStringLiteral("contentLength"), contentLength},
             {QStringLiteral("rate"), rate},
             {QStringLiteral("breakAfter"), breakAfter},
@@ -84,7 +88,8 @@ bool ServerBehaviour::apply(const QJsonObject& json, QString* error)
             (key == QLatin1String("versionStatus") ? next.versionStatus : next.fileStatus) = status;
         } else if (key == QLatin1String("describedSize") || key == QLatin1String("rate") ||
                    key == QLatin1String("breakAfter") || key == QLatin1String("stallAfter") ||
-                   key == QLatin1String("chunkedEndAfter")) {
+                   key == QLatin1String("chunkedEndAfter") || key == QLatin1String("versionPadTo") ||
+                   key == QLatin1String("versionTrickleMs")) {
             if (!v.isDouble())
                 return wrong("a number");
             const qint64 n = qint64(v.toDouble());
@@ -96,6 +101,10 @@ bool ServerBehaviour::apply(const QJsonObject& json, QString* error)
                 next.breakAfter = n;
             else if (key == QLatin1String("stallAfter"))
                 next.stallAfter = n;
+            else if (key == QLatin1String("versionPadTo"))
+                next.versionPadTo = qMin<qint64>(n, 512LL * 1024 * 1024);
+            else if (key == QLatin1String("versionTrickleMs"))
+                next.versionTrickleMs = int(qBound(qint64(0), n, qint64(60000)));
             else
                 next.chunkedEndAfter = n;
         } else {
@@ -274,10 +283,15 @@ void UpdateConnection::handle(const UpdateRequest& request)
             sendSimple(request, b.versionStatus, httpReasonPhrase(b.versionStatus), "text/plain");
             return;
         }
-        const QByteArray body = b.versionBody.isEmpty()
-                                    ? QJsonDocument(m_server->description()).toJson(QJsonDocument::Compact)
-                                    : b.versionBody.toUtf8();
-        sendSimple(request, 200, body, "application/json; charset=utf-8");
+        QByteArray body = b.versionBody.isEmpty()
+                              ? QJsonDocument(m_server->description()).toJson(QJsonDocument::Compact)
+                              : b.versionBody.toUtf8();
+        if (b.versionPadTo > body.size())
+            body.append(QByteArray(b.versionPadTo - body.size(), ' '));
+        if (b.versionTrickleMs > 0)
+            sendTrickled(request, body, "application/json; charset=utf-8");
+        else
+            sendSimple(request, 200, body, "application/json; charset=utf-8");
         return;
     }
     if (getOrHead && request.path == base + QUrl::toPercentEncoding(b.filename, "/")) {
@@ -291,17 +305,49 @@ void UpdateConnection::handle(const UpdateRequest& request)
     sendSimple(request, getOrHead ? 404 : 405, httpReasonPhrase(getOrHead ? 404 : 405), "text/plain");
 }
 
-void UpdateConnection::sendSimple(const UpdateRequest& request, int status, const QByteArray& body,
-                                  const QByteArray& contentType)
+QByteArray UpdateConnection::replyHead(int status, const QByteArray& contentType, qint64 length) const
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
     head += "Content-Type: " + contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += m_closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
-    m_socket->write(head);
+    return head;
+}
+
+void UpdateConnection::sendSimple(const UpdateRequest& request, int status, const QByteArray& body,
+                                  const QByteArray& contentType)
+{
+    m_socket->write(replyHead(status, contentType, body.size()));
     if (request.method != "HEAD")
         m_socket->write(body);
+    replyDone(request, status, body);
+}
+
+void UpdateConnection::sendTrickled(const UpdateRequest& request, const QByteArray& body, const QByteArray& contentType)
+{
+    m_socket->write(replyHead(200, contentType, body.size()));
+    if (request.method == "HEAD" || body.isEmpty()) {
+        replyDone(request, 200, body);
+        return;
+    }
+    // Every byte is a sign of life: a client that waits only for silence
+    // waits here as long as the body lasts.
+    auto sent = std::make_shared<qint64>(0);
+    m_trickleTimer.setInterval(m_server->behaviour().versionTrickleMs);
+    m_trickleTimer.disconnect();
+    connect(&m_trickleTimer, &QTimer::timeout, this, [this, request, body, sent] {
+        m_socket->write(body.constData() + *sent, 1);
+        if (++*sent < body.size())
+            return;
+        m_trickleTimer.stop();
+        replyDone(request, 200, body);
+    });
+    m_trickleTimer.start();
+}
+
+void UpdateConnection::replyDone(const UpdateRequest& request, int status, const QByteArray& body)
+{
     m_server->journal()->write(QStringLiteral("reply"),
                                {{QStringLiteral("Method"), QString::fromLatin1(request.method)},
                                 {QStringLiteral("Path"), QString::fromLatin1(request.path)},
@@ -452,6 +498,7 @@ void UpdateConnection::finishTransfer(const QString& end)
 
 void UpdateConnection::onDisconnected()
 {
+    m_trickleTimer.stop();
     if (m_transferring)
         finishTransfer(QStringLiteral("client-closed"));
     deleteLater();

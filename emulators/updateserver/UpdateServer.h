@@ -25,6 +25,8 @@ struct ServerBehaviour
     int fileStatus = 200; // HTTP status of the file request (GET and HEAD)
     QString versionBody; // sent instead of the description when not empty
     bool versionStall = false; // the version request is never answered
+    qint64 versionPadTo = -1; // the description is padded with blanks to this many bytes (still valid JSON)
+    int versionTrickleMs = 0; // the version reply's body goes out one byte every so many ms (0: at once)
     bool contentLength = true; // false: the file is sent without Content-Length
     qint64 rate = 0; // bytes per second of the file body (0: as fast as possible)
     qint64 breakAfter = -1; // the connection is cut after this many body bytes
@@ -96,6 +98,11 @@ private:
     void processBuffer();
     void handle(const UpdateRequest& request);
     void sendSimple(const UpdateRequest& request, int status, const QByteArray& body, const QByteArray& contentType);
+    // The version reply with its body sent byte by byte, one every
+    // behaviour().versionTrickleMs.
+    void sendTrickled(const UpdateRequest& request, const QByteArray& body, const QByteArray& contentType);
+    void replyDone(const UpdateRequest& request, int status, const QByteArray& body);
+    QByteArray replyHead(int status, const QByteArray& contentType, qint64 length) const;
     void startFile(const UpdateRequest& request);
     void sendChunkedShort(const UpdateRequest& request, QByteArray head);
     void pump();
@@ -120,5 +127,6 @@ private:
     bool m_stalled = false;
     double m_budget = 0; // bytes allowed now when a rate is set
     QTimer m_rateTimer;
+    QTimer m_trickleTimer;
     ServerBehaviour m_plan; // behaviour taken when the transfer started
 };

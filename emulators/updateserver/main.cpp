@@ -25,6 +25,10 @@
 //   versionStatus, fileStatus  HTTP status of the two resources
 //   versionBody                raw text sent instead of the description
 //   versionStall               true: the version request is never answered
+//   versionPadTo               the description is padded with blanks to so
+//                              many bytes (a huge reply that is still JSON)
+//   versionTrickleMs           the version reply's body goes out one byte
+//                              every so many milliseconds
 //   contentLength              false: the file is sent without Content-Length
 //   rate                       bytes per second of the file body
 //   breakAfter                 the connection is cut after so many body bytes

@@ -156,6 +156,13 @@ QProcessEnvironment UpdaterRig::environment() const
     return env;
 }
 
+QProcessEnvironment UpdaterRig::answering(const QString& answer)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ORVEL_TEST_UPDATER_ANSWER"), answer);
+    return env;
+}
+
 UpdaterRig::Result UpdaterRig::run(const QStringList& args, const QProcessEnvironment& extraEnv, int timeoutMs) const
 {
     Result result;

@@ -70,6 +70,9 @@ public:
     Result run(const QStringList& args, const QProcessEnvironment& extraEnv = {}, int timeoutMs = 60000) const;
     // Environment of every run (offscreen, no pauses, the tools' control).
     QProcessEnvironment environment() const;
+    // The extra environment that answers every message box at once: "yes"
+    // or "no" to the question, OK to the others.
+    static QProcessEnvironment answering(const QString& answer);
 
     QList<QJsonObject> toolEvents() const;
     QList<QJsonObject> serverEvents() const;

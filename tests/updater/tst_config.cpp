@@ -217,15 +217,21 @@ private slots:
         QTest::addColumn<QString>("extra");
         QTest::addColumn<int>("transferMs");
         QTest::addColumn<int>("processMs");
+        QTest::addColumn<int>("requestMs");
+        QTest::addColumn<int>("downloadMs");
 
-        QTest::newRow("defaults") << "" << UpdaterConfig::DefaultTransferTimeoutMs
-                                  << UpdaterConfig::DefaultProcessTimeoutMs;
-        QTest::newRow("both set") << ",\"TransferTimeoutMs\":750,\"ProcessTimeoutMs\":1500" << 750 << 1500;
-        QTest::newRow("zero and text") << ",\"TransferTimeoutMs\":0,\"ProcessTimeoutMs\":\"10\""
-                                       << UpdaterConfig::DefaultTransferTimeoutMs
-                                       << UpdaterConfig::DefaultProcessTimeoutMs;
-        QTest::newRow("fraction") << ",\"TransferTimeoutMs\":1.5" << UpdaterConfig::DefaultTransferTimeoutMs
-                                  << UpdaterConfig::DefaultProcessTimeoutMs;
+        const int transfer = UpdaterConfig::DefaultTransferTimeoutMs;
+        const int process = UpdaterConfig::DefaultProcessTimeoutMs;
+        const int request = UpdaterConfig::DefaultRequestTimeoutMs;
+        const int download = UpdaterConfig::DefaultDownloadTimeoutMs;
+        QTest::newRow("defaults") << "" << transfer << process << request << download;
+        QTest::newRow("all set") << ",\"TransferTimeoutMs\":750,\"ProcessTimeoutMs\":1500,"
+                                    "\"RequestTimeoutMs\":2500,\"DownloadTimeoutMs\":5000"
+                                 << 750 << 1500 << 2500 << 5000;
+        QTest::newRow("zero and text") << ",\"TransferTimeoutMs\":0,\"ProcessTimeoutMs\":\"10\","
+                                          "\"RequestTimeoutMs\":-5,\"DownloadTimeoutMs\":null"
+                                       << transfer << process << request << download;
+        QTest::newRow("fraction") << ",\"TransferTimeoutMs\":1.5" << transfer << process << request << download;
     }
 
     void limits()
@@ -233,6 +239,8 @@ private slots:
         QFETCH(QString, extra);
         QFETCH(int, transferMs);
         QFETCH(int, processMs);
+        QFETCH(int, requestMs);
+        QFETCH(int, downloadMs);
         QByteArray text(kFull);
         text.chop(1);
         QVERIFY(TestSupport::writeFile(confPath(), text + extra.toUtf8() + "}"));
@@ -242,6 +250,8 @@ private slots:
         QVERIFY(config.parseConfKeys());
         QCOMPARE(config.transferTimeoutMs, transferMs);
         QCOMPARE(config.processTimeoutMs, processMs);
+        QCOMPARE(config.requestTimeoutMs, requestMs);
+        QCOMPARE(config.downloadTimeoutMs, downloadMs);
     }
 
     void serverVersion_data()
@@ -278,6 +288,13 @@ private slots:
         QTest::newRow("backslash") << desc("\"..\\\\Setup.exe\"", "50000000") << nameError.arg("..\\Setup.exe");
         QTest::newRow("drive") << desc("\"C:Setup.exe\"", "50000000") << nameError.arg("C:Setup.exe");
         QTest::newRow("dot dot") << desc("\"..\"", "50000000") << nameError.arg("..");
+        // The version is trimmed as the local one is: "3.0.10 " is 3.0.10.
+        QTest::newRow("version with blanks")
+            << "{\"version\":\" 3.0.10 \\n\",\"filename\":\"Setup.exe\",\"filesize\":40000001,\"md5sum\":\"AB12\"}"
+            << "";
+        QTest::newRow("version of blanks")
+            << "{\"version\":\"  \",\"filename\":\"Setup.exe\",\"filesize\":40000001,\"md5sum\":\"AB12\"}"
+            << "Информация сервера обновлений: неверно задана версия обновления";
     }
 
     void serverVersion()
@@ -296,6 +313,7 @@ private slots:
             QCOMPARE(config.serverFilename, QStringLiteral("Setup.exe"));
             QVERIFY(config.serverFilesize == 40000001 || config.serverFilesize == 199999999);
             QCOMPARE(config.serverMd5, QStringLiteral("AB12"));
+            QVERIFY(log.contains(QStringLiteral("Interpreted server installer version: [3.0.10]")));
             QVERIFY(log.contains(QStringLiteral("Interpreted server installer filename: [Setup.exe]")));
             QVERIFY(log.contains(QStringLiteral("Interpreted server installer md5 checksum: [AB12]")));
         } else if (error.contains(QStringLiteral("содержит путь"))) {

@@ -3,14 +3,19 @@
 // by the exit code, the log, the tools' and the server's journals, the
 // configuration's "current" state and the installed version afterwards.
 //
-// Service rows run without any answer switch: a message box would block the
-// run, which would then not end in time.
+// A service run reports the check and the download only to the log, but asks
+// before it removes the old version and shows the boxes of the removal and
+// installation steps: its rows that get there answer them through the test
+// switch. The others run without it: a message box would block the run,
+// which would then not end in time.
 #include "UpdaterRig.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QtTest>
+
+#include <utility>
 
 namespace {
 
@@ -22,6 +27,17 @@ QJsonObject cur(int attempts, bool removing = false)
     if (removing)
         o.insert("removing", true);
     return o;
+}
+
+// A tool's column: its mode, then any control keys as KEY=NUMBER.
+std::pair<QString, QJsonObject> toolMode(const QString& column)
+{
+    QStringList words = column.split(QLatin1Char(' '));
+    const QString mode = words.takeFirst();
+    QJsonObject keys;
+    for (const QString& word : words)
+        keys.insert(word.section(QLatin1Char('='), 0, 0), word.section(QLatin1Char('='), 1).toInt());
+    return {mode, keys};
 }
 
 const QStringList kFullTools{"maintenancetool started", "removed", "exit", "installer started", "installed", "exit"};
@@ -48,8 +64,8 @@ private slots:
         QTest::addColumn<QJsonObject>("current"); // "current" at the start
         QTest::addColumn<QString>("storage"); // "", "valid", "partial", "old"
         QTest::addColumn<QString>("installed"); // installed version; empty: none
-        QTest::addColumn<QString>("maintenance"); // mode of the maintenance tool
-        QTest::addColumn<QString>("installer"); // mode of the installer
+        QTest::addColumn<QString>("maintenance"); // mode of the maintenance tool [KEY=NUMBER ...]
+        QTest::addColumn<QString>("installer"); // mode of the installer [KEY=NUMBER ...]
         QTest::addColumn<QJsonObject>("confExtra");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("logLines"); // in this order
@@ -85,7 +101,7 @@ private slots:
                                     << none << 0 << true << noObj << "3.0.10";
         // 3.0.9 is older than 3.0.10 (as text it would not be).
         QTest::newRow("3.0.9 updated to 3.0.10")
-            << service << "" << none << noObj << ""
+            << service << "yes" << none << noObj << ""
             << "3.0.9"
             << "ok"
             << "ok" << noObj << 0
@@ -97,16 +113,28 @@ private slots:
                            "CheckLocalDownloaded - file MD5 check OK",
                            "Progress is 20 %",
                            "Progress is 35 %",
+                           "Test answer [Yes] to the box: Было загружено обновление OrvelFront версии 3.0.10.",
                            "askInstall - answered Yes",
                            "Uninstall tool exited ok",
                            "Progress is 50 %",
-                           "Была деинсталирована версия OrvelFront 3.0.9 Нажмите ОК для установки обновления",
+                           "Test answer [OK] to the box: Была деинсталирована версия OrvelFront 3.0.9 Нажмите ОК "
+                           "для установки обновления",
                            "Progress is 60 %",
                            kI + " exit code 0",
                            "Installer exited ok",
                            "Progress is 100 %",
-                           "Была успешно установлена новая версия OrvelFront 3.0.10"}
+                           "Test answer [OK] to the box: Была успешно установлена новая версия OrvelFront 3.0.10"}
             << kFullTools << 1 << true << cur(200) << "3.0.10";
+        // Unattended, during a shift: nobody says Yes, so the cashier's
+        // program stays.
+        QTest::newRow("service, No") << service << "no" << none << noObj << ""
+                                     << "3.0.9"
+                                     << "ok"
+                                     << "ok" << noObj << 1
+                                     << QStringList{"Complete downloaded",
+                                                    "Test answer [No] to the box: Было загружено обновление",
+                                                    "askInstall - answered No"}
+                                     << none << 1 << true << cur(1) << "3.0.9";
         QTest::newRow("interactive, Yes")
             << none << "yes" << none << noObj << ""
             << "3.0.9"
@@ -143,7 +171,7 @@ private slots:
                            "Test answer [OK] to the box: Результат проверки обновлений"}
             << none << 0 << true << noObj << "3.0.10";
         QTest::newRow("resumed after attempts 100")
-            << service << "" << none << cur(100) << "valid"
+            << service << "yes" << none << cur(100) << "valid"
             << ""
             << "ok"
             << "ok" << noObj << 0
@@ -153,14 +181,14 @@ private slots:
                            "Была успешно установлена новая версия OrvelFront \n"}
             << QStringList{"installer started", "installed", "exit"} << 0 << false << cur(200) << "3.0.10";
         QTest::newRow("partial download replaced")
-            << service << "" << none << cur(3) << "partial"
+            << service << "yes" << none << cur(3) << "partial"
             << "3.0.9"
             << "ok"
             << "ok" << noObj << 0
             << QStringList{"CheckLocalDownloaded - downloaded file size mismatch 1000 vs 40000001",
                            "CheckLocalDownloaded - partial downloaded file success removed", "Start downloading file"}
             << kFullTools << 1 << true << cur(200) << "3.0.10";
-        QTest::newRow("eleventh download") << service << "" << none << cur(10) << ""
+        QTest::newRow("eleventh download") << service << "yes" << none << cur(10) << ""
                                            << "3.0.9"
                                            << "ok"
                                            << "ok" << noObj << 0 << QStringList{"Start downloading file"} << kFullTools
@@ -172,7 +200,7 @@ private slots:
             << "ok" << noObj << 1 << QStringList{"Превышено число попыток загрузки обновления " + kI} << none << 0
             << true << cur(11) << "3.0.9";
         QTest::newRow("new installer resets the counter")
-            << service << "" << none << QJsonObject{{"installer", "OrvelFrontSetup-3.0.9.exe"}, {"attempts", 11}}
+            << service << "yes" << none << QJsonObject{{"installer", "OrvelFrontSetup-3.0.9.exe"}, {"attempts", 11}}
             << "old"
             << "3.0.9"
             << "ok"
@@ -180,7 +208,7 @@ private slots:
             << QStringList{"Removed old file from storage: OrvelFrontSetup-3.0.9.exe 1", "Start downloading file"}
             << kFullTools << 1 << true << cur(200) << "3.0.10";
         QTest::newRow("installed installer starts again at 0")
-            << service << "" << none << cur(200) << ""
+            << service << "yes" << none << cur(200) << ""
             << "3.0.9"
             << "ok"
             << "ok" << noObj << 0
@@ -194,7 +222,7 @@ private slots:
                                                      "MD5 загруженного файла не соответвтует заявленной на сервере "
                                                      "обновлений"}
                                       << none << 1 << true << cur(1) << "3.0.9";
-        QTest::newRow("lower-case MD5") << service << "" << QStringList{"md5=lower"} << noObj << ""
+        QTest::newRow("lower-case MD5") << service << "yes" << QStringList{"md5=lower"} << noObj << ""
                                         << "3.0.9"
                                         << "ok"
                                         << "ok" << noObj << 0
@@ -202,50 +230,68 @@ private slots:
                                                        "Installer exited ok"}
                                         << kFullTools << 1 << true << cur(200) << "3.0.10";
         QTest::newRow("removal leaves the installation")
-            << service << "" << none << noObj << ""
+            << service << "yes" << none << noObj << ""
             << "3.0.9"
             << "keep"
             << "ok" << noObj << 1
             << QStringList{"Uninstall tool exited ok",
                            "Не удалось выполнить удаление предыдущей версии программы. Закройте программу и повторите "
                            "попытку."}
-            << QStringList{"maintenancetool started", "exit"} << 1 << true << cur(1) << "3.0.9";
+            << QStringList{"maintenancetool started", "exit"} << 1 << true << cur(1, true) << "3.0.9";
         QTest::newRow("removal tool crashes")
-            << service << "" << none << noObj << ""
+            << service << "yes" << none << noObj << ""
             << "3.0.9"
             << "crash"
             << "ok" << noObj << 1 << QStringList{"askInstall - answered Yes", "Process crashed"}
             << QStringList{"maintenancetool started", "crashing"} << 1 << true << cur(1, true) << "3.0.9";
         QTest::newRow("removal tool hangs")
-            << service << "" << none << noObj << ""
+            << service << "yes" << none << noObj << ""
             << "3.0.9"
             << "hang"
             << "ok" << processLimit << 1 << QStringList{"maintenancetool.exe" + stoppedAfter}
             << QStringList{"maintenancetool started", "hanging"} << 1 << true << cur(1, true) << "3.0.9";
         QTest::newRow("removal finishes after the tool's exit")
-            << service << "" << none << noObj << ""
+            << service << "yes" << none << noObj << ""
             << "3.0.9"
             << "late"
             << "ok" << noObj << 0 << QStringList{"Uninstall tool exited ok", "Installer exited ok"}
             << QStringList{"maintenancetool started", "removing-later", "exit", "removed",
                            "installer started",       "installed",      "exit"}
             << 1 << true << cur(200) << "3.0.10";
-        QTest::newRow("installer fails") << service << "" << none << noObj << ""
+        QTest::newRow("installer fails") << service << "yes" << none << noObj << ""
                                          << "3.0.9"
                                          << "ok"
                                          << "fail" << noObj << 1
                                          << QStringList{"Uninstall tool exited ok",
                                                         "Инсталляция новой версии не была проведена полностью. "
-                                                        "Попробуйте повторить попытку позже"}
+                                                        "Попробуйте повторить попытку позже",
+                                                        "Test answer [OK] to the box: Инсталляция новой версии"}
                                          << kRemovedTools + QStringList{"installer started", "exit"} << 1 << true
                                          << cur(100) << "";
         QTest::newRow("installer leaves no version file")
-            << service << "" << none << noObj << ""
+            << service << "yes" << none << noObj << ""
             << "3.0.9"
             << "ok"
             << "partial" << noObj << 1 << QStringList{"Инсталляция новой версии не была проведена полностью"}
             << kRemovedTools + QStringList{"installer started", "partial", "exit"} << 1 << true << cur(100) << "";
-        QTest::newRow("installer hangs") << service << "" << none << noObj << ""
+        // An installation is whole only with both files that later runs
+        // read, and an installer that says it failed has failed: the state
+        // stays "old version removed", so the next start installs again.
+        QTest::newRow("installer leaves no maintenance tool")
+            << service << "yes" << none << noObj << ""
+            << "3.0.9"
+            << "ok"
+            << "version-only" << noObj << 1 << QStringList{"Инсталляция новой версии не была проведена полностью"}
+            << kRemovedTools + QStringList{"installer started", "partial", "exit"} << 1 << true << cur(100) << "3.0.10";
+        QTest::newRow("installer installs but exits with 1")
+            << service << "yes" << none << noObj << ""
+            << "3.0.9"
+            << "ok"
+            << "ok installerExitCode=1" << noObj << 1
+            << QStringList{kI + " exit code 1", "Инсталляция новой версии не была проведена полностью"}
+            << kRemovedTools + QStringList{"installer started", "installed", "exit"} << 1 << true << cur(100)
+            << "3.0.10";
+        QTest::newRow("installer hangs") << service << "yes" << none << noObj << ""
                                          << "3.0.9"
                                          << "ok"
                                          << "hang" << processLimit << 1 << QStringList{kI + stoppedAfter}
@@ -342,7 +388,12 @@ private slots:
                 setArgs << "--set" << kv;
             QVERIFY(rig.startServer(setArgs));
         }
-        rig.setTools(maintenance, installer);
+        const auto [maintenanceMode, maintenanceKeys] = toolMode(maintenance);
+        const auto [installerMode, installerKeys] = toolMode(installer);
+        QJsonObject toolKeys = maintenanceKeys;
+        for (auto it = installerKeys.begin(); it != installerKeys.end(); ++it)
+            toolKeys.insert(it.key(), it.value());
+        rig.setTools(maintenanceMode, installerMode, toolKeys);
         rig.writeConf(current, confExtra);
         if (!installed.isEmpty())
             rig.installApp(installed);
@@ -387,6 +438,10 @@ private slots:
         // Nothing is ever written outside the updater's folder by the updater
         // itself: no file named by the server beside the installation.
         QVERIFY(!QFileInfo::exists(rig.home + "/app/evil.exe") && !QFileInfo::exists(rig.home + "/evil.exe"));
+        // No row cancels: closing the progress window is no cancel. And
+        // nothing is read from a reply that was aborted.
+        QVERIFY2(!result.log.contains("Interrupt from UI"), qPrintable(result.log));
+        QVERIFY2(!result.log.contains("device not open"), qPrintable(result.log));
         // The lock is gone once the run has ended.
         QVERIFY(!QFileInfo::exists(rig.updaterDir + "/OrvelUpdater.lock"));
     }

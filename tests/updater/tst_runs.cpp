@@ -1,7 +1,9 @@
-// Runs of the OrvelUpdater program that are broken off or collide, and what
-// the next start makes of them: a second updater while one runs, a run
-// killed during the download, a run killed while the old version is being
-// removed, a cancel from the progress window, a folder without write access.
+// Runs of the OrvelUpdater program that are broken off, collide or end
+// badly, and what the next start makes of them: a second updater while one
+// runs, a run killed during the download, a run killed while the old version
+// is being removed, a removal that lands late or only in part, a failed
+// installation, a cancel from the progress window during the check or the
+// download, a folder without write access.
 #include "UpdaterRig.h"
 
 #include <QDir>
@@ -23,10 +25,13 @@ QJsonObject cur(int attempts)
     return QJsonObject{{"installer", kI}, {"attempts", attempts}};
 }
 
-// Starts the copy of OrvelUpdater without waiting for its end.
+// Starts the copy of OrvelUpdater without waiting for its end; its boxes are
+// answered Yes and OK.
 void startUpdater(QProcess& process, const UpdaterRig& rig, const QStringList& args)
 {
-    process.setProcessEnvironment(rig.environment());
+    QProcessEnvironment env = rig.environment();
+    env.insert(UpdaterRig::answering("yes"));
+    process.setProcessEnvironment(env);
     process.setWorkingDirectory(rig.home);
     process.start(rig.updaterDir + "/OrvelUpdater", args);
 }
@@ -54,9 +59,11 @@ private slots:
         QVERIFY2(QFileInfo::exists(TestSupport::binDir() + "/OrvelUpdater"), "build OrvelUpdater first");
     }
 
-    // A second updater on the same installation ends at once; after the
-    // first one was killed during its download, the next run takes the lock
-    // over, finds the partial file too short and downloads again.
+    // A second updater on the same installation ends at once and leaves the
+    // running one's log alone (a log grown past the rotation size is not
+    // rotated under it); after the first one was killed during its
+    // download, the next run takes the lock over, finds the partial file too
+    // short and downloads again.
     void secondUpdaterRefusedThenKilledRunResumed()
     {
         UpdaterRig rig;
@@ -67,13 +74,23 @@ private slots:
         QProcess first;
         startUpdater(first, rig, {"--service"});
         QTRY_VERIFY_WITH_TIMEOUT(logOf(rig).contains("Downloaded 1048576 of 40000001"), 10000);
+        {
+            QFile log(rig.logPath());
+            QVERIFY(log.open(QIODevice::Append));
+            QVERIFY(log.write(QByteArray(2000000, 'o')) == 2000000);
+        }
 
         const UpdaterRig::Result second = rig.run({"--service"}, {}, 10000);
         QCOMPARE(second.exitCode, 1);
-        QVERIFY2(second.log.contains(QStringLiteral("OrvelUpdater уже выполняет обновление (процесс %1). Дождитесь "
-                                                    "окончания его работы и повторите попытку.")
-                                         .arg(first.processId())),
-                 qPrintable(second.log));
+        QVERIFY(!QFileInfo::exists(rig.logPath() + ".1"));
+        // Refused before its log is set up: the message goes to the
+        // standard error output only.
+        QVERIFY2(second.errorOutput.contains(QStringLiteral("OrvelUpdater уже выполняет обновление (процесс %1). "
+                                                            "Дождитесь окончания его работы и повторите попытку.")
+                                                 .arg(first.processId())
+                                                 .toUtf8()),
+                 second.errorOutput.constData());
+        QCOMPARE(second.log.count("Application started from"), 1); // the first run's banner only
         QCOMPARE(first.state(), QProcess::Running);
 
         killProcess(first);
@@ -82,10 +99,13 @@ private slots:
         QVERIFY(QFileInfo(rig.storagePath()).size() < 40000001);
 
         QVERIFY(rig.setServer({{"rate", 0}}));
-        const UpdaterRig::Result third = rig.run({"--service"});
+        const UpdaterRig::Result third = rig.run({"--service"}, UpdaterRig::answering("yes"));
         QCOMPARE(third.exitCode, 0);
+        // The run that holds the lock rotates the grown log: the file holds
+        // this run only.
+        QVERIFY(QFileInfo::exists(rig.logPath() + ".1"));
         QString missing;
-        QVERIFY2(containsInOrder(third.log.mid(second.log.size()),
+        QVERIFY2(containsInOrder(third.log,
                                  {"CheckLocalDownloaded - downloaded file size mismatch",
                                   "CheckLocalDownloaded - partial downloaded file success removed",
                                   "Start downloading file", "Installer exited ok"},
@@ -120,7 +140,7 @@ private slots:
 
         rig.setTools("ok", "ok");
         const int before = logOf(rig).size();
-        const UpdaterRig::Result next = rig.run({"--service"});
+        const UpdaterRig::Result next = rig.run({"--service"}, UpdaterRig::answering("yes"));
         QCOMPARE(next.exitCode, 0);
         QString missing;
         QVERIFY2(containsInOrder(next.log.mid(before),
@@ -142,7 +162,7 @@ private slots:
         rig.writeConf(QJsonObject{{"installer", kI}, {"attempts", 1}, {"removing", true}});
         rig.installApp("3.0.9");
         QVERIFY(TestSupport::writeFile(rig.storagePath(), UpdaterRig::installerBytes()));
-        const UpdaterRig::Result result = rig.run({"--service"});
+        const UpdaterRig::Result result = rig.run({"--service"}, UpdaterRig::answering("yes"));
         QCOMPARE(result.exitCode, 0);
         QVERIFY(!result.log.contains("The previous run stopped"));
         QCOMPARE(rig.completeDownloads(), 0);
@@ -179,6 +199,104 @@ private slots:
         QCOMPARE(next.exitCode, 0);
         QVERIFY(next.log.mid(cancelled.log.size()).contains("partial downloaded file success removed"));
         QCOMPARE(rig.conf().value("current").toObject(), cur(200));
+    }
+
+    // "Прервать" while the version description is still coming ends the
+    // pass there: no download runs on without a window to cancel it.
+    void cancelDuringTheVersionCheck()
+    {
+        UpdaterRig rig;
+        // About 130 bytes of description, one every 20 ms.
+        QVERIFY(rig.startServer({"--set", "versionTrickleMs=20"}));
+        rig.writeConf();
+        rig.installApp("3.0.9");
+        QProcessEnvironment env = UpdaterRig::answering("yes");
+        env.insert("ORVEL_TEST_UPDATER_CANCEL_AFTER_MS", "300");
+        const UpdaterRig::Result result = rig.run({}, env);
+        QCOMPARE(result.exitCode, 1);
+        QString missing;
+        QVERIFY2(containsInOrder(result.log,
+                                 {"Interrupt from UI", "Test answer [OK] to the box: Прервано пользователем"},
+                                 &missing),
+                 qPrintable(missing + "\n" + result.log));
+        QVERIFY(!result.log.contains("Interpreted server installer version"));
+        QCOMPARE(rig.fileRequests(), 0);
+        QCOMPARE(rig.toolEventNames(), QStringList());
+        QCOMPARE(rig.installedVersion(), QStringLiteral("3.0.9"));
+    }
+
+    // The maintenance tool ends well, but the removal lands only after the
+    // updater's wait, or goes only in part: the run fails with the removal
+    // message and keeps its "removing" mark, so the next start, finding no
+    // whole installation, installs the checked installer.
+    void lateOrPartialRemovalInstallsAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("maintenance");
+        QTest::addColumn<QJsonObject>("keys");
+        QTest::newRow("removal lands after the wait") << "late" << QJsonObject{{"lateMs", 6000}};
+        QTest::newRow("removal only in part") << "partial" << QJsonObject{};
+    }
+
+    void lateOrPartialRemovalInstallsAtTheNextStart()
+    {
+        QFETCH(QString, maintenance);
+        QFETCH(QJsonObject, keys);
+        UpdaterRig rig;
+        QVERIFY(rig.startServer());
+        rig.setTools(maintenance, "ok", keys);
+        rig.writeConf();
+        rig.installApp("3.0.9");
+
+        const UpdaterRig::Result first = rig.run({"--service"}, UpdaterRig::answering("yes"));
+        QCOMPARE(first.exitCode, 1);
+        QVERIFY(first.log.contains("Не удалось выполнить удаление предыдущей версии программы."));
+        QCOMPARE(rig.conf().value("current").toObject(),
+                 QJsonObject({{"installer", kI}, {"attempts", 1}, {"removing", true}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(rig.appDir + "/version.txt"), 10000);
+
+        rig.setTools("ok", "ok");
+        const UpdaterRig::Result next = rig.run({"--service"}, UpdaterRig::answering("yes"));
+        QCOMPARE(next.exitCode, 0);
+        QString missing;
+        QVERIFY2(containsInOrder(next.log.mid(first.log.size()),
+                                 {"The previous run stopped while the old version was being removed",
+                                  "Ранее был загружен инсталлятор " + kI, "Installer exited ok"},
+                                 &missing),
+                 qPrintable(missing + "\n" + next.log.mid(first.log.size())));
+        QCOMPARE(rig.conf().value("current").toObject(), cur(200));
+        QCOMPARE(rig.installedVersion(), QStringLiteral("3.0.10"));
+        QCOMPARE(rig.completeDownloads(), 1);
+    }
+
+    // An installer that lays out only "version.txt" and exits with 1 has
+    // failed: the state stays "old version removed", and the next start
+    // installs again, here with an installer that does the whole job.
+    void failedInstallationInstalledAgainAtTheNextStart()
+    {
+        UpdaterRig rig;
+        QVERIFY(rig.startServer());
+        rig.setTools("ok", "version-only", {{"installerExitCode", 1}});
+        rig.writeConf();
+        rig.installApp("3.0.9");
+
+        const UpdaterRig::Result first = rig.run({"--service"}, UpdaterRig::answering("yes"));
+        QCOMPARE(first.exitCode, 1);
+        QVERIFY(first.log.contains("Инсталляция новой версии не была проведена полностью"));
+        QVERIFY(!first.log.contains("Была успешно установлена"));
+        QCOMPARE(rig.conf().value("current").toObject(), cur(100));
+
+        rig.setTools("ok", "ok");
+        const UpdaterRig::Result next = rig.run({"--service"}, UpdaterRig::answering("yes"));
+        QCOMPARE(next.exitCode, 0);
+        QString missing;
+        QVERIFY2(containsInOrder(next.log.mid(first.log.size()),
+                                 {"Ранее был загружен инсталлятор " + kI, "Installer exited ok",
+                                  "Была успешно установлена новая версия"},
+                                 &missing),
+                 qPrintable(missing));
+        QCOMPARE(rig.conf().value("current").toObject(), cur(200));
+        QVERIFY(QFileInfo::exists(rig.appDir + "/maintenancetool.exe"));
+        QCOMPARE(rig.installedVersion(), QStringLiteral("3.0.10"));
     }
 
     // The log is rotated at start-up from 2,000,000 bytes on.

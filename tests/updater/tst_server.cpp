@@ -1,7 +1,8 @@
 // The updater's server client against the update-server stand-in: the size
 // request reads only the headers, a cancel ends the transfer at once, a
-// stalled transfer ends after the transfer time-out (a slow one does not),
-// the progress reports, and how the address is joined.
+// stalled transfer ends after the transfer time-out (a slow one does not), a
+// trickling one at its deadline, replies are held to their size, the
+// progress reports, and how the address is joined.
 #include "EmulatorClients.h"
 #include "LocalData.h"
 #include "LogCapture.h"
@@ -63,10 +64,17 @@ private:
         return m_server->start();
     }
 
-    std::unique_ptr<ServerUpdates> client(const QString& suffix = QStringLiteral("/updates/"), int timeoutMs = 5000)
+    // timeoutMs: the stall time-out; deadlineMs (when positive): the overall
+    // limit of every request.
+    std::unique_ptr<ServerUpdates> client(const QString& suffix = QStringLiteral("/updates/"), int timeoutMs = 5000,
+                                          int deadlineMs = 0)
     {
         m_config->UpdateServerAddr = m_server->url() + suffix;
         m_config->transferTimeoutMs = timeoutMs;
+        if (deadlineMs > 0) {
+            m_config->requestTimeoutMs = deadlineMs;
+            m_config->downloadTimeoutMs = deadlineMs;
+        }
         m_local = std::make_unique<LocalData>(m_config.get());
         return std::make_unique<ServerUpdates>(m_config.get(), m_local.get());
     }
@@ -132,31 +140,68 @@ private slots:
         QCOMPARE(fileReplies().constLast().value("End").toString(), QStringLiteral("client-closed"));
     }
 
-    void transferTimeout_data()
+    // No wait is endless: a request on which nothing arrives for the stall
+    // time-out ends, and so does one that trickles on past its deadline
+    // (every byte would restart the stall clock). And what the server sends
+    // is held to what a reply can be: a version description is small, and
+    // the installer has the size that the description gave; the download
+    // stops one byte past it, so that the file is found too long (and
+    // deleted) at the next start. What an aborted reply still holds is not
+    // read.
+    void serverHeldToLimits_data()
     {
         QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<int>("deadlineMs"); // 0: the defaults
         QTest::addColumn<bool>("checkOk");
         QTest::addColumn<bool>("downloadOk");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<qint64>("fileSize"); // -1: no file; -2: not looked at
 
+        const QString cap = QString::number(ServerUpdates::MaxVersionReplyBytes);
+        const QString tooLarge =
+            QStringLiteral("Ошибка получения версии с сервера\n\nответ сервера больше %1 байт").arg(cap);
         QTest::newRow("version never answered")
-            << QStringList{"--set", "versionStall=true"} << false << false
-            << "Ошибка получения версии с сервера\n\nсервер не передал данных за 0.5 с";
-        QTest::newRow("download stalls") << QStringList{"--set", "stallAfter=3000000"} << true << false
-                                         << "Ошибка загрузки файла сервер не передал данных за 0.5 с";
+            << QStringList{"--set", "versionStall=true"} << 0 << false << false
+            << "Ошибка получения версии с сервера\n\nсервер не передал данных за 0.5 с" << qint64(-1);
+        QTest::newRow("download stalls") << QStringList{"--set", "stallAfter=3000000"} << 0 << true << false
+                                         << "Ошибка загрузки файла сервер не передал данных за 0.5 с" << qint64(-2);
         // 40 MB at 20 MB/s: two seconds in all, but never half a second
         // without a byte.
-        QTest::newRow("slow but moving") << QStringList{"--set", "rate=20000000"} << true << true << "";
+        QTest::newRow("slow but moving") << QStringList{"--set", "rate=20000000"} << 0 << true << true << ""
+                                         << qint64(40000001);
+        // About 130 bytes, one every 100 ms.
+        QTest::newRow("version trickles past the deadline")
+            << QStringList{"--set", "versionTrickleMs=100"} << 1500 << false << false
+            << "Ошибка получения версии с сервера\n\nсервер не завершил ответ за 1.5 с" << qint64(-1);
+        // 40 MB at 2 MB/s: twenty seconds.
+        QTest::newRow("download runs past the deadline")
+            << QStringList{"--set", "rate=2000000"} << 1500 << true << false
+            << "Ошибка загрузки файла сервер не завершил ответ за 1.5 с" << qint64(-2);
+        QTest::newRow("version reply of the largest size")
+            << QStringList{"--set", "versionPadTo=" + cap} << 0 << true << true << "" << qint64(40000001);
+        QTest::newRow("version reply one byte larger")
+            << QStringList{"--set", QStringLiteral("versionPadTo=%1").arg(ServerUpdates::MaxVersionReplyBytes + 1)} << 0
+            << false << false << tooLarge << qint64(-1);
+        QTest::newRow("version reply of 30 MB")
+            << QStringList{"--set", "versionPadTo=30000000"} << 0 << false << false << tooLarge << qint64(-1);
+        // 60,000,000 bytes sent against 40,000,001 described.
+        QTest::newRow("file larger than described")
+            << QStringList{"--size", "60000000", "--set", "describedSize=40000001"} << 0 << true << false
+            << "Ошибка загрузки файла сервер передаёт больше заявленных 40000001 байт" << qint64(40000002);
     }
 
-    void transferTimeout()
+    void serverHeldToLimits()
     {
         QFETCH(QStringList, serverArgs);
+        QFETCH(int, deadlineMs);
         QFETCH(bool, checkOk);
         QFETCH(bool, downloadOk);
         QFETCH(QString, error);
+        QFETCH(qint64, fileSize);
         QVERIFY(startServer(serverArgs));
-        auto updates = client(QStringLiteral("/updates/"), 500);
+        auto updates = client(QStringLiteral("/updates/"), 500, deadlineMs);
+        QList<int> values;
+        connect(updates.get(), &ServerUpdates::sgnSetProgress, updates.get(), [&](int v) { values.append(v); });
         QElapsedTimer timer;
         timer.start();
         bool ok = updates->checkVersion();
@@ -166,8 +211,12 @@ private slots:
         QCOMPARE(ok, downloadOk);
         QCOMPARE(updates->error(), error);
         QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
-        if (downloadOk)
-            QCOMPARE(QFileInfo(m_local->installerPath()).size(), qint64(40000001));
+        const QFileInfo file(m_local->installerPath());
+        if (fileSize != -2)
+            QCOMPARE(file.exists() ? file.size() : -1, fileSize);
+        for (int v : values)
+            QVERIFY2(v <= 100, qPrintable(QString::number(v)));
+        QVERIFY2(!m_log->contains(QStringLiteral("device not open")), qPrintable(m_log->lines().join('\n')));
     }
 
     // A reply that ends in good order but short of its announced length is
