@@ -212,6 +212,8 @@ private slots:
     void dataNotAList_data();
     void dataNotAList();
     void secretsStayOutOfTheLog();
+    void longRepliesLoggedInShort_data();
+    void longRepliesLoggedInShort();
     void logLines();
     void onCloseClosesTheLink();
 
@@ -851,6 +853,54 @@ void TstStorageLink::secretsStayOutOfTheLog()
     QVERIFY(!all.contains("d1d1d1d1")); // and no password digest
     QVERIFY(!all.contains("c2c2c2c2"));
     QVERIFY(!all.contains("\"Password\""));
+}
+
+void TstStorageLink::longRepliesLoggedInShort_data()
+{
+    QTest::addColumn<QJsonObject>("section");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("default") << QJsonObject() << false;
+    QTest::newRow("LogWholeReplies false") << QJsonObject{{"LogWholeReplies", false}} << false;
+    QTest::newRow("LogWholeReplies") << QJsonObject{{"LogWholeReplies", true}} << true;
+}
+
+// A long find reply is logged as its number of records and its first few
+// hundred characters, unless the section asks for whole replies; the
+// passwords stay out either way.
+void TstStorageLink::longRepliesLoggedInShort()
+{
+    QFETCH(QJsonObject, section);
+    QFETCH(bool, whole);
+
+    QJsonArray users;
+    for (int i = 0; i < 40; ++i)
+        users.append(QJsonObject{{"Id", QStringLiteral("user-%1").arg(i)},
+                                 {"Name", QStringLiteral("Кассир номер %1").arg(i)},
+                                 {"Password", QStringLiteral("secret-digest-%1").arg(i)},
+                                 {"RoleFlag", 2},
+                                 {"Deleted", false}});
+    FakeStore fake(QJsonDocument(QJsonObject{{"Status", "OK"}, {"Data", users}}).toJson(QJsonDocument::Compact));
+    QVERIFY(fake.listen());
+    section.insert("Server", QStringLiteral("127.0.0.1:%1").arg(fake.port()));
+    Storage s;
+    QVERIFY(s.init(section));
+    QVERIFY(s.connectToServer("CB-0001", QString(), "cashbox"));
+
+    LogCapture capture;
+    QCOMPARE(s.loadUsers().size(), 40);
+    const QStringList lines = storageMessages(capture.matching("Find result"));
+    QCOMPARE(lines.size(), 1);
+    const QString line = lines.first();
+    QVERIFY2(line.startsWith(R"(Find result, status: OK [] [[{"Deleted":false,"Id":"user-0",)"), qPrintable(line));
+    QVERIFY(!line.contains("secret-digest"));
+    if (whole) {
+        QVERIFY2(line.endsWith(R"("Name":"Кассир номер 39","RoleFlag":2}]])"), qPrintable(line));
+        QVERIFY(line.size() > 2000);
+    } else {
+        QVERIFY2(line.endsWith("... (40 records)]"), qPrintable(line));
+        QVERIFY2(line.size() < 400, qPrintable(line));
+        QVERIFY(!line.contains("user-39"));
+    }
 }
 
 void TstStorageLink::logLines()
