@@ -897,7 +897,7 @@ void TstStorageLink::longRepliesLoggedInShort()
         QVERIFY2(line.endsWith(R"("Name":"Кассир номер 39","RoleFlag":2}]])"), qPrintable(line));
         QVERIFY(line.size() > 2000);
     } else {
-        QVERIFY2(line.endsWith("... (40 records)]"), qPrintable(line));
+        QVERIFY2(line.endsWith("... (records: 40)]"), qPrintable(line));
         QVERIFY2(line.size() < 400, qPrintable(line));
         QVERIFY(!line.contains("user-39"));
     }

@@ -52,9 +52,8 @@ QJsonValue loggedRecord(const QJsonValue& v)
 
 // The data of a find as logged: an array, with no password digest in it.
 // Unless whole, only about its first kLoggedDataChars characters, followed
-// by "..." and the number of records: records are written out one by one
-// until that much is there, so a long reply is never written out whole
-// only to be cut.
+// by "... (records: N)": records are written out one by one until that much
+// is there, so a long reply is never written out whole only to be cut.
 QString loggedData(const QJsonValue& data, bool whole)
 {
     if (data.isNull() || data.isUndefined())
@@ -75,7 +74,7 @@ QString loggedData(const QJsonValue& data, bool whole)
     }
     if (written == in.size() && text.size() < kLoggedDataChars)
         return text + QLatin1Char(']');
-    return text.left(kLoggedDataChars) + QStringLiteral("... (%1 records)").arg(in.size());
+    return text.left(kLoggedDataChars) + QStringLiteral("... (records: %1)").arg(in.size());
 }
 
 FindCondition notDeleted()
