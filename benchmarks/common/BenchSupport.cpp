@@ -11,7 +11,7 @@ QString barcodeOf(int i)
     return QStringLiteral("481%1").arg(i, 10, 10, QLatin1Char('0'));
 }
 
-QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate)
+QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate, const std::function<int(int)>& rating)
 {
     static const char* const words[] = {"Молоко", "Хлеб", "Сыр",     "Кефир",   "Вода",  "Сок",
                                         "Чай",    "Кофе", "Печенье", "Конфеты", "Масло", "Крупа"};
@@ -30,7 +30,7 @@ QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate)
                                  {"FractionMeasure", QString()},
                                  {"Country", QStringLiteral("Беларусь")},
                                  {"SalesGroup", QStringLiteral("group-%1").arg(i % 40)},
-                                 {"RatingFlag", i % 50 == 0 ? 1 : 0},
+                                 {"RatingFlag", rating ? rating(i) : (i % 50 == 0 ? 1 : 0)},
                                  {"MarkType", 0},
                                  {"VATrate", vatRate(i)},
                                  {"Departament", 1}});

@@ -14,9 +14,11 @@ namespace Bench {
 QString barcodeOf(int i);
 
 // A seed ({"Goods": [...]}, compact JSON) of count piece goods: names of
-// twelve words with numbers, every 97th deleted, 40 sales groups, every
-// 50th rated; vatRate(i) gives item i's VAT rate.
-QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate);
+// twelve words with numbers, every 97th deleted, 40 sales groups; vatRate(i)
+// gives item i's VAT rate and rating(i) its rating (quick-sale goods have a
+// positive one), by default 1 for every 50th item and 0 for the others.
+QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate,
+                     const std::function<int(int)>& rating = nullptr);
 
 // Nanoseconds in milliseconds.
 double ms(qint64 ns);
