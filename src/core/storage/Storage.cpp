@@ -34,6 +34,9 @@ const QString kLogWholeReplies = QStringLiteral("LogWholeReplies");
 // hundreds of kilobytes each time.
 constexpr qsizetype kLoggedDataChars = 300;
 
+// How many stored checks a search by number reads at a time.
+constexpr int kCheckPage = 20;
+
 // The program as it signs the cash documents it stores.
 const QString kProgramName = QString::fromLatin1(AppIdentity::Name);
 const QString kProgramVersion = QString::fromLatin1(AppIdentity::Version);
@@ -367,23 +370,33 @@ Orvel::Check* Storage::getCheckByNumber(QString serialId, QString position, QStr
     if (!position.isEmpty())
         o.conditions.append(FindCondition(K::Document::Position, FindCondition::Gte, position));
     o.orderBy.append(QStringLiteral("-") + K::Document::Position);
+    // Newest first, a page at a time: the sale looked for is nearly always
+    // among the first records, and without a number the query matches
+    // every check of the shift (the annulment asks so), a reply that would
+    // grow with each sale of the day.
+    o.limit = kCheckPage;
 
-    QJsonArray records;
-    if (!findList(o, &records))
-        return nullptr;
     // The register gives registration times in whole seconds, so several
     // checks can share the newest position: of those, the one with the
     // highest document number was registered last.
     std::unique_ptr<Orvel::Check> newest;
-    for (const QJsonValue& v : qAsConst(records)) {
-        const QJsonObject rec = v.toObject();
-        if (rec.value(kType).toString() != K::Check::TypeName || rec.value(K::Check::Refund).toBool(false))
-            continue;
-        auto check = std::make_unique<Orvel::Check>(rec);
-        if (newest && check->Position != newest->Position)
-            break;
-        if (!newest || documentNumber(*check) > documentNumber(*newest))
-            newest = std::move(check);
+    for (bool more = true; more; o.skip += kCheckPage) {
+        QJsonArray records;
+        if (!findList(o, &records))
+            return nullptr;
+        more = records.size() == kCheckPage;
+        for (const QJsonValue& v : qAsConst(records)) {
+            const QJsonObject rec = v.toObject();
+            if (rec.value(kType).toString() != K::Check::TypeName || rec.value(K::Check::Refund).toBool(false))
+                continue;
+            auto check = std::make_unique<Orvel::Check>(rec);
+            if (newest && check->Position != newest->Position) {
+                more = false;
+                break;
+            }
+            if (!newest || documentNumber(*check) > documentNumber(*newest))
+                newest = std::move(check);
+        }
     }
     if (newest) {
         logDebug(logTag, this,
