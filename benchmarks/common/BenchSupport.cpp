@@ -38,6 +38,16 @@ QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate, const st
     return QJsonDocument(QJsonObject{{"Goods", goods}}).toJson(QJsonDocument::Compact);
 }
 
+void useHome(const QString& home)
+{
+    qputenv("ORVEL_TEST_HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", (home + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data-user")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("ORVEL_SOURCE_DIR"))
+        qputenv("ORVEL_SOURCE_DIR", ORVEL_BENCH_SOURCE_DIR);
+}
+
 double ms(qint64 ns)
 {
     return double(ns) / 1e6;

@@ -20,6 +20,11 @@ QString barcodeOf(int i);
 QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate,
                      const std::function<int(int)>& rating = nullptr);
 
+// Makes home the run's own home, as each test has one: the machine-wide
+// data folder, the user's folders, the stand-ins' journals; the sources are
+// found from the build unless ORVEL_SOURCE_DIR names them.
+void useHome(const QString& home);
+
 // Nanoseconds in milliseconds.
 double ms(qint64 ns);
 // The sample at percent of the sorted samples (the last one at most).
