@@ -12,6 +12,7 @@
 // is offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "AppFixture.h"
+#include "BenchSupport.h"
 
 #include "Auth.h"
 #include "FrontMain.h"
@@ -164,12 +165,7 @@ int main(int argc, char* argv[])
     // A home of its own: the machine-wide data folder, the journals.
     QTemporaryDir home;
     home.setAutoRemove(qEnvironmentVariableIsEmpty("BENCH_KEEP"));
-    qputenv("ORVEL_TEST_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_DIRS", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data-user").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("ORVEL_SOURCE_DIR"))
-        qputenv("ORVEL_SOURCE_DIR", ORVEL_BENCH_SOURCE_DIR);
+    Bench::useHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -9,12 +9,21 @@
 //    scan;
 //  - editing a line of a check of 600 lines (quantity, discount by sum) and
 //    paying such a check in cash: registered by the fiscal service and
-//    stored.
+//    stored;
+//  - a scan until its line is in the check model, with the quick-sale list
+//    reloaded after every change of the check as the check panel asks for
+//    it, on stores of as many goods with none, 2,000 and 20,000 of them
+//    rated (quick-sale goods); the cashier's next scan comes 100 ms after
+//    the program is idle again. Also the reload itself, the debug log a
+//    scan writes (with the reload it asks for), and how many reloads a
+//    burst of 20 scans with no pause between them gives.
 // Run: bench_check [COUNT] (default 100000). Prints one line per figure; the
 // models' log lines are dropped, not written.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <QCoreApplication>
@@ -24,6 +33,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "FakeLogin.h"
 #include "FiscalOrvelPos.h"
@@ -31,6 +41,7 @@
 #include "FiscalOrvelPosKeys.h"
 #include "ModelCheck.h"
 #include "ModelFiscal.h"
+#include "ModelSalesHotList.h"
 #include "Search.h"
 #include "Storage.h"
 #include "TestSupport.h"
@@ -49,13 +60,155 @@ void report(const char* what, QVector<qint64> samples)
                 int(samples.size()));
 }
 
+// Runs the event loop (at the level of the caller, as the program's own loop
+// does between two scans) until done() holds or timeoutMs has passed.
+// The bytes the program's debug log would take for the messages since the
+// last reset: each message with the line's time, level and thread columns.
+std::atomic<qint64> loggedBytes{0};
+
+void countLogLine(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    constexpr int kColumns = 44; // "dd-MM-yyyy HH:mm:ss.zzz [D] [thread id] " and the line end
+    loggedBytes += message.toUtf8().size() + kColumns;
+}
+
+void dropLogLine(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+bool idleUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer tick; // wakes the loop to look at the clock
+    tick.start(5);
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Scans to line with the quick-sale list wired as the check panel wires it,
+// on a store of count goods of which about `rated` are rated. False when
+// the store did not start or a scan went wrong.
+bool quickSaleFigures(int count, int rated, const QString& serialId, FakeLogin& login, ModelFiscal& fiscal,
+                      const QString& seedPath)
+{
+    const int every = rated > 0 ? count / rated : 0;
+    if (!TestSupport::writeFile(seedPath, Bench::goodsSeed(
+                                              count, [](int) { return 20; },
+                                              [every](int i) { return every > 0 && i % every == 0 ? 1 + i % 7 : 0; })))
+        return false;
+    TestSupport::EmulatorProcess store(QStringLiteral("dalvex-emulator"), {QStringLiteral("--seed"), seedPath});
+    if (!store.start(300000)) {
+        std::fprintf(stderr, "the data-store emulator did not start: %s\n", qPrintable(store.startError()));
+        return false;
+    }
+    Storage storage;
+    storage.init({{QStringLiteral("Server"), QStringLiteral("127.0.0.1:%1").arg(store.port())}});
+    if (!storage.connectToServer(serialId, QString(), QStringLiteral("cashbox"))) {
+        std::fprintf(stderr, "storage: %s\n", qPrintable(storage.errorString()));
+        return false;
+    }
+    Search search;
+    search.init(QJsonObject());
+    search.storage = &storage;
+    ModelSalesHotList hot(&storage);
+    int reloads = 0;
+    QObject::connect(&hot, &QAbstractItemModel::modelReset, [&] { ++reloads; });
+
+    QVector<qint64> reloadTimes;
+    QElapsedTimer e;
+    for (int i = 0; i < 5; ++i) {
+        e.restart();
+        hot.loadData();
+        reloadTimes.append(e.nsecsElapsed());
+    }
+    const int listed = hot.rowCount();
+
+    std::unique_ptr<ModelCheck> model;
+    QString scanned;
+    qint64 lineAt = -1;
+    const auto newModel = [&] {
+        model = std::make_unique<ModelCheck>(QJsonObject(), &storage, &login, &fiscal, nullptr);
+        QObject::connect(&search, SIGNAL(dataFound(Orvel::Goods, double)), model.get(),
+                         SLOT(sltDataFound(Orvel::Goods, double)));
+        // As the check panel: every change of the check asks for a reload.
+        QObject::connect(model.get(), &ModelCheck::sgnCheckUpdated, &hot, &ModelSalesHotList::sltRefresh);
+        // The line is in the model (and so on the screen) at this reset.
+        QObject::connect(model.get(), &QAbstractItemModel::modelReset, [&] {
+            if (lineAt < 0 && model->check() && !model->check()->Lines.isEmpty() &&
+                model->check()->Lines.last().Goods.Barcode == scanned)
+                lineAt = e.nsecsElapsed();
+        });
+    };
+
+    QRandomGenerator rng(7);
+    const auto randomBarcode = [&] {
+        int n = rng.bounded(count);
+        if (n % 97 == 0)
+            n = (n + 1) % count;
+        return barcodeOf(n);
+    };
+
+    constexpr int kScans = 100;
+    QVector<qint64> lineTimes, scanTimes;
+    int missed = 0;
+    newModel();
+    search.sltScanerEvent(randomBarcode()); // the store builds its indexes
+    idleUntil([&] { return reloads > 5; }, 30000);
+    loggedBytes = 0;
+    qInstallMessageHandler(countLogLine);
+    for (int i = 0; i < kScans; ++i) {
+        if (i % 20 == 0)
+            newModel();
+        scanned = randomBarcode();
+        lineAt = -1;
+        const int before = reloads;
+        e.restart();
+        search.sltScanerEvent(scanned);
+        scanTimes.append(e.nsecsElapsed());
+        if (lineAt < 0)
+            ++missed;
+        else
+            lineTimes.append(lineAt);
+        if (!idleUntil([&] { return reloads > before; }, 30000))
+            ++missed;
+        idleUntil([] { return false; }, 100);
+    }
+    qInstallMessageHandler(dropLogLine);
+    const double logPerScan = double(loggedBytes) / kScans / 1024.0;
+
+    // A burst: 20 scans with no pause between them, then idle.
+    const int beforeBurst = reloads;
+    for (int i = 0; i < 20; ++i) {
+        scanned = randomBarcode();
+        search.sltScanerEvent(scanned);
+    }
+    idleUntil([&] { return reloads > beforeBurst; }, 30000);
+    idleUntil([] { return false; }, 300);
+    const int burstReloads = reloads - beforeBurst;
+
+    std::printf("%d goods, %d of them in the quick-sale list:\n", count, listed);
+    const QByteArray name = QStringLiteral("  scan -> line in the check model (%1 rated)").arg(listed).toUtf8();
+    report(name.constData(), lineTimes);
+    report("  scan -> check saved", scanTimes);
+    report("  the quick-sale reload itself", reloadTimes);
+    std::printf("  debug log per scan: %.1f KB\n", logPerScan);
+    std::printf("  a burst of 20 scans: %d reload(s)\n", burstReloads);
+    storage.onClose();
+    if (missed)
+        std::printf("WARNING: %d scans without their line or reload\n", missed);
+    return missed == 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     // The models' log lines are not part of what is timed (nor printed).
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    qInstallMessageHandler(dropLogLine);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     if (count < 1000) {
         std::fprintf(stderr, "usage: bench_check [COUNT >= 1000]\n");
@@ -251,6 +404,12 @@ int main(int argc, char* argv[])
             ++missed;
     }
     report("pay a check of 600 lines in cash (registered, stored)", payTimes);
+
+    for (const int rated : {0, 2000, 20000}) {
+        if (!quickSaleFigures(count, rated, driver.getSerialId(), login, fiscal,
+                              dir.filePath(QStringLiteral("goods-rated-%1.json").arg(rated))))
+            ++missed;
+    }
 
     if (missed || errors)
         std::printf("WARNING: %d scans did not end in a saved check, %d error texts\n", missed, errors);

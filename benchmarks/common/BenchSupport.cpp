@@ -11,7 +11,7 @@ QString barcodeOf(int i)
     return QStringLiteral("481%1").arg(i, 10, 10, QLatin1Char('0'));
 }
 
-QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate)
+QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate, const std::function<int(int)>& rating)
 {
     static const char* const words[] = {"Молоко", "Хлеб", "Сыр",     "Кефир",   "Вода",  "Сок",
                                         "Чай",    "Кофе", "Печенье", "Конфеты", "Масло", "Крупа"};
@@ -30,12 +30,22 @@ QByteArray goodsSeed(int count, const std::function<int(int)>& vatRate)
                                  {"FractionMeasure", QString()},
                                  {"Country", QStringLiteral("Беларусь")},
                                  {"SalesGroup", QStringLiteral("group-%1").arg(i % 40)},
-                                 {"RatingFlag", i % 50 == 0 ? 1 : 0},
+                                 {"RatingFlag", rating ? rating(i) : (i % 50 == 0 ? 1 : 0)},
                                  {"MarkType", 0},
                                  {"VATrate", vatRate(i)},
                                  {"Departament", 1}});
     }
     return QJsonDocument(QJsonObject{{"Goods", goods}}).toJson(QJsonDocument::Compact);
+}
+
+void useHome(const QString& home)
+{
+    qputenv("ORVEL_TEST_HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", (home + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data-user")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("ORVEL_SOURCE_DIR"))
+        qputenv("ORVEL_SOURCE_DIR", ORVEL_BENCH_SOURCE_DIR);
 }
 
 double ms(qint64 ns)

@@ -160,10 +160,10 @@ Rectangle {
             list.currentIndex = 0
     }
 
-    // The model resets its list after its signals, and the handlers may
-    // wait for the data store in between (the quick-sale refresh): the
-    // selection the model asked for is applied once the list has taken the
-    // reset (modelReset) and shows the model's lines.
+    // The model resets its list after its signals, and a handler may wait
+    // for the data store in between: the selection the model asked for is
+    // applied once the list has taken the reset (modelReset) and shows the
+    // model's lines.
     function fnApplyFocus() {
         if (root.fnModelReady() && list.count !== modelCheck.getLinesCount() && root.prpFocusRetries < 100) {
             root.prpFocusRetries++

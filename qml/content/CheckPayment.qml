@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
 import "forms"
+import "components/Functions.js" as F
 import "components/Strings.js" as Str
 
 // The payment and the refund of the current check, as the check panel runs
@@ -28,6 +30,11 @@ import "components/Strings.js" as Str
 // form's OK until the sequence ends (busy) the main area takes neither
 // pointer nor keys, so nothing can start a second payment or close the
 // flow, and a pay action or refund meanwhile starts nothing.
+//
+// The keys go to the trap only when no open form has them: a report, an
+// error or the QR window that a module opens while the sequence runs keeps
+// the keys until it closes, whatever the sequence does after it opened; a
+// form that closes while the sequence still runs hands them to the trap.
 Item {
     id: root
 
@@ -106,9 +113,28 @@ Item {
                 || posRefundList.visible
     }
 
+    // The trap takes the keys, unless an open form (a popup above the main
+    // area) has them.
+    function fnHoldKeys() {
+        if (!F.isInOpenPopup(root.Window.activeFocusItem, root.Overlay.overlay))
+            keyTrap.forceActiveFocus()
+    }
+
+    // While a sequence runs, keys that leave an open form go to the trap,
+    // never to the main area behind it.
+    function fnKeepKeysHeld() {
+        if (root.busy && !keyTrap.activeFocus)
+            root.fnHoldKeys()
+    }
+
+    Window.onActiveFocusItemChanged: {
+        if (root.busy)
+            Qt.callLater(root.fnKeepKeysHeld)
+    }
+
     function fnBegin() {
         root.busy = true
-        keyTrap.forceActiveFocus()
+        root.fnHoldKeys()
     }
 
     function fnEnd(reason) {
@@ -210,7 +236,7 @@ Item {
     // code.
     function fnStartTerminal(refund) {
         posOverlay.show()
-        keyTrap.forceActiveFocus()
+        root.fnHoldKeys()
         posTimer.prpRefund = refund
         posTimer.start()
     }
@@ -279,7 +305,7 @@ Item {
             return
         }
         zarn.resetResult()
-        keyTrap.forceActiveFocus()
+        root.fnHoldKeys()
         root.doRtpPayment(other)
         if (!zarn.getResult()) {
             root.fnEnd("QR payment failed")
@@ -293,7 +319,7 @@ Item {
     // registered the document) under its overlay; it ends the sequence.
     function fnRegister(register, what, doneText) {
         fiscalOverlay.show()
-        keyTrap.forceActiveFocus()
+        root.fnHoldKeys()
         var registered = false
         try {
             registered = register()

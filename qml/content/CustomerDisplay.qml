@@ -293,6 +293,15 @@ Window {
                 clip: true
                 spacing: 30
                 interactive: false
+                // The newest line is the last one: when the lines do not all
+                // fit, the list keeps its end in view.
+                function fnShowNewest() {
+                    if (lines.count > 0)
+                        lines.positionViewAtEnd()
+                }
+                onCountChanged: Qt.callLater(lines.fnShowNewest)
+                onContentHeightChanged: Qt.callLater(lines.fnShowNewest)
+                onHeightChanged: Qt.callLater(lines.fnShowNewest)
                 // The lines model is reloaded (reset) on every change of the
                 // check; taken as rows added, removed and changed, the list
                 // keeps its delegates.

@@ -12,8 +12,10 @@
 #include <memory>
 
 #include <QColor>
+#include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QUrl>
@@ -143,6 +145,32 @@ public:
         republish(QStringLiteral("modelCustomerDisplay"), single ? m_singleSplash.get() : m_display.get());
     }
 
+    // The customer window model the window reads, made from a section of
+    // its own; an empty section gives back the suite's model.
+    Q_INVOKABLE bool useSection(const QVariantMap& section)
+    {
+        if (section.isEmpty()) {
+            republish(QStringLiteral("modelCustomerDisplay"), m_display.get());
+            m_custom.reset();
+            return true;
+        }
+        auto model = std::make_unique<ModelCustomerDisplay>(QJsonObject::fromVariantMap(section), m_check.get());
+        if (!model->isInitialized())
+            return false;
+        republish(QStringLiteral("modelCustomerDisplay"), model.get());
+        m_custom = std::move(model);
+        return true;
+    }
+    // The sample configuration's section (samples/customer-display.json),
+    // empty when it cannot be read.
+    Q_INVOKABLE QVariantMap sampleSection() const
+    {
+        QFile file(qEnvironmentVariable("ORVEL_SOURCE_DIR") + QStringLiteral("/samples/customer-display.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    }
+
     // The pictures as file URLs, as the model hands them out.
     Q_INVOKABLE QString backgroundUrl() const { return QUrl::fromLocalFile(m_background).toString(); }
     Q_INVOKABLE QString splashUrl(int index) const
@@ -161,6 +189,7 @@ private:
     std::unique_ptr<ModelCheck> m_check;
     std::unique_ptr<ModelCustomerDisplay> m_display;
     std::unique_ptr<ModelCustomerDisplay> m_singleSplash;
+    std::unique_ptr<ModelCustomerDisplay> m_custom;
     QString m_background;
     QString m_splashA;
     QString m_splashB;

@@ -45,6 +45,15 @@ public:
         }
         QJsonObject conf = m_standIns->configuration();
         conf.remove(QStringLiteral("DisplayEscPos"));
+        // The bank terminal and the QR payment show their receipts in a
+        // report; the QR payment is one of the other kinds.
+        conf.insert(QStringLiteral("PosTerminalEBridge"),
+                    QJsonObject{{"EBridgeLib", StandIns::ebridgeLibrary()}, {"Print", true}, {"ShowReport", true}});
+        conf.insert(QStringLiteral("OrvelZarnLib"),
+                    QJsonObject{{"LibPath", StandIns::zarnLibrary()}, {"ShowReport", true}});
+        QJsonObject fiscal = conf.value(QStringLiteral("OrvelPK")).toObject();
+        fiscal.insert(QStringLiteral("PaymOther"), QStringLiteral("ПРОЧЕЕ,ЗАРН"));
+        conf.insert(QStringLiteral("OrvelPK"), fiscal);
         conf.insert(QStringLiteral("CustomerDisplay"),
                     QJsonObject{{"WindowLeft", 1040}, {"WindowTop", 0}, {"WindowWidth", 640}, {"WindowHeigth", 480}});
         m_run = std::make_unique<AppRun>();

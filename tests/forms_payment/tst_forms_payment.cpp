@@ -130,6 +130,8 @@ public:
     // The QR stand-in's next payments (its control keys); an empty map:
     // paid at once.
     Q_INVOKABLE bool setZarn(const QVariantMap& control) { return m_payment.setZarnControl(control); }
+    // The QR payment module shows its receipts in a report, or not.
+    Q_INVOKABLE bool showZarnReports(bool show) { return m_payment.configureZarn(false, show); }
 
 private:
     OrvelPosControl posControl() const { return OrvelPosControl(m_services->pos->port()); }

@@ -13,6 +13,8 @@
 #include "ModelSalesGroupList.h"
 #include "ModelSalesHotList.h"
 #include "DataStoreFixture.h"
+#include "FindOptions.h"
+#include "Storage.h"
 
 namespace {
 const QString kTobacco = QStringLiteral("1a51f628-cc8d-56d5-80f1-60f48d0712a2"); // department 3
@@ -32,6 +34,7 @@ private slots:
     void departmentQueryLoadsTheListOnce();
     void groupsRefreshOnTheirTimer();
     void hotGoodsByRating();
+    void hotReloadQueuedAndCoalesced();
     void clickHandsGoodsToTheCheck();
     void failedLoadKeepsTheStoreError();
 
@@ -111,8 +114,8 @@ void TstLists::hotGoodsByRating()
     QVERIFY(hot.findChildren<QTimer*>().isEmpty());
     QSignalSpy resets(&hot, &QAbstractItemModel::modelReset);
     hot.sltRefresh();
-    QCOMPARE(resets.size(), 1);
     QVERIFY(log.contains("refresh"));
+    QTRY_COMPARE(resets.size(), 1);
 
     QStringList names;
     for (int row = 0; row < hot.rowCount(); ++row)
@@ -131,6 +134,45 @@ void TstLists::hotGoodsByRating()
 
     const QJsonObject find = shop->requests("find", "Goods").last();
     QCOMPARE(find.value("OrderBy").toArray(), QJsonArray({"-RatingFlag", "+Name"}));
+}
+
+// The reload asked for on a change of the check comes after that change has
+// been handled: not at once, not inside a wait the handling goes on with
+// (the check's save), and once for a burst of changes.
+void TstLists::hotReloadQueuedAndCoalesced()
+{
+    ModelSalesHotList hot(shop->storage());
+    QSignalSpy resets(&hot, &QAbstractItemModel::modelReset);
+    const qsizetype queries = shop->requests("find", "Goods").size();
+
+    for (int i = 0; i < 5; ++i)
+        hot.sltRefresh();
+    QCOMPARE(resets.size(), 0);
+    FindOptions groups;
+    groups.type = QStringLiteral("SalesGroup");
+    QCOMPARE(shop->storage()->find(groups).status, 0); // waits, with events running
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(shop->requests("find", "Goods").size(), queries);
+
+    QTRY_COMPARE(resets.size(), 1);
+    QCOMPARE(hot.rowCount(), 12);
+    QTest::qWait(100);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(shop->requests("find", "Goods").size(), queries + 1);
+
+    // A change while the reload waits for the store gets a reload of its own.
+    connect(
+        &hot, &QAbstractItemModel::modelAboutToBeReset, this,
+        [&hot, &resets] {
+            if (resets.isEmpty())
+                hot.sltRefresh();
+        },
+        Qt::SingleShotConnection);
+    resets.clear();
+    hot.sltRefresh();
+    QTRY_COMPARE(resets.size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(resets.size(), 2);
 }
 
 void TstLists::clickHandsGoodsToTheCheck()
@@ -153,6 +195,22 @@ void TstLists::clickHandsGoodsToTheCheck()
     QCOMPARE(goods.Id, kPotatoes);
     QCOMPARE(goods.FractionFlag, 1); // the check model asks for the weight
     QCOMPARE(added.first().at(1).toDouble(), 0.0);
+
+    // A click on a tile while the list reloads: its goods go to the check
+    // once the reload has ended, once.
+    added.clear();
+    connect(
+        &hot, &QAbstractItemModel::modelAboutToBeReset, this,
+        [&hot, &added, potatoes] {
+            hot.goodsClicked(potatoes);
+            QCOMPARE(added.size(), 0);
+        },
+        Qt::SingleShotConnection);
+    hot.loadData();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first().at(0).value<Orvel::Goods>().Id, kPotatoes);
+    hot.loadData();
+    QCOMPARE(added.size(), 1);
 }
 
 void TstLists::failedLoadKeepsTheStoreError()

@@ -200,6 +200,8 @@ private slots:
     void loaders();
     void loadGoodsVendorCode();
     void storedCheckQueries();
+    void checkByNumberReadsPages_data();
+    void checkByNumberReadsPages();
     void saveRoundTrips();
     void injectedFaults_data();
     void injectedFaults();
@@ -212,6 +214,8 @@ private slots:
     void dataNotAList_data();
     void dataNotAList();
     void secretsStayOutOfTheLog();
+    void longRepliesLoggedInShort_data();
+    void longRepliesLoggedInShort();
     void logLines();
     void onCloseClosesTheLink();
 
@@ -499,6 +503,56 @@ void TstStorageLink::storedCheckQueries()
     QCOMPARE(s->errorString(), QString());
 }
 
+void TstStorageLink::checkByNumberReadsPages_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("refunds"); // the newest checks that are refunds
+    QTest::addColumn<int>("sameSecond"); // the newest checks registered in one second
+    QTest::addColumn<QString>("found"); // the number of the check found
+    QTest::addColumn<int>("pages");
+    QTest::newRow("the newest is a sale") << "P1" << 0 << 1 << "45" << 1;
+    QTest::newRow("25 refunds first") << "P2" << 25 << 1 << "20" << 2;
+    QTest::newRow("21 checks in the newest second") << "P3" << 0 << 21 << "45" << 2;
+}
+
+// Without a number every check of the shift matches: they are read newest
+// first, 20 at a time, only as far as the newest sale (and the checks of
+// its second) reaches.
+void TstStorageLink::checkByNumberReadsPages()
+{
+    QFETCH(QString, serial);
+    QFETCH(int, refunds);
+    QFETCH(int, sameSecond);
+    QFETCH(QString, found);
+    QFETCH(int, pages);
+
+    auto s = makeStorage();
+    QVERIFY(s);
+    constexpr int kChecks = 45;
+    const QDateTime start(QDate(2026, 12, 10), QTime(9, 0));
+    for (int n = 1; n <= kChecks; ++n) {
+        const QDateTime at = start.addSecs(qMin(n, kChecks - sameSecond + 1));
+        const QJsonObject check{{"Id", QStringLiteral("%1-%2").arg(serial).arg(n)},
+                                {"SerialId", serial},
+                                {"StatusFlag", 2},
+                                {"Number", QString::number(n)},
+                                {"Position", at.toString(Qt::ISODateWithMs)},
+                                {"Refund", n > kChecks - refunds},
+                                {"Deleted", false}};
+        QCOMPARE(s->save("CashDocuments", "Check", check).status, 0);
+    }
+    const qsizetype before = m_store->requests("find", "CashDocuments").size();
+    std::unique_ptr<Orvel::Check> newest(s->getCheckByNumber(serial, QString(), QString()));
+    QVERIFY(newest);
+    QCOMPARE(newest->Number, found);
+    const QList<QJsonObject> finds = m_store->requests("find", "CashDocuments").mid(before);
+    QCOMPARE(finds.size(), pages);
+    for (int page = 0; page < pages; ++page) {
+        QCOMPARE(finds.at(page).value("Limit").toInt(), 20);
+        QCOMPARE(finds.at(page).value("Skip").toInt(), page * 20);
+    }
+}
+
 void TstStorageLink::saveRoundTrips()
 {
     auto s = makeStorage();
@@ -724,13 +778,14 @@ void TstStorageLink::loaderRequests_data()
         << R"({"Action":"find","Conditions":[)" + notDeleted +
                R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
                R"({"Name":"StatusFlag","Type":"$gte","Value":1},{"Name":"Number","Type":"$eq","Value":"17"},)"
-               R"({"Name":"Position","Type":"$gte","Value":"2026-12-01T00:00:00.000"}],"OrderBy":["-Position"],)"
-               R"("Type":"CashDocuments"})";
+               R"({"Name":"Position","Type":"$gte","Value":"2026-12-01T00:00:00.000"}],"Limit":20,)"
+               R"("OrderBy":["-Position"],"Type":"CashDocuments"})";
     QTest::newRow("check by number alone")
         << "numberOnly"
         << R"({"Action":"find","Conditions":[)" + notDeleted +
                R"(,{"Name":"SerialId","Type":"$eq","Value":"S1"},{"Name":"Type","Type":"$eq","Value":"Check"},)"
-               R"({"Name":"StatusFlag","Type":"$gte","Value":1}],"OrderBy":["-Position"],"Type":"CashDocuments"})";
+               R"({"Name":"StatusFlag","Type":"$gte","Value":1}],"Limit":20,"OrderBy":["-Position"],)"
+               R"("Type":"CashDocuments"})";
     QTest::newRow("check by uid")
         << "uid"
         << R"({"Action":"find","Conditions":[)" + notDeleted +
@@ -851,6 +906,54 @@ void TstStorageLink::secretsStayOutOfTheLog()
     QVERIFY(!all.contains("d1d1d1d1")); // and no password digest
     QVERIFY(!all.contains("c2c2c2c2"));
     QVERIFY(!all.contains("\"Password\""));
+}
+
+void TstStorageLink::longRepliesLoggedInShort_data()
+{
+    QTest::addColumn<QJsonObject>("section");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("default") << QJsonObject() << false;
+    QTest::newRow("LogWholeReplies false") << QJsonObject{{"LogWholeReplies", false}} << false;
+    QTest::newRow("LogWholeReplies") << QJsonObject{{"LogWholeReplies", true}} << true;
+}
+
+// A long find reply is logged as its number of records and its first few
+// hundred characters, unless the section asks for whole replies; the
+// passwords stay out either way.
+void TstStorageLink::longRepliesLoggedInShort()
+{
+    QFETCH(QJsonObject, section);
+    QFETCH(bool, whole);
+
+    QJsonArray users;
+    for (int i = 0; i < 40; ++i)
+        users.append(QJsonObject{{"Id", QStringLiteral("user-%1").arg(i)},
+                                 {"Name", QStringLiteral("Кассир номер %1").arg(i)},
+                                 {"Password", QStringLiteral("secret-digest-%1").arg(i)},
+                                 {"RoleFlag", 2},
+                                 {"Deleted", false}});
+    FakeStore fake(QJsonDocument(QJsonObject{{"Status", "OK"}, {"Data", users}}).toJson(QJsonDocument::Compact));
+    QVERIFY(fake.listen());
+    section.insert("Server", QStringLiteral("127.0.0.1:%1").arg(fake.port()));
+    Storage s;
+    QVERIFY(s.init(section));
+    QVERIFY(s.connectToServer("CB-0001", QString(), "cashbox"));
+
+    LogCapture capture;
+    QCOMPARE(s.loadUsers().size(), 40);
+    const QStringList lines = storageMessages(capture.matching("Find result"));
+    QCOMPARE(lines.size(), 1);
+    const QString line = lines.first();
+    QVERIFY2(line.startsWith(R"(Find result, status: OK [] [[{"Deleted":false,"Id":"user-0",)"), qPrintable(line));
+    QVERIFY(!line.contains("secret-digest"));
+    if (whole) {
+        QVERIFY2(line.endsWith(R"("Name":"Кассир номер 39","RoleFlag":2}]])"), qPrintable(line));
+        QVERIFY(line.size() > 2000);
+    } else {
+        QVERIFY2(line.endsWith("... (records: 40)]"), qPrintable(line));
+        QVERIFY2(line.size() < 400, qPrintable(line));
+        QVERIFY(!line.contains("user-39"));
+    }
 }
 
 void TstStorageLink::logLines()

@@ -12,6 +12,19 @@ function ftmt(dblvalue) {
     return text === "-0.00" ? "0.00" : text
 }
 
+// True when item (the window's active focus item) lies in an open popup;
+// overlay is the window's popup layer (Overlay.overlay).
+function isInOpenPopup(item, overlay) {
+    if (overlay === null || overlay === undefined)
+        return false
+    while (item !== null && item !== undefined) {
+        if (item.parent === overlay)
+            return item.visible
+        item = item.parent
+    }
+    return false
+}
+
 // The number typed into an entry field: the point is the decimal separator
 // and a comma is read as one, whatever the system locale. NaN when the text
 // is empty or not a number.

@@ -1,14 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
 import "../components"
+import "../components/Functions.js" as F
 
 // A report on the screen (X report, registration information, terminal and
 // QR receipts): widthScale × heightScale of its parent, centred in it, the
 // text in a monospaced bold font, scrollable both ways. The text is plain
 // text unless the caller sets textFormat for formatting of its own: report
 // texts come from the fiscal service and the payment libraries. Any key
-// closes it.
+// closes it; the key focus then returns to the form's parent item, unless
+// another open form has taken it.
 Popup {
     id: root
 
@@ -34,6 +37,10 @@ Popup {
         flick.contentX = 0
         flick.contentY = 0
         flick.forceActiveFocus()
+    }
+    onClosed: {
+        if (root.parent && !F.isInOpenPopup(root.parent.Window.activeFocusItem, root.parent.Overlay.overlay))
+            root.parent.forceActiveFocus()
     }
 
     contentItem: Item {

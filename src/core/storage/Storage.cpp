@@ -27,6 +27,15 @@ const QString kVendorCode = QStringLiteral("VendorCode");
 const QString kHostId = QStringLiteral("HostID");
 const QString kHostToken = QStringLiteral("HostToken");
 const QString kApplicationType = QStringLiteral("ApplicationType");
+const QString kLogWholeReplies = QStringLiteral("LogWholeReplies");
+
+// How much of a find's records the debug log shows, unless the section asks
+// for all of them: a reload of a long list would otherwise write a line of
+// hundreds of kilobytes each time.
+constexpr qsizetype kLoggedDataChars = 300;
+
+// How many stored checks a search by number reads at a time.
+constexpr int kCheckPage = 20;
 
 // The program as it signs the cash documents it stores.
 const QString kProgramName = QString::fromLatin1(AppIdentity::Name);
@@ -34,23 +43,41 @@ const QString kProgramVersion = QString::fromLatin1(AppIdentity::Version);
 
 const QString kNotArray = QStringLiteral("Структура полученных данных %1 не является массивом");
 
+// A record as logged: no password digest in it.
+QJsonValue loggedRecord(const QJsonValue& v)
+{
+    if (!v.isObject())
+        return v;
+    QJsonObject o = v.toObject();
+    o.remove(K::User::Password);
+    return o;
+}
+
 // The data of a find as logged: an array, with no password digest in it.
-QString loggedData(const QJsonValue& data)
+// Unless whole, only about its first kLoggedDataChars characters, followed
+// by "... (records: N)": records are written out one by one until that much
+// is there, so a long reply is never written out whole only to be cut.
+QString loggedData(const QJsonValue& data, bool whole)
 {
     if (data.isNull() || data.isUndefined())
         return QString();
-    QJsonArray out;
     const QJsonArray in = data.toArray();
-    for (const QJsonValue& v : in) {
-        if (v.isObject()) {
-            QJsonObject o = v.toObject();
-            o.remove(K::User::Password);
-            out.append(o);
-        } else {
-            out.append(v);
-        }
+    if (whole) {
+        QJsonArray out;
+        for (const QJsonValue& v : in)
+            out.append(loggedRecord(v));
+        return compactJson(out);
     }
-    return compactJson(out);
+    QString text = QStringLiteral("[");
+    qsizetype written = 0;
+    for (; written < in.size() && text.size() <= kLoggedDataChars; ++written) {
+        if (written > 0)
+            text += QLatin1Char(',');
+        text += compactJson(QJsonArray{loggedRecord(in.at(written))}).mid(1).chopped(1);
+    }
+    if (written == in.size() && text.size() < kLoggedDataChars)
+        return text + QLatin1Char(']');
+    return text.left(kLoggedDataChars) + QStringLiteral("... (records: %1)").arg(in.size());
 }
 
 FindCondition notDeleted()
@@ -86,6 +113,7 @@ bool Storage::init(QJsonObject section)
     logged.remove(kHostToken);
     logDebug(logTag, this, QStringLiteral("STORAGE INIT ") + compactJson(logged));
     settings = section;
+    m_logWholeReplies = section.value(kLogWholeReplies).toBool(false);
     return true;
 }
 
@@ -183,7 +211,7 @@ StorageResult Storage::find(FindOptions options)
     } else {
         logDebug(logTag, this,
                  QStringLiteral("Find result, status: %1 [%2] [%3]")
-                     .arg(statusText, result.message, loggedData(result.data)));
+                     .arg(statusText, result.message, loggedData(result.data, m_logWholeReplies)));
     }
     return result;
 }
@@ -342,23 +370,33 @@ Orvel::Check* Storage::getCheckByNumber(QString serialId, QString position, QStr
     if (!position.isEmpty())
         o.conditions.append(FindCondition(K::Document::Position, FindCondition::Gte, position));
     o.orderBy.append(QStringLiteral("-") + K::Document::Position);
+    // Newest first, a page at a time: the sale looked for is nearly always
+    // among the first records, and without a number the query matches
+    // every check of the shift (the annulment asks so), a reply that would
+    // grow with each sale of the day.
+    o.limit = kCheckPage;
 
-    QJsonArray records;
-    if (!findList(o, &records))
-        return nullptr;
     // The register gives registration times in whole seconds, so several
     // checks can share the newest position: of those, the one with the
     // highest document number was registered last.
     std::unique_ptr<Orvel::Check> newest;
-    for (const QJsonValue& v : qAsConst(records)) {
-        const QJsonObject rec = v.toObject();
-        if (rec.value(kType).toString() != K::Check::TypeName || rec.value(K::Check::Refund).toBool(false))
-            continue;
-        auto check = std::make_unique<Orvel::Check>(rec);
-        if (newest && check->Position != newest->Position)
-            break;
-        if (!newest || documentNumber(*check) > documentNumber(*newest))
-            newest = std::move(check);
+    for (bool more = true; more; o.skip += kCheckPage) {
+        QJsonArray records;
+        if (!findList(o, &records))
+            return nullptr;
+        more = records.size() == kCheckPage;
+        for (const QJsonValue& v : qAsConst(records)) {
+            const QJsonObject rec = v.toObject();
+            if (rec.value(kType).toString() != K::Check::TypeName || rec.value(K::Check::Refund).toBool(false))
+                continue;
+            auto check = std::make_unique<Orvel::Check>(rec);
+            if (newest && check->Position != newest->Position) {
+                more = false;
+                break;
+            }
+            if (!newest || documentNumber(*check) > documentNumber(*newest))
+                newest = std::move(check);
+        }
     }
     if (newest) {
         logDebug(logTag, this,

@@ -13,7 +13,9 @@
 //
 // Configuration section "Storage": "Server" (required), "VendorCode" (a
 // pattern every goods query adds on "VendorCode"), "ReplyTimeout" and
-// "ConnectTimeout" (milliseconds); "HostID", "HostToken" and
+// "ConnectTimeout" (milliseconds), "LogWholeReplies" (default false: the
+// debug log shows the number of records a find answered and the first few
+// hundred characters of them; true: all of them); "HostID", "HostToken" and
 // "ApplicationType" are filled in by connectToServer.
 class Storage : public ModuleStorage
 {
@@ -67,4 +69,5 @@ private:
 
     QPointer<WsRequester> m_requester;
     QPointer<QTimer> m_keepAlive;
+    bool m_logWholeReplies = false;
 };

@@ -240,6 +240,56 @@ FormTestCase {
         }
     }
 
+    // The window at 640 × 480 with the default line count and margins, and
+    // with the sample configuration's values: the lines overflow the list,
+    // and the newest one is in view; with the sample values all the lines
+    // the model gives fit, and the QR code stands clear of them.
+    function test_newestLineInView_data() {
+        return [
+            { tag: "defaults", section: { "WindowLeft": 1040, "WindowTop": 0, "WindowWidth": 640, "WindowHeigth": 480 },
+              lines: 10, allFit: false },
+            { tag: "sample", section: testSetup.sampleSection(), lines: 5, allFit: true }
+        ]
+    }
+
+    function test_newestLineInView(data) {
+        verify(testSetup.useSection(data.section), "a customer window model from the section")
+        try {
+            fnShow(true)
+            compare([customer.width, customer.height], [640, 480])
+            for (var i = 1; i <= 12; ++i)
+                testSetup.addGoods("Товар номер " + i + " в упаковке", String(4810000100000 + i * 10), 1 + i / 4, 1)
+            var list = fnFindIn("lines")
+            tryCompare(list, "count", data.lines)
+            var inView = function(index) {
+                var line = list.itemAtIndex(index)
+                return line !== null && line.y >= list.contentY - 0.5
+                        && line.y + line.height <= list.contentY + list.height + 0.5
+            }
+            tryVerify(function() { return inView(list.count - 1) }, 2000, "the newest line is in view")
+            compare(fnFind(list.itemAtIndex(list.count - 1), "lineNumber").text, "12")
+            compare(list.contentHeight > list.height, !data.allFit)
+            if (data.allFit)
+                verify(inView(0), "the oldest line shown is in view too")
+            fnWindowShot("640x480-" + data.tag)
+
+            customer.fnShowQrCode()
+            customer.fnSetQrCodePixmap(testSetup.qrPicture())
+            var qr = fnFindIn("qrImage")
+            tryCompare(qr, "status", Image.Ready)
+            var box = qr.mapToItem(customer.contentItem, 0, 0, qr.width, qr.height)
+            var listBox = list.mapToItem(customer.contentItem, 0, 0, list.width, list.height)
+            fnWindowShot("640x480-" + data.tag + "-qr")
+            if (data.allFit) {
+                verify(box.x >= 0 && box.y >= 0 && box.y + box.height <= customer.height, "the QR code in the window")
+                verify(box.x + box.width <= listBox.x, "the QR code left of the lines")
+            }
+        } finally {
+            customer.fnHideQrCode()
+            verify(testSetup.useSection({}))
+        }
+    }
+
     // The QR area of a QR payment: the code, its title and the progress,
     // shown on the normal screen and hidden again.
     function test_qrArea() {

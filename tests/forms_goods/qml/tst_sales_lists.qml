@@ -200,7 +200,14 @@ FormTestCase {
     function test_hotTilesKeptOverReload() {
         var tile = fnTileOf(hot, "goodsTile_", "Молоко 3,2% 1 л")
         var idx = tile.index
+        var reloads = Qt.createQmlObject("import QtTest; SignalSpy { signalName: 'modelReset' }", tc)
+        reloads.target = modelSalesHotList
+        // The reload is queued: it comes after this change has been handled.
         modelSalesHotList.sltRefresh()
+        compare(reloads.count, 0)
+        tryCompare(reloads, "count", 1)
+        reloads.target = null
+        reloads.destroy()
         compare(hot.prpGrid.count, 12)
         verify(fnFind(hot.prpGrid, "goodsTile_" + idx) === tile, "the tile kept")
         compare(fnFind(tile, "tileText").text, "Молоко 3,2% 1 л")

@@ -104,6 +104,16 @@ FormTestCase {
         return count
     }
 
+    // The window's keys reach the main area: its active focus item is the
+    // main area or an item in it (whose unused keys go on to the main area).
+    function fnKeysReachMainArea() {
+        for (var item = app.activeFocusItem; item !== null; item = item.parent) {
+            if (item === mw)
+                return true
+        }
+        return false
+    }
+
     function test_buttons_per_user_data() {
         // enabled: the buttons F5 to F12 (F1 to F4 always work)
         return [
@@ -297,6 +307,85 @@ FormTestCase {
         tryCompare(menu, "opened", true)
         fnAppShot("qr-menu")
         menu.close()
+    }
+
+    // A receipt report of the bank terminal or the QR payment, opened while
+    // a payment runs, keeps the key focus until it closes, whatever the
+    // payment does after it: the key that closes it (any key does) reaches
+    // nothing behind it, and once the last report has closed the keys are
+    // the main area's again.
+    function test_payment_report_keeps_focus_data() {
+        // parts: the keys that fill the payment form (F2 card, F3 other)
+        // after the cash and card parts given; reports: the menus whose
+        // reports open, the last one on top
+        return [
+            { tag: "QR, Space", cash: "", card: "", parts: [Qt.Key_F3], lists: ["zarnSaleList"],
+              reports: ["menuZarn"], key: Qt.Key_Space },
+            { tag: "QR, Escape", cash: "", card: "", parts: [Qt.Key_F3], lists: ["zarnSaleList"],
+              reports: ["menuZarn"], key: Qt.Key_Escape },
+            { tag: "QR, F1", cash: "", card: "", parts: [Qt.Key_F3], lists: ["zarnSaleList"],
+              reports: ["menuZarn"], key: Qt.Key_F1 },
+            { tag: "card, F1", cash: "", card: "", parts: [Qt.Key_F2], lists: ["posSaleList"],
+              reports: ["menuPosTerminal"], key: Qt.Key_F1 },
+            { tag: "cash, card and QR, F2", cash: "1", card: "1", parts: [Qt.Key_F3],
+              lists: ["posSaleList", "zarnSaleList"], reports: ["menuPosTerminal", "menuZarn"], key: Qt.Key_F2 },
+        ]
+    }
+
+    function test_payment_report_keeps_focus(data) {
+        // Logged by the QR module at every payment after the first.
+        formTest.allowWarning("Library Already initialized and loaded")
+        fnCreate(false)
+        verify(testSetup.login("Петров Сергей", "2222"))
+        if (fm.getShiftStateText().indexOf("открыта") !== 0)
+            verify(fm.openShift())
+        fm.setPaymOtherTo("ЗАРН")
+        plgGoodsSearch.find("4810000010017", "", "", "", true)
+        tryVerify(function() { return testSetup.checkLines() === 1 })
+        tryVerify(function() { return mw.activeFocus })
+
+        var check = fnForm("check")
+        var form = fnFind(check, "fmPayment")
+        fnKey(Qt.Key_Return, Qt.ControlModifier)
+        tryCompare(form, "opened", true)
+        // Typed digits and the Return after them would be a scan.
+        fnFind(form, "cashField").text = data.cash
+        fnFind(form, "cardField").text = data.card
+        for (var p = 0; p < data.parts.length; ++p)
+            formTest.keyClickIn(app, data.parts[p])
+        verify(fnFind(form, "btnOk").enabled, "the parts balance")
+        formTest.keyClickIn(app, Qt.Key_Return, Qt.ControlModifier)
+        for (var l = 0; l < data.lists.length; ++l) {
+            var list = fnFind(check, data.lists[l])
+            tryVerify(function() { return list.opened }, 10000, data.lists[l] + " opened")
+            formTest.keyClickIn(app, Qt.Key_Return)
+        }
+        // The payment has ended: registered, its tooltip shown.
+        tryCompare(fnFind(check, "tooltip"), "opened", true, 10000)
+        compare(modelCheck.getCheckIsOpen(), false)
+
+        var reports = []
+        for (var r = 0; r < data.reports.length; ++r) {
+            reports.push(fnFind(fnForm(data.reports[r]), "fmReport"))
+            tryCompare(reports[r], "opened", true)
+        }
+        compare(reports[reports.length - 1].title, data.reports[reports.length - 1] === "menuZarn"
+                ? "ЗАРН - результат операции" : "Банковский POS терминал")
+        fnAppShot(data.tag)
+        var popups = fnOpenPopups()
+        for (r = reports.length - 1; r >= 0; --r) {
+            tryVerify(function() { return reports[r].activeFocus }, 1000, "the report has the key focus")
+            verify(!mw.activeFocus, "the main area has no key focus")
+            fnKey(data.key)
+            tryCompare(reports[r], "visible", false)
+            wait(200)
+            // Nothing opened behind it, by that key or any other.
+            compare(fnOpenPopups(), popups - (reports.length - r) * 2)
+            compare(form.visible, false)
+        }
+        tryVerify(function() { return fnKeysReachMainArea() }, 1000, "the main area has the keys again")
+        fnKey(Qt.Key_F1)
+        tryVerify(function() { return fnOpenPopups() > popups - reports.length * 2 })
     }
 
     function test_key_burst_ignored() {

@@ -333,6 +333,49 @@ FormTestCase {
         compare(check.RtpUid, plgZarn.getPaymentUid())
     }
 
+    // The QR receipt report that opens as the QR part is paid keeps the keys
+    // while the registration runs after it; closed meanwhile (any key closes
+    // it), it hands them to the trap, not to the main area behind it, and
+    // the main area has them once the payment has ended.
+    function test_qrReportKeepsKeys() {
+        verify(testSetup.showZarnReports(true))
+        var report = fnFind(zarnMenu, "fmReport")
+        try {
+            verify(testSetup.answerNextCheckLate(800))
+            var before = fnRegisteredCount()
+            fnPay("", "", "10", true)
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            var overlay = fnForm("fiscalOverlay")
+            var trap = fnFind(payment, "keyTrap")
+            var seen = {}
+            driver.begin([
+                { name: "report shown while the register works", until: function() { return report.opened && overlay.visible },
+                  then: function() {
+                      seen.title = report.title
+                      seen.reportKeys = report.activeFocus
+                      seen.trapKeys = trap.activeFocus
+                      fnShot("qr-report")
+                      keyClick(Qt.Key_Space)
+                  } },
+                { name: "report closed, keys held", until: function() { return !report.visible && trap.activeFocus },
+                  then: function() { seen.registering = overlay.visible } }
+            ])
+            fnChoose(fnForm("zarnSaleList"), 0)
+            tryCompare(driver, "done", true, 10000)
+            compare(driver.failure, "")
+            tryCompare(payment, "busy", false)
+            compare(seen.title, "ЗАРН - результат операции")
+            compare(seen.reportKeys, true, "the report has the keys")
+            compare(seen.trapKeys, false)
+            compare(seen.registering, true, "the keys were held while the register worked")
+            fnVerifyRegistered(before, false)
+            tryCompare(mainArea, "activeFocus", true)
+        } finally {
+            report.close()
+            verify(testSetup.showZarnReports(false))
+        }
+    }
+
     // Cash, card and QR in one payment: both lists in turn, one document.
     function test_mixed() {
         var before = fnRegisteredCount()

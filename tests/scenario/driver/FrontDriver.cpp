@@ -3,11 +3,13 @@
 #include "QmlBase.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QKeySequence>
 #include <QQmlContext>
@@ -15,12 +17,14 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +138,47 @@ void FrontDriver::answer(const QByteArray& line)
     }
 }
 
+QByteArray FrontDriver::memory(bool collectGarbage)
+{
+    if (collectGarbage)
+        m_qml.engine()->collectGarbage();
+    qint64 residentKb = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                residentKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    // Every arena of the C heap (threads have arenas of their own): the
+    // totals at the end of malloc_info's report.
+    char* report = nullptr;
+    size_t reportSize = 0;
+    qint64 systemBytes = 0;
+    qint64 freeBytes = 0;
+    if (FILE* out = open_memstream(&report, &reportSize)) {
+        malloc_info(0, out);
+        fclose(out);
+        const QByteArray xml(report, qsizetype(reportSize));
+        free(report);
+        const qsizetype totals = xml.lastIndexOf("</heap>");
+        static const QRegularExpression total(
+            QStringLiteral("<(total|system) type=\"(\\w+)\"(?: count=\"\\d+\")? size=\"(\\d+)\"/>"));
+        for (const QRegularExpressionMatch& m : total.globalMatch(QString::fromLatin1(xml.mid(totals)))) {
+            const QString kind = m.captured(1) + QLatin1Char(' ') + m.captured(2);
+            if (kind == QLatin1String("total fast") || kind == QLatin1String("total rest"))
+                freeBytes += m.captured(3).toLongLong();
+            else if (kind == QLatin1String("system current") || kind == QLatin1String("total mmap"))
+                systemBytes += m.captured(3).toLongLong();
+        }
+    }
+    const QJsonObject figures{{QStringLiteral("ResidentKb"), double(residentKb)},
+                              {QStringLiteral("HeapKb"), double(systemBytes) / 1024},
+                              {QStringLiteral("HeapInUseKb"), double(systemBytes - freeBytes) / 1024},
+                              {QStringLiteral("HeapFreeKb"), double(freeBytes) / 1024}};
+    return "ok " + QJsonDocument(figures).toJson(QJsonDocument::Compact);
+}
+
 void FrontDriver::runLine(const QString& line, const Done& done)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
@@ -157,6 +202,8 @@ void FrontDriver::runLine(const QString& line, const Done& done)
         done(eval(argument));
     else if (command == QLatin1String("grab"))
         done(grab(argument));
+    else if (command == QLatin1String("memory"))
+        done(memory(argument == QLatin1String("gc")));
     else if (command == QLatin1String("shown")) {
         if (!splitTimeout(argument, ms, rest)) {
             done("error shown needs <ms> <target>");

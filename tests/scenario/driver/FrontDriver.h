@@ -26,6 +26,11 @@
 //   wait <ms> <expression> evaluates the expression until it is true, for at
 //                          most ms milliseconds (events run meanwhile)
 //   grab <png path>        a picture of the main window, popups included
+//   memory [gc]            the process's resident memory and its C heap (all
+//                          arenas): taken from the system, in use, and free
+//                          in it, in kilobytes, as JSON ({"ResidentKb",
+//                          "HeapKb", "HeapInUseKb", "HeapFreeKb"}); with gc,
+//                          after the QML engine's garbage collection
 //   quit                   ends the event loop (the window's close query is
 //                          not asked)
 //   post <command>         answers "ok" at once and runs the command from the
@@ -87,6 +92,7 @@ private:
     QByteArray prop(const QString& argument);
     QByteArray eval(const QString& expression);
     QByteArray grab(const QString& path);
+    QByteArray memory(bool collectGarbage);
     // Answers once test() gives true (or an answer of its own), or with the
     // time-out text after ms; looked at every few milliseconds from the
     // event loop.
