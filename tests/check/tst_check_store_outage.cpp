@@ -184,10 +184,21 @@ private slots:
         QSignalSpy fiscalErrors(env->fiscal.get(), &ModelFiscal::sgnShowFiscalError);
 
         // The register registers at once and answers late; the store goes
-        // away meanwhile, after it took the "registering" copy.
-        QVERIFY(env->posControl().registerThenAnswerLate(QStringLiteral("check"), 800));
-        QTimer::singleShot(150, this, [this] { QVERIFY(storeDown()); });
+        // away meanwhile, once the register has the check (and so the store
+        // its "registering" copy).
+        QVERIFY(env->posControl().registerThenAnswerLate(QStringLiteral("check"), 1500));
+        QTimer watch;
+        bool away = false;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (away || env->registered(id).isEmpty())
+                return;
+            away = true;
+            watch.stop();
+            QVERIFY(storeDown());
+        });
+        watch.start(20);
         QVERIFY(pay(document));
+        QVERIFY(away);
         QCOMPARE(env->registered(id).size(), 1);
         const QJsonObject reply = env->registered(id).first();
         QVERIFY2(shown(fiscalErrors).contains(ModelCheck::textSaveFailed), qPrintable(shown(fiscalErrors)));
