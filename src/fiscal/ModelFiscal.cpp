@@ -46,6 +46,12 @@ const QString MapPositionFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
 // QR refunds look this far back.
 constexpr int RtpLookBackDays = 100;
 
+// How much of a stored check's QR payment has been refunded so far.
+double rtpRefunded(const Orvel::Check& check)
+{
+    return check.keptObject().value(ModelFiscal::RtpRefundedKey).toDouble(0);
+}
+
 const QString TextNoConnection = QStringLiteral("Нет связи с программной кассой");
 const QString TextBusy =
     QStringLiteral("Программная касса занята: дождитесь окончания операции с предыдущим документом");
@@ -1281,10 +1287,11 @@ QVariantMap ModelFiscal::getLastCheckDataAvailForRollback()
     return map;
 }
 
-// What is left to refund of a stored check's QR payment.
-static double rtpLeftToRefund(const Orvel::Check& check)
+std::unique_ptr<Orvel::Check> ModelFiscal::checkForRtpRefund(const QString& checkNumber)
 {
-    return Orvel::roundMoney(check.RtpSum - check.keptObject().value(ModelFiscal::RtpRefundedKey).toDouble(0), 2);
+    const QString from =
+        QDateTime::currentDateTime().addDays(-RtpLookBackDays).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return latestVersion(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
 }
 
 QVariantMap ModelFiscal::getRtpDataOfCheck(QString checkNumber)
@@ -1294,14 +1301,11 @@ QVariantMap ModelFiscal::getRtpDataOfCheck(QString checkNumber)
     lastError.clear();
     if (!fiscal || !storage)
         return {};
-    const QString from =
-        QDateTime::currentDateTime().addDays(-RtpLookBackDays).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const std::unique_ptr<Orvel::Check> found =
-        latestVersion(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
+    const std::unique_ptr<Orvel::Check> found = checkForRtpRefund(checkNumber);
     if (!found || found->StatusFlag != Orvel::Document::StatusRegistered ||
         found->keptObject().value(RollbackMarkKey).isBool())
         return {};
-    const double left = rtpLeftToRefund(*found);
+    const double left = Orvel::roundMoney(found->RtpSum - rtpRefunded(*found), 2);
     if (found->keptObject().contains(RtpRefundedKey) && left <= 0) {
         showError(TextRtpRefundedWhole.arg(found->Number));
         return {};
@@ -1321,17 +1325,14 @@ bool ModelFiscal::recordRtpRefund(QString checkNumber, QString rtpUid, double su
 {
     if (!fiscal || !storage || !std::isfinite(sum) || sum <= 0)
         return false;
-    const QString from =
-        QDateTime::currentDateTime().addDays(-RtpLookBackDays).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const std::unique_ptr<Orvel::Check> found =
-        latestVersion(storage->getCheckByNumber(fiscal->getSerialId(), from, checkNumber));
+    const std::unique_ptr<Orvel::Check> found = checkForRtpRefund(checkNumber);
     if (!found || found->RtpUid.isEmpty() || found->RtpUid != rtpUid) {
         logCritical(LogTag, this,
                     QStringLiteral("QR refund of %1 (UID %2) not recorded: no such stored QR payment")
                         .arg(checkNumber, rtpUid));
         return false;
     }
-    const double refunded = Orvel::roundMoney(found->RtpSum - rtpLeftToRefund(*found) + sum, 2);
+    const double refunded = Orvel::roundMoney(rtpRefunded(*found) + sum, 2);
     found->keptObject().insert(RtpRefundedKey, refunded);
     logInfo(LogTag, this,
             QStringLiteral("QR refund of check %1 recorded: %2 of %3 refunded")

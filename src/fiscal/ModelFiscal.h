@@ -378,6 +378,9 @@ private:
     // What the register's last payment document is, for the cashier, when
     // it is not the check with `number`; empty when it is.
     QString lastPaymentDocumentOtherThan(const QString& number);
+    // The stored check with that number of the last 100 days whose QR
+    // payment may be refunded (as this model last stored it).
+    std::unique_ptr<Orvel::Check> checkForRtpRefund(const QString& checkNumber);
     // The stored check of this cash box with that number (a refund too),
     // from `from` on.
     std::unique_ptr<Orvel::Check> storedCheckByNumber(const QString& number, const QString& from);

@@ -43,10 +43,7 @@ private:
         errors = std::make_unique<QSignalSpy>(model.get(), &ModelCheck::sgnShowError);
     }
 
-    bool storeDown()
-    {
-        return env->storeControl().refuseHandshakes(1000000) && env->storeControl().dropAllConnections();
-    }
+    bool storeDown() { return env->storeControl().goAway(); }
     bool storeUp() { return env->storeControl().clear(); }
 
     int sentTo(const QString& path) const

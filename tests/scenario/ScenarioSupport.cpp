@@ -295,6 +295,18 @@ bool FrontProcess::waitShown(const QString& target, int ms)
     return send(QStringLiteral("shown %1 %2").arg(scaled).arg(target), nullptr, scaled + 10000);
 }
 
+bool FrontProcess::waitErrorText(const QString& form, const QString& text, bool whole, int ms)
+{
+    const auto shows = [&] {
+        const QString shown = prop(form, QStringLiteral("errorText")).toString();
+        return prop(form, QStringLiteral("opened")).toBool() && (whole ? shown == text : shown.contains(text));
+    };
+    const bool shown = QTest::qWaitFor(shows, TestSupport::timeoutMs(ms));
+    if (!shown)
+        qWarning().noquote() << form << "shows:" << prop(form, QStringLiteral("errorText")).toString();
+    return shown;
+}
+
 bool FrontProcess::waitFocus(const QString& objectName, int ms)
 {
     return waitFor(

@@ -112,6 +112,10 @@ public:
     // True once an item with that objectName or text is shown within ms.
     bool waitShown(const QString& target, int ms = 5000);
     bool isShown(const QString& target) { return waitShown(target, 0); }
+    // True once the error form with that objectName is open within ms
+    // showing text (whole) or a text that holds it; what it shows instead
+    // is logged.
+    bool waitErrorText(const QString& form, const QString& text, bool whole = true, int ms = 10000);
     // True once the item with the key focus has that objectName within ms
     // (a form gives its field the focus once it has opened).
     bool waitFocus(const QString& objectName, int ms = 5000);

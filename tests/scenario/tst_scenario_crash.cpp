@@ -102,28 +102,6 @@ class TstScenarioCrash : public QObject
         return QString();
     }
 
-    // The data store goes away: its connections closed, new ones refused.
-    bool storeAway()
-    {
-        return standIns->store.control().refuseHandshakes(1000000) && standIns->store.control().dropAllConnections();
-    }
-    bool storeBack() { return standIns->store.control().clear(); }
-
-    // Waits until the error form with that objectName is open with a text
-    // that holds `part`.
-    bool waitErrorHolding(const QString& form, const QString& part)
-    {
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                return front.prop(form, QStringLiteral("opened")).toBool() &&
-                       front.prop(form, QStringLiteral("errorText")).toString().contains(part);
-            },
-            TestSupport::timeoutMs(10000));
-        if (!shown)
-            qWarning().noquote() << form << "shows:" << front.prop(form, QStringLiteral("errorText")).toString();
-        return shown;
-    }
-
     // The check with that "Id" is stored registered under the number the
     // register gave it, registered there once, and the register counted
     // one sale.
@@ -367,16 +345,16 @@ private slots:
         startCheck(conf, true, {"4810000010017", "4810000010093"}, id);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(storeAway());
+        QVERIFY(standIns->store.control().goAway());
         QVERIFY2(startCashPayment(), qPrintable(front.failure()));
-        QVERIFY(
-            waitErrorHolding(QStringLiteral("fiscalError"), QStringLiteral("Чек не отправлен в программную кассу.")));
+        QVERIFY(front.waitErrorText(QStringLiteral("fiscalError"),
+                                    QStringLiteral("Чек не отправлен в программную кассу."), false));
         QVERIFY(front.grab(QStringLiteral("store-away-at-payment")));
         QVERIFY(front.eval(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 2")).toBool());
         QVERIFY(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/check"}}).isEmpty());
 
         front.kill();
-        QVERIFY(storeBack());
+        QVERIFY(standIns->store.control().clear());
         QVERIFY2(front.start(conf), qPrintable(front.failure()));
         QVERIFY2(
             front.waitFor(QStringLiteral("modelCheck.getCheckIsOpen() && modelCheck.getLinesCount() === 2"), 10000),
@@ -403,8 +381,9 @@ private slots:
         QVERIFY2(startCashPayment(), qPrintable(front.failure()));
         QVERIFY(
             !standIns->fiscal().waitForJournal(QStringLiteral("registered"), {{"Path", "/check"}}, 10000).isEmpty());
-        QVERIFY(storeAway());
-        QVERIFY(waitErrorHolding(QStringLiteral("fmError"), QStringLiteral("Сохранение повторяется автоматически")));
+        QVERIFY(standIns->store.control().goAway());
+        QVERIFY(front.waitErrorText(QStringLiteral("fmError"), QStringLiteral("Сохранение повторяется автоматически"),
+                                    false));
         QVERIFY(front.grab(QStringLiteral("store-away-while-registering")));
         QVERIFY2(front.waitFor(QStringLiteral("!modelCheck.getCheckIsOpen() && modelCheck.getNumber() !== ''")),
                  qPrintable(front.failure()));
@@ -412,7 +391,7 @@ private slots:
         QCOMPARE(front.eval(QStringLiteral("fm.moneyOrder(1, true)")).toBool(), false);
         QVERIFY(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/moneyOrder"}}).isEmpty());
 
-        QVERIFY(storeBack());
+        QVERIFY(standIns->store.control().clear());
         verifyRegisteredOnceAndStored(id);
     }
 

@@ -315,20 +315,6 @@ class TstScenarioSale : public QObject
         return n;
     }
 
-    // Waits until the error form with that objectName shows exactly text.
-    bool waitError(const QString& form, const QString& text)
-    {
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                return front.prop(form, QStringLiteral("opened")).toBool() &&
-                       front.prop(form, QStringLiteral("errorText")).toString() == text;
-            },
-            TestSupport::timeoutMs(5000));
-        if (!shown)
-            qWarning().noquote() << form << "shows:" << front.prop(form, QStringLiteral("errorText")).toString();
-        return shown;
-    }
-
     // Pays the open check in cash with its set key and verifies the sale
     // (verifySale); the stored check.
     QJsonObject payInCash(Paid& paid)
@@ -560,10 +546,10 @@ private slots:
 
         QVERIFY2(front.cashOperation(QStringLiteral("Аннулирование платежного документа")),
                  qPrintable(front.failure()));
-        QVERIFY(
-            waitError(QStringLiteral("fiscalError"),
-                      QStringLiteral("Аннулировать можно только последний документ кассы: последним был возврат №") +
-                          refundNumber));
+        QVERIFY(front.waitErrorText(
+            QStringLiteral("fiscalError"),
+            QStringLiteral("Аннулировать можно только последний документ кассы: последним был возврат №") +
+                refundNumber));
         QVERIFY(front.grab(QStringLiteral("annulment-refused")));
         QVERIFY(!front.isShown(QStringLiteral("ynRollback")));
         QCOMPARE(standIns->fiscal().journal(QStringLiteral("request"), {{"Path", "/rollback"}}).size(), rollbacksSent);
@@ -591,9 +577,10 @@ private slots:
 
         // No open check to carry it.
         QVERIFY2(chooseQrRefund(), qPrintable(front.failure()));
-        QVERIFY(waitError(QStringLiteral("fmError"),
-                          QStringLiteral("Нет открытого чека: возврат платежа ЗАРН записывается в чек возврата. "
-                                         "Сначала укажите товар(ы) возврата.")));
+        QVERIFY(
+            front.waitErrorText(QStringLiteral("fmError"),
+                                QStringLiteral("Нет открытого чека: возврат платежа ЗАРН записывается в чек возврата. "
+                                               "Сначала укажите товар(ы) возврата.")));
         QVERIFY(front.grab(QStringLiteral("qr-refund-no-check")));
         QVERIFY(!front.isShown(QStringLiteral("fmNumberRefund")));
         QCOMPARE(qrRefunds(), refundsBefore);
@@ -634,8 +621,8 @@ private slots:
                      front.waitFocus(QStringLiteral("input")) && front.type(number) &&
                      front.key(QStringLiteral("Return")),
                  qPrintable(front.failure()));
-        QVERIFY(waitError(QStringLiteral("fiscalError"),
-                          QStringLiteral("Платеж ЗАРН чека №%1 уже возвращен полностью.").arg(number)));
+        QVERIFY(front.waitErrorText(QStringLiteral("fiscalError"),
+                                    QStringLiteral("Платеж ЗАРН чека №%1 уже возвращен полностью.").arg(number)));
         QVERIFY(front.grab(QStringLiteral("qr-refund-again")));
         QVERIFY(!front.isShown(QStringLiteral("fmRefundSum")));
         QCOMPARE(qrRefunds(), refundsBefore + 1);

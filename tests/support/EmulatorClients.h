@@ -107,6 +107,9 @@ public:
     bool refuseHandshakes(int count);
     // Closes every data connection (the control one stays open).
     bool dropAllConnections();
+    // The store goes away: every data connection closed and every new one
+    // refused, until clear().
+    bool goAway() { return refuseHandshakes(1000000) && dropAllConnections(); }
 
 private:
     quint16 m_port;

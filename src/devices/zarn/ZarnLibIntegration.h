@@ -88,7 +88,6 @@ public slots:
     // paid), as it does while the bank terminal works.
     bool sltInProgress();
 
-public:
 signals:
     void sgnShowError(QString text);
     void sgnSetQrCode(QString text);
